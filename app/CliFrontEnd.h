@@ -1,0 +1,85 @@
+// The command-line front end: a command's options fill its dialogs' controls,
+// its inputs go through the dialogs' own pickers, questions are answered by
+// --yes / --no or at the terminal, and progress is drawn on standard error.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/FrontEnd.h"
+
+namespace tessarin::app {
+
+enum class Answer { Ask, Yes, No };
+
+struct CliOption {
+  std::string name;  // without the leading dashes
+  std::string value;
+  bool hasValue = false;
+  bool used = false;
+};
+
+struct CliRequest {
+  std::vector<CliOption> options;
+  std::vector<std::string> inputs;  // positional arguments, as typed
+  std::string output;               // -o
+  bool hasOutput = false;
+  // List the dialogs' options instead of running them.
+  bool describe = false;
+};
+
+// The option name of a control caption: lower case, words joined by '-'.
+std::string OptionName(const std::string& caption);
+
+class CliFrontEnd : public FrontEnd {
+ public:
+  CliFrontEnd(std::ostream& out, std::ostream& err, Answer answer, bool interactive, bool showProgress);
+
+  // The next command's options; clears what the last command left.
+  void SetRequest(CliRequest request);
+  // True once a dialog refused OK or an option could not be applied.
+  bool Refused() const { return refused_; }
+
+  void Alert(const std::string& message) override;
+  bool Confirm(const std::string& question) override;
+  int RunModal(host::Dialog& dialog) override;
+  void ModelessChanged(host::Dialog& dialog, bool visible) override;
+  void Progress(const std::string& text, int value, int duration) override;
+  void ProgressEnd() override;
+  bool CancelRequested() override;
+  void ClearCancel() override;
+
+  // Installs the Ctrl-C handler: the first press requests a cancel, the
+  // second ends the program.
+  static void InstallInterruptHandler();
+
+ private:
+  class Site;
+  friend class Site;
+
+  int Run(host::Dialog& dialog, bool topLevel);
+  bool ApplyInputs(host::Dialog& dialog, Site& site);
+  bool ApplyOptions(host::Dialog& dialog);
+  bool ApplyOption(host::Dialog& dialog, host::Control& control, CliOption& option);
+  void OpenOptionDialogs(host::Dialog& dialog);
+  void Describe(host::Dialog& dialog, int depth);
+  void PrintTexts(const host::Dialog& dialog);
+  bool HasPendingOptions() const;
+  void Refuse(const std::string& message);
+  void DrawBar(const std::string& text, int value, int duration);
+
+  std::ostream& out_;
+  std::ostream& err_;
+  Answer answer_;
+  bool interactive_;
+  bool showProgress_;
+  bool barShown_ = false;
+  bool refused_ = false;
+  int depth_ = 0;
+  CliRequest request_;
+  bool inputsUsed_ = false;
+};
+
+}  // namespace tessarin::app

@@ -1,0 +1,20 @@
+// The document tables. Their operations arrive with the document services;
+// the tables are offered from the start so that plug-ins can acquire them.
+#pragma once
+
+#include "host/DocumentTables.h"
+
+namespace tessarin::app {
+
+class CosTableImpl : public host::CosTable {};
+class PDModelTableImpl : public host::PDModelTable {};
+class PDFEditWriteTableImpl : public host::PDFEditWriteTable {};
+class PDFEditReadTableImpl : public host::PDFEditReadTable {};
+class PDSysFontTableImpl : public host::PDSysFontTable {};
+class PagePDEContentTableImpl : public host::PagePDEContentTable {};
+class PDSWriteTableImpl : public host::PDSWriteTable {};
+class PDSReadTableImpl : public host::PDSReadTable {};
+class PDMetadataTableImpl : public host::PDMetadataTable {};
+class FormsTableImpl : public host::FormsTable {};
+
+}  // namespace tessarin::app

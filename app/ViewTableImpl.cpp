@@ -1,0 +1,107 @@
+#include "app/ViewTableImpl.h"
+
+#include <algorithm>
+
+#include "app/CoreTableImpl.h"
+#include "app/WinTableImpl.h"
+
+namespace tessarin::app {
+namespace {
+
+MenuNode* AsMenu(host::Menu menu) { return reinterpret_cast<MenuNode*>(menu); }
+MenuItemNode* AsItem(host::MenuItem item) { return reinterpret_cast<MenuItemNode*>(item); }
+
+}  // namespace
+
+ViewTableImpl::ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& frontEnd, WinTableImpl& win)
+    : core_(core), menus_(menus), frontEnd_(frontEnd), win_(win) {
+  monitor_.beginOperation = [this](void*) {
+    progressText_.clear();
+    progressDuration_ = 0;
+  };
+  monitor_.endOperation = [this](void*) { frontEnd_.ProgressEnd(); };
+  monitor_.setDuration = [this](std::int32_t duration, void*) { progressDuration_ = duration; };
+  monitor_.setCurrValue = [this](std::int32_t value, void*) {
+    frontEnd_.Progress(progressText_, value, progressDuration_);
+  };
+  monitor_.setText = [this](const std::string& text, void*) { progressText_ = text; };
+  cancelCheck_ = [this](void*) { return frontEnd_.CancelRequested(); };
+}
+
+void ViewTableImpl::SetVersion(int major, int minor) {
+  major_ = major;
+  minor_ = minor;
+}
+
+host::CommandStatus ViewTableImpl::TakeCommandStatus() {
+  return std::exchange(status_, host::CommandStatus::Succeeded);
+}
+
+host::MenuBar ViewTableImpl::GetMenuBar() { return reinterpret_cast<host::MenuBar>(&menus_); }
+
+host::Menu ViewTableImpl::MenuBarAcquireMenuByName(host::MenuBar bar, const std::string& name) {
+  if (bar != GetMenuBar()) core_.Raise("Unknown menu bar.");
+  return reinterpret_cast<host::Menu>(menus_.BarMenu(name));
+}
+
+host::Menu ViewTableImpl::MenuNew(const std::string& title, const std::string& name, host::ExtensionID) {
+  return reinterpret_cast<host::Menu>(menus_.NewMenu(title, name));
+}
+
+host::MenuItem ViewTableImpl::MenuItemNew(const std::string& title, const std::string& name, host::Menu submenu,
+                                          host::ExtensionID) {
+  return reinterpret_cast<host::MenuItem>(menus_.NewItem(title, name, AsMenu(submenu)));
+}
+
+void ViewTableImpl::MenuItemSetExecuteProc(host::MenuItem item, host::HostCallback proc, void* clientData) {
+  if (!item) core_.Raise("No menu item.");
+  AsItem(item)->command = std::move(proc);
+  AsItem(item)->clientData = clientData;
+}
+
+void ViewTableImpl::MenuAddMenuItem(host::Menu menu, host::MenuItem item, int position) {
+  if (!menu || !item) core_.Raise("No menu or menu item.");
+  std::vector<MenuItemNode*>& items = AsMenu(menu)->items;
+  auto at = position < 0 || static_cast<std::size_t>(position) >= items.size() ? items.end() : items.begin() + position;
+  items.insert(at, AsItem(item));
+}
+
+// The tree keeps every menu for the life of the host; releasing a reference
+// frees nothing.
+void ViewTableImpl::MenuRelease(host::Menu) {}
+void ViewTableImpl::MenuItemRelease(host::MenuItem) {}
+
+void ViewTableImpl::Alert(const std::string& message) { frontEnd_.Alert(message); }
+bool ViewTableImpl::Confirm(const std::string& message) { return frontEnd_.Confirm(message); }
+void ViewTableImpl::SetWaitCursor(bool) {}
+bool ViewTableImpl::IsModal() { return win_.ModalDepth() > 0; }
+
+void ViewTableImpl::GetVersion(int& major, int& minor) {
+  major = major_;
+  minor = minor_;
+}
+
+host::ASAtom ViewTableImpl::GetLanguage() { return core_.AtomFromString("ENU"); }
+std::string ViewTableImpl::GetAppName() { return "Tessarin"; }
+
+// Page units are points; no other preference is asked for.
+std::int32_t ViewTableImpl::GetPreference(int) { return 0; }
+
+const host::ProgressMonitor* ViewTableImpl::GetDocProgressMonitor(void** clientData) {
+  if (clientData) *clientData = nullptr;
+  return &monitor_;
+}
+
+const host::CancelCheck* ViewTableImpl::GetCancelCheck(void** clientData) {
+  if (clientData) *clientData = nullptr;
+  return &cancelCheck_;
+}
+
+bool ViewTableImpl::OpenFileInViewer(const std::string& path) { return win_.ShellExecute(path, "open", ""); }
+
+void ViewTableImpl::SetCommandStatus(host::CommandStatus status) {
+  // A refusal or failure is not undone by a later success report.
+  if (static_cast<int>(status) > static_cast<int>(status_)) status_ = status;
+}
+
+}  // namespace tessarin::app

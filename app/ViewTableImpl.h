@@ -1,0 +1,57 @@
+// The host's "AcroView" table: menus, alerts, application state, progress.
+#pragma once
+
+#include "app/FrontEnd.h"
+#include "app/MenuTree.h"
+#include "host/ViewTable.h"
+
+namespace tessarin::app {
+
+class CoreTableImpl;
+class WinTableImpl;
+
+class ViewTableImpl : public host::ViewTable {
+ public:
+  ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& frontEnd, WinTableImpl& win);
+
+  // The version the host reports (at least 5 unless a test sets another).
+  void SetVersion(int major, int minor);
+  host::CommandStatus TakeCommandStatus();
+
+  host::MenuBar GetMenuBar() override;
+  host::Menu MenuBarAcquireMenuByName(host::MenuBar bar, const std::string& name) override;
+  host::Menu MenuNew(const std::string& title, const std::string& name, host::ExtensionID owner) override;
+  host::MenuItem MenuItemNew(const std::string& title, const std::string& name, host::Menu submenu,
+                             host::ExtensionID owner) override;
+  void MenuItemSetExecuteProc(host::MenuItem item, host::HostCallback proc, void* clientData) override;
+  void MenuAddMenuItem(host::Menu menu, host::MenuItem item, int position) override;
+  void MenuRelease(host::Menu menu) override;
+  void MenuItemRelease(host::MenuItem item) override;
+  void Alert(const std::string& message) override;
+  bool Confirm(const std::string& message) override;
+  void SetWaitCursor(bool on) override;
+  bool IsModal() override;
+  void GetVersion(int& major, int& minor) override;
+  host::ASAtom GetLanguage() override;
+  std::string GetAppName() override;
+  std::int32_t GetPreference(int number) override;
+  const host::ProgressMonitor* GetDocProgressMonitor(void** clientData) override;
+  const host::CancelCheck* GetCancelCheck(void** clientData) override;
+  bool OpenFileInViewer(const std::string& path) override;
+  void SetCommandStatus(host::CommandStatus status) override;
+
+ private:
+  CoreTableImpl& core_;
+  MenuTree& menus_;
+  FrontEnd& frontEnd_;
+  WinTableImpl& win_;
+  int major_ = 11;
+  int minor_ = 0;
+  host::CommandStatus status_ = host::CommandStatus::Succeeded;
+  host::ProgressMonitor monitor_;
+  host::CancelCheck cancelCheck_;
+  std::string progressText_;
+  int progressDuration_ = 0;
+};
+
+}  // namespace tessarin::app

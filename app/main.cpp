@@ -1,0 +1,184 @@
+// tessarin: the host program. Loads the plug-in module, builds its menus and
+// runs its commands from the command line.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app/CliFrontEnd.h"
+#include "app/Commands.h"
+#include "app/Host.h"
+
+namespace {
+
+using tessarin::app::Answer;
+using tessarin::app::CliCommand;
+using tessarin::app::CliFrontEnd;
+using tessarin::app::CliRequest;
+using tessarin::app::Host;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+void PrintUsage(std::ostream& out, bool full) {
+  out << "Usage: tessarin [--yes | --no] COMMAND [options] [INPUT...]\n";
+  if (!full) {
+    out << "Try 'tessarin --help' for the list of commands.\n";
+    return;
+  }
+  out << "\nBatch tools for PDF portfolios, e-mails and case files.\n\nCommands:\n";
+  for (const CliCommand& command : tessarin::app::CliCommands())
+    out << "  " << command.command << std::string(20 - std::string(command.command).size(), ' ') << command.summary
+        << "\n";
+  out << "  menu                Print the menu tree\n"
+         "  run NAME            Run a menu item by its language-independent name\n"
+         "\nGlobal options (before the command):\n"
+         "  --yes, --no         Answer every yes/no question (otherwise a terminal is asked,\n"
+         "                      anything else answers No)\n"
+         "  --help, --version\n"
+         "\n'tessarin COMMAND --help' lists the options of a command's dialogs.\n"
+         "Exit status: 0 success, 1 the command failed, 2 usage error or refused dialog.\n";
+}
+
+std::string ModulePath(const char* argv0) {
+  if (const char* path = std::getenv("TESSARIN_PLUGIN"); path && *path) return path;
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) exe = std::filesystem::absolute(argv0);
+  const std::filesystem::path folder = exe.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / "Tessarin.API", folder / ".." / "lib" / "tessarin" / "Tessarin.API"})
+    if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
+  return (folder / "Tessarin.API").string();
+}
+
+// Parses a command's arguments: -o/--output, --name[=value], "--", inputs.
+bool ParseRequest(int argc, char** argv, int first, CliRequest& request, std::string& error) {
+  bool optionsEnded = false;
+  for (int i = first; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      request.inputs.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "-o" || argument == "--output") {
+      if (i + 1 >= argc) {
+        error = argument + " needs a value.";
+        return false;
+      }
+      request.output = argv[++i];
+      request.hasOutput = true;
+    } else if (argument.rfind("--output=", 0) == 0) {
+      request.output = argument.substr(9);
+      request.hasOutput = true;
+    } else if (argument == "-h" || argument == "--help") {
+      request.describe = true;
+    } else if (argument.rfind("--", 0) == 0) {
+      tessarin::app::CliOption option;
+      std::size_t equals = argument.find('=');
+      option.name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      if (equals != std::string::npos) {
+        option.value = argument.substr(equals + 1);
+        option.hasValue = true;
+      }
+      request.options.push_back(option);
+    } else {
+      error = "Unknown option " + argument + ".";
+      return false;
+    }
+  }
+  return true;
+}
+
+int Finish(Host& host, CliFrontEnd& frontEnd) {
+  auto status = host.TakeCommandStatus();
+  host.UnloadPlugIn();
+  if (frontEnd.Refused()) return kExitUsage;
+  return static_cast<int>(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Answer answer = Answer::Ask;
+  int at = 1;
+  for (; at < argc; ++at) {
+    std::string argument = argv[at];
+    if (argument == "--yes") {
+      answer = Answer::Yes;
+    } else if (argument == "--no") {
+      answer = Answer::No;
+    } else if (argument == "--help" || argument == "-h") {
+      PrintUsage(std::cout, true);
+      return 0;
+    } else if (argument == "--version") {
+      std::cout << "tessarin " << TESSARIN_VERSION << "\n";
+      return 0;
+    } else if (!argument.empty() && argument[0] == '-') {
+      std::cerr << "Unknown option " << argument << ".\n";
+      PrintUsage(std::cerr, false);
+      return kExitUsage;
+    } else {
+      break;
+    }
+  }
+  if (at >= argc) {
+    PrintUsage(std::cerr, false);
+    return kExitUsage;
+  }
+  const std::string command = argv[at++];
+  std::string menuItem;
+  const CliCommand* cliCommand = tessarin::app::FindCliCommand(command);
+  if (command == "run") {
+    if (at >= argc) {
+      std::cerr << "run needs the language-independent name of a menu item (see 'tessarin menu').\n";
+      return kExitUsage;
+    }
+    menuItem = argv[at++];
+  } else if (cliCommand) {
+    menuItem = cliCommand->menuItem;
+  } else if (command != "menu") {
+    std::cerr << "Unknown command " << command << ".\n";
+    PrintUsage(std::cerr, false);
+    return kExitUsage;
+  }
+
+  CliRequest request;
+  std::string error;
+  if (!ParseRequest(argc, argv, at, request, error)) {
+    std::cerr << error << "\n";
+    return kExitUsage;
+  }
+  if (request.describe && cliCommand) {
+    std::cout << "Usage: tessarin " << cliCommand->command << " " << cliCommand->synopsis << "\n"
+              << cliCommand->summary << ".\n\n";
+  }
+
+  CliFrontEnd frontEnd(std::cout, std::cerr, answer, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
+                       isatty(STDERR_FILENO));
+  CliFrontEnd::InstallInterruptHandler();
+  Host host(frontEnd);
+  if (const char* version = std::getenv("TESSARIN_HOST_VERSION"); version && *version) {
+    int major = std::atoi(version);
+    const char* dot = std::strchr(version, '.');
+    host.View().SetVersion(major, dot ? std::atoi(dot + 1) : 0);
+  }
+  if (!host.LoadPlugIn(ModulePath(argv[0]), error)) {
+    std::cerr << error << "\n";
+    return kExitFailed;
+  }
+  if (command == "menu") {
+    std::cout << host.Menus().Describe();
+    return Finish(host, frontEnd);
+  }
+  frontEnd.SetRequest(request);
+  if (!host.RunCommand(menuItem, error)) {
+    std::cerr << error << "\n";
+    host.UnloadPlugIn();
+    return kExitUsage;
+  }
+  return Finish(host, frontEnd);
+}

@@ -1,0 +1,70 @@
+// "AcroView": menus, alerts, the application's state, progress and the viewer.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/HostTypes.h"
+
+// Host types are shared with the loaded module: keep their type information visible.
+#pragma GCC visibility push(default)
+namespace host {
+
+// The host's document progress monitor. Each operation may be missing.
+struct ProgressMonitor {
+  std::function<void(void* clientData)> beginOperation;
+  std::function<void(void* clientData)> endOperation;
+  std::function<void(std::int32_t duration, void* clientData)> setDuration;
+  std::function<void(std::int32_t value, void* clientData)> setCurrValue;
+  std::function<void(const std::string& text, void* clientData)> setText;
+};
+
+using CancelCheck = std::function<bool(void* clientData)>;
+
+// Preference numbers.
+constexpr int kPrefPageUnits = 39;
+
+// Outcome of a command, as the host reports it when the command returns.
+enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2 };
+
+class ViewTable : public HostTable {
+ public:
+  virtual MenuBar GetMenuBar() = 0;
+  // nullptr when the bar has no menu of that name.
+  virtual Menu MenuBarAcquireMenuByName(MenuBar bar, const std::string& name) = 0;
+  virtual Menu MenuNew(const std::string& title, const std::string& name, ExtensionID owner) = 0;
+  // submenu may be nullptr; a title of "-" makes a separator.
+  virtual MenuItem MenuItemNew(const std::string& title, const std::string& name, Menu submenu,
+                               ExtensionID owner) = 0;
+  virtual void MenuItemSetExecuteProc(MenuItem item, HostCallback proc, void* clientData) = 0;
+  // Position kAppendLast (or any position past the end) appends.
+  virtual void MenuAddMenuItem(Menu menu, MenuItem item, int position) = 0;
+  virtual void MenuRelease(Menu menu) = 0;
+  virtual void MenuItemRelease(MenuItem item) = 0;
+  static constexpr int kAppendLast = 9999;
+
+  virtual void Alert(const std::string& message) = 0;
+  // A yes/no question; true for Yes.
+  virtual bool Confirm(const std::string& message) = 0;
+  virtual void SetWaitCursor(bool on) = 0;
+  virtual bool IsModal() = 0;
+  virtual void GetVersion(int& major, int& minor) = 0;
+  virtual ASAtom GetLanguage() = 0;
+  virtual std::string GetAppName() = 0;
+  virtual std::int32_t GetPreference(int number) = 0;
+
+  // The document progress monitor and cancel check; the client data to pass
+  // comes back through the out-parameter. Either may be nullptr.
+  virtual const ProgressMonitor* GetDocProgressMonitor(void** clientData) = 0;
+  virtual const CancelCheck* GetCancelCheck(void** clientData) = 0;
+
+  // Shows a file in the viewer; false when it cannot.
+  virtual bool OpenFileInViewer(const std::string& path) = 0;
+
+  // Tells the host how the running command ended (the host's exit status).
+  virtual void SetCommandStatus(CommandStatus status) = 0;
+};
+
+}  // namespace host
+#pragma GCC visibility pop

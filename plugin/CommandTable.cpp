@@ -1,0 +1,175 @@
+#include "plugin/CommandTable.h"
+
+#include "host/Tables.h"
+#include "plugin/CDlgAbout.h"
+#include "plugin/CDlgProtectedMode.h"
+#include "plugin/CTessarinApp.h"
+#include "util/FileOps.h"
+#include "util/Paths.h"
+
+namespace tessarin {
+namespace {
+
+host::ViewTable& View() { return *host::Tables().view; }
+
+// A batch command that this version does not carry yet.
+template <const char* Title>
+void Unavailable() {
+  if (StartupCheck()) CommandNotAvailable(Title);
+}
+
+constexpr char kConvertTitle[] = "Convert Portfolios Into Regular PDF...";
+constexpr char kTiffTitle[] = "Convert PDF Files For Concordance and Summation (TIFF and Text)...";
+constexpr char kExtractTitle[] = "Extract Files From Portfolio(s)...";
+constexpr char kMetadataTitle[] = "Extract Portfolio Metadata...";
+constexpr char kEmlTitle[] = "Convert EML Files to PDF Portfolio...";
+constexpr char kCustomPropertiesTitle[] = "Set Custom Properties for Multiple PDF Files...";
+constexpr char kFilePropertiesTitle[] = "Extract File Properties for Multiple PDF Files...";
+constexpr char kWatermarkTitle[] = "Add Filename and Metadata Watermarks to Multiple PDF Files...";
+constexpr char kExtractBatesTitle[] = "Extract Bates Numbers...";
+constexpr char kAddBatesTitle[] = "Add Bates Numbers From Control File...";
+constexpr char kFlattenTitle[] = "Flatten Form Fields...";
+constexpr char kDuplicatePagesTitle[] = "Find and Delete Duplicate Pages...";
+constexpr char kDeduplicateTitle[] = "Deduplicate PDF Files...";
+
+// Opens a documentation PDF that lies beside the module; nothing when it is
+// missing.
+void OpenDocumentation(const char* fileName) {
+  CTessarinApp* app = TheApp();
+  if (!app) return;
+  const std::string path = FolderOf(app->ModulePath()) + fileName;
+  if (FileExists(path)) View().OpenFileInViewer(path);
+}
+
+void GettingStarted() { OpenDocumentation("GettingStarted.pdf"); }
+void ConversionPreferences() { OpenDocumentation("ConversionSettings.pdf"); }
+void HowToConvertEmails() { OpenDocumentation("How To Convert Emails To PDF.pdf"); }
+
+void ShowHelpFile() {
+  if (CTessarinApp* app = TheApp()) host::Tables().win->ShowHelp(app->HelpFile(), "");
+}
+
+void ShowAbout() {
+  CDlgAbout dialog;
+  host::Tables().win->RunModalDialog(dialog);
+}
+
+}  // namespace
+
+const std::vector<MenuEntry>& MainMenuEntries() {
+  static const std::vector<MenuEntry> entries = {
+      {"-", "ZLQN:TessarinSeparator", nullptr},
+      {kConvertTitle, "ZLQN:TessarinConvertToRegular", &Unavailable<kConvertTitle>},
+      {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &Unavailable<kTiffTitle>},
+      {kExtractTitle, "ZLQN:TessarinExtract", &Unavailable<kExtractTitle>},
+      {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &Unavailable<kMetadataTitle>},
+      {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},
+      {"-", "ZLQN:TessarinSeparator4", nullptr},
+      {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &Unavailable<kCustomPropertiesTitle>},
+      {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &Unavailable<kFilePropertiesTitle>},
+      {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &Unavailable<kWatermarkTitle>},
+      {"-", "ZLQN:TessarinSeparator2", nullptr},
+      {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &Unavailable<kExtractBatesTitle>},
+      {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &Unavailable<kAddBatesTitle>},
+      {"-", "ZLQN:TessarinSeparator2", nullptr},
+      {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &Unavailable<kFlattenTitle>},
+      {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &Unavailable<kDuplicatePagesTitle>},
+      {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &Unavailable<kDeduplicateTitle>},
+  };
+  return entries;
+}
+
+const std::vector<MenuEntry>& DocumentationEntries() {
+  static const std::vector<MenuEntry> entries = {
+      {"Getting Started Manual", "ZLQN:TessarinGettingStarted", &GettingStarted},
+      {"Configuring Document Conversion Preferences", "ZLQN:TessarinConversionPreferences", &ConversionPreferences},
+      {"How to Convert Emails Into Single PDF Document", "ZLQN:TessarinHowToConvertEmails", &HowToConvertEmails},
+      {"Read Help Documentation", "ZLQN:TessarinHelpDoc", &ShowHelpFile},
+  };
+  return entries;
+}
+
+namespace {
+
+host::MenuItem NewCommandItem(const MenuEntry& entry) {
+  host::AcquiredTables& tables = host::Tables();
+  host::MenuItem item = View().MenuItemNew(entry.title, entry.name, nullptr, tables.extension);
+  if (entry.handler) {
+    CommandHandler handler = entry.handler;
+    View().MenuItemSetExecuteProc(item, tables.core->MakeCallback(tables.extension, [handler](void*) {
+                                    handler();
+                                    return true;
+                                  }),
+                                  nullptr);
+  }
+  return item;
+}
+
+void BuildExtensionsMenu(host::MenuBar bar) {
+  host::Menu extensions = View().MenuBarAcquireMenuByName(bar, "Extensions");
+  if (!extensions) return;
+  host::ExtensionID extension = host::Tables().extension;
+  host::Menu main = View().MenuNew("Tessarin Plug-in", "ZLQN:TessarinMenu", extension);
+  host::Menu documentation = View().MenuNew("Documentation", "ZLQN:TessarinDocumentation", extension);
+  for (const MenuEntry& entry : DocumentationEntries())
+    View().MenuAddMenuItem(documentation, NewCommandItem(entry), host::ViewTable::kAppendLast);
+  host::MenuItem docRoot =
+      View().MenuItemNew("Documentation and Getting Started", "ZLQN:TessarinMenuDocRoot", documentation, extension);
+  View().MenuAddMenuItem(main, docRoot, host::ViewTable::kAppendLast);
+  host::MenuItem last = nullptr;
+  for (const MenuEntry& entry : MainMenuEntries()) {
+    last = NewCommandItem(entry);
+    View().MenuAddMenuItem(main, last, host::ViewTable::kAppendLast);
+  }
+  host::MenuItem root = View().MenuItemNew("Tessarin Plug-in", "ZLQN:TessarinMenuRoot", main, extension);
+  View().MenuAddMenuItem(extensions, root, host::ViewTable::kAppendLast);
+  View().MenuItemRelease(last);
+  View().MenuItemRelease(root);
+  View().MenuRelease(main);
+  View().MenuRelease(extensions);
+}
+
+void BuildHelpItem(host::MenuBar bar, const char* menuName, const MenuEntry& entry, bool releaseItem) {
+  host::Menu menu = View().MenuBarAcquireMenuByName(bar, menuName);
+  if (!menu) return;
+  host::MenuItem item = NewCommandItem(entry);
+  View().MenuAddMenuItem(menu, item, host::ViewTable::kAppendLast);
+  View().MenuRelease(menu);
+  if (releaseItem) View().MenuItemRelease(item);
+}
+
+}  // namespace
+
+void BuildMenus() {
+  host::MenuBar bar = View().GetMenuBar();
+  BuildExtensionsMenu(bar);
+  BuildHelpItem(bar, "UsingExtensions", MenuEntry{"Tessarin...", "ZLQN:TessarinHelp", &ShowHelpFile}, true);
+  BuildHelpItem(bar, "AboutExtensions", MenuEntry{"Tessarin...", "ZLQN:AboutTessarin", &ShowAbout}, false);
+}
+
+bool StartupCheck() {
+  if (View().IsModal()) return false;
+  int major = 0;
+  int minor = 0;
+  View().GetVersion(major, minor);
+  if (major < 5) {
+    View().Alert("Can't execute in the Acrobat version prior 5.0.");
+    View().SetCommandStatus(host::CommandStatus::Failed);
+    return false;
+  }
+  CTessarinApp* app = TheApp();
+  if (!app || !app->ProbeRegistryWrite()) {
+    CDlgProtectedMode dialog;
+    host::Tables().win->RunModalDialog(dialog);
+  }
+  return true;
+}
+
+void CommandNotAvailable(const std::string& title) {
+  std::string name = title;
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  View().Alert("\"" + name + "\" is not available in this version of Tessarin.");
+  View().SetCommandStatus(host::CommandStatus::Failed);
+}
+
+}  // namespace tessarin

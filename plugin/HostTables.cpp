@@ -1,0 +1,10 @@
+#include "host/Tables.h"
+
+namespace host {
+
+AcquiredTables& Tables() {
+  static AcquiredTables tables;
+  return tables;
+}
+
+}  // namespace host

@@ -1,0 +1,31 @@
+#include "plugin/StepHostProgress.h"
+
+#include "host/Tables.h"
+
+namespace tessarin {
+namespace {
+
+constexpr int kStepPumpLimit = 11;
+const char* const kCanceledText = "Processing has been canceled by user.";
+
+[[noreturn]] void RaiseCanceled() {
+  host::CoreTable* core = host::Tables().core;
+  // Without the core table the cancel must still unwind the operation.
+  if (!core) throw host::HostError(0, kCanceledText);
+  core->RaiseError(core->RegisterErrorString(1, kCanceledText));
+}
+
+}  // namespace
+
+void StepHostProgress(const host::ProgressMonitor* monitor, std::int32_t value, void* clientData,
+                      const host::CancelCheck* cancelCheck, void* cancelClientData) {
+  if (!monitor) return;
+  if (monitor->setCurrValue) monitor->setCurrValue(value, clientData);
+  if (cancelCheck && *cancelCheck && (*cancelCheck)(cancelClientData)) RaiseCanceled();
+  host::WinTable* win = host::Tables().win;
+  if (!win) return;
+  win->PumpMessages(host::MessageKind::Paint, kStepPumpLimit);
+  win->PumpMessages(host::MessageKind::Mouse, kStepPumpLimit);
+}
+
+}  // namespace tessarin

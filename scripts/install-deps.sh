@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs what Tessarin needs to build, run and test on Debian 12.
+set -e
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends \
+  cmake g++ make pkg-config ca-certificates \
+  libqpdf-dev libmupdf-dev libharfbuzz-dev libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev libmujs-dev \
+  libfreetype-dev libjpeg-dev zlib1g-dev libtiff-dev libgmime-3.0-dev libgsf-1-dev libzip-dev \
+  libpcre3-dev libssl-dev libgtest-dev \
+  qpdf poppler-utils libtiff-tools mupdf-tools >/dev/null

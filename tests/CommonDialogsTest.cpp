@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugin/CDlgAbout.h"
+#include "plugin/CDlgAddFiles.h"
+#include "plugin/CDlgProtectedMode.h"
+#include "plugin/CDlgShowErrors.h"
+
+namespace tessarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers pickers with prepared choices and remembers what was asked.
+class FakeSite : public host::DialogSite {
+ public:
+  void Message(const std::string& text) override { messages.push_back(text); }
+  bool AskYesNo(const std::string&) override { return false; }
+  std::vector<std::string> PickFiles(const std::string& filter, bool multiple) override {
+    filters.push_back(filter);
+    EXPECT_TRUE(multiple);
+    return files;
+  }
+  std::string PickFolder(const std::string& title) override {
+    folderTitles.push_back(title);
+    return folder;
+  }
+  std::string PickSaveFile(const std::string&, const std::string&) override { return {}; }
+  bool PickColour(std::uint32_t&) override { return false; }
+  int RunChild(host::Dialog&) override { return host::kIdCancel; }
+
+  std::vector<std::string> files;
+  std::string folder;
+  std::vector<std::string> filters;
+  std::vector<std::string> folderTitles;
+  std::vector<std::string> messages;
+};
+
+class AddFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "addfiles-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directories(fs::path(dir_) / "sub");
+    for (const char* name : {"a.pdf", "sub/b.PDF", "notes.txt"}) std::ofstream(fs::path(dir_) / name) << "x";
+    dialog_.SetSite(&site_);
+    dialog_.OnInitDialog();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Count() const { return dialog_.Text(CDlgAddFiles::kIdCount); }
+  bool Enabled(int id) const { return dialog_.Item(id).enabled; }
+
+  std::string dir_;
+  FakeSite site_;
+  CDlgAddFiles dialog_;
+};
+
+TEST_F(AddFilesTest, OpensEmptyWithNothingToConfirmOrRemove) {
+  EXPECT_EQ(Count(), "0 file(s) have been selected for processing.");
+  EXPECT_FALSE(Enabled(host::kIdOK));
+  EXPECT_FALSE(Enabled(CDlgAddFiles::kIdRemove));
+  EXPECT_EQ(dialog_.Text(CDlgAddFiles::kIdInfo),
+            "Use \xE2\x80\x9C" "Add Files\xE2\x80\xA6\xE2\x80\x9D button to select PDF files that need to be processed.");
+}
+
+TEST_F(AddFilesTest, SameFileThroughPickerAndFolderIsListedOnce) {
+  std::string a = dir_ + "/a.pdf";
+  site_.files = {a, a};
+  dialog_.SetFilter("EML Message Files (*.eml)|*.eml||");
+  dialog_.OnCommand(CDlgAddFiles::kIdAddFiles);
+  EXPECT_EQ(dialog_.Files(), std::vector<std::string>{a});
+  EXPECT_EQ(site_.filters, std::vector<std::string>{"EML Message Files (*.eml)|*.eml||"});
+
+  site_.folder = dir_;
+  dialog_.OnCommand(CDlgAddFiles::kIdAddFolder);
+  EXPECT_EQ(site_.folderTitles, std::vector<std::string>{"Select input folder"});
+  EXPECT_EQ(dialog_.Files(), (std::vector<std::string>{a, dir_ + "/sub/b.PDF"}));
+  EXPECT_EQ(Count(), "2 file(s) have been selected for processing.");
+  EXPECT_TRUE(Enabled(host::kIdOK));
+
+  dialog_.SetScanExtension("txt");
+  dialog_.OnCommand(CDlgAddFiles::kIdAddFolder);
+  EXPECT_EQ(dialog_.Files().back(), dir_ + "/notes.txt");
+}
+
+TEST_F(AddFilesTest, CancelledPickersChangeNothing) {
+  dialog_.OnCommand(CDlgAddFiles::kIdAddFiles);
+  dialog_.OnCommand(CDlgAddFiles::kIdAddFolder);
+  EXPECT_TRUE(dialog_.Files().empty());
+  EXPECT_FALSE(Enabled(host::kIdOK));
+}
+
+TEST_F(AddFilesTest, RemovesSelectedEntriesAndKeepsThePosition) {
+  dialog_.SetFiles({"/p/1.pdf", "/p/2.pdf", "/p/3.pdf", "/p/4.pdf"});
+  dialog_.Item(CDlgAddFiles::kIdList).selected = {3, 1};
+  dialog_.OnCommand(CDlgAddFiles::kIdList);
+  EXPECT_TRUE(Enabled(CDlgAddFiles::kIdRemove));
+
+  dialog_.OnCommand(CDlgAddFiles::kIdRemove);
+  EXPECT_EQ(dialog_.Files(), (std::vector<std::string>{"/p/1.pdf", "/p/3.pdf"}));
+  EXPECT_EQ(dialog_.Selection(CDlgAddFiles::kIdList), 1);
+  EXPECT_TRUE(Enabled(CDlgAddFiles::kIdRemove));
+  EXPECT_EQ(Count(), "2 file(s) have been selected for processing.");
+}
+
+TEST_F(AddFilesTest, RemovingEverythingDisablesOK) {
+  dialog_.SetFiles({"/p/1.pdf", "/p/2.pdf"});
+  dialog_.Item(CDlgAddFiles::kIdList).selected = {0, 1};
+  dialog_.OnCommand(CDlgAddFiles::kIdRemove);
+  EXPECT_TRUE(dialog_.Files().empty());
+  EXPECT_EQ(Count(), "0 file(s) have been selected for processing.");
+  EXPECT_FALSE(Enabled(host::kIdOK));
+  EXPECT_FALSE(Enabled(CDlgAddFiles::kIdRemove));
+}
+
+TEST_F(AddFilesTest, ListFilledByTheRendererLosesItsDuplicatesOnOK) {
+  dialog_.Item(CDlgAddFiles::kIdList).items = {"/p/1.pdf", "/p/1.pdf", "/p/2.pdf"};
+  EXPECT_TRUE(dialog_.OnOK());
+  EXPECT_EQ(dialog_.Files(), (std::vector<std::string>{"/p/1.pdf", "/p/2.pdf"}));
+}
+
+TEST(ShowErrorsTest, NumbersEveryErrorOnItsOwnLine) {
+  CDlgShowErrors dialog({"first", "second", "third"});
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Text(CDlgShowErrors::kIdErrors), "1. first\n2. second\n3. third\n");
+  EXPECT_EQ(dialog.Text(CDlgShowErrors::kIdHeading), "The following problems occured while processing documents:");
+  EXPECT_TRUE(dialog.Item(CDlgShowErrors::kIdErrors).readOnly);
+}
+
+TEST(AboutTest, ShowsVersionAndBuildDate) {
+  CDlgAbout dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.Text(CDlgAbout::kIdGroup), "Tessarin Plug-in");
+  EXPECT_EQ(dialog.Text(CDlgAbout::kIdVersion), std::string("Version 2.9, Build date: ") + __DATE__ + " (64-bit)");
+  EXPECT_EQ(dialog.Text(CDlgAbout::kIdStatus), "");
+}
+
+TEST(ProtectedModeTest, NoticeUsesTypographicCharacters) {
+  CDlgProtectedMode dialog;
+  dialog.OnInitDialog();
+  const std::string& text = dialog.Text(CDlgProtectedMode::kIdNotice);
+  EXPECT_EQ(text.rfind("The Adobe Acrobat is running in a Protected Mode that significantly\n", 0), 0u);
+  EXPECT_NE(text.find("1. Select \xE2\x80\x9C" "Edit > Preferences\xE2\x80\xA6\xE2\x80\x9D from the main Acrobat menu.\n"),
+            std::string::npos);
+  EXPECT_TRUE(text.ends_with("\n\nPlease consult Adobe Acrobat documentation on Protected Mode restrictions."));
+}
+
+}  // namespace
+}  // namespace tessarin

@@ -1,0 +1,27 @@
+// Runs the tessarin program as a user would, for end-to-end tests.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessarin::testing {
+
+struct ProgramResult {
+  int exitCode = -1;  // -1 when it did not exit normally (a crash)
+  std::string out;
+  std::string err;
+};
+
+// Runs TESSARIN_BINARY with the arguments, the environment of the test plus
+// the given variables, standard input from /dev/null.
+ProgramResult RunTessarin(const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& environment = {});
+
+// A fresh folder under the test's temporary folder.
+std::string MakeTempFolder();
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace tessarin::testing

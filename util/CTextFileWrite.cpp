@@ -1,0 +1,182 @@
+#include "util/CTextFileWrite.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "util/CTextFileException.h"
+#include "util/Unicode.h"
+
+namespace tessarin {
+namespace {
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+bool IsKnownEncoding(int encoding) { return encoding >= 0 && encoding <= 3; }
+
+// Locked before emptying, so that a refused second writer leaves the file alone.
+int OpenLocked(const std::string& path, bool append, bool& empty) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const bool ready = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                     (append ? ::lseek(fd, 0, SEEK_END) >= 0 : ::ftruncate(fd, 0) == 0) &&
+                     ::fstat(fd, &info) == 0;
+  if (!ready) {
+    ::close(fd);
+    return -1;
+  }
+  empty = info.st_size == 0;
+  return fd;
+}
+
+}  // namespace
+
+CTextFileWrite::CTextFileWrite(const std::string& path, Encoding encoding, bool append) {
+  Open(path, encoding, append);
+}
+
+CTextFileWrite::~CTextFileWrite() {
+  try {
+    Close();
+  } catch (const CTextFileException&) {
+  }
+}
+
+bool CTextFileWrite::Open(const std::string& path, Encoding encoding, bool append) {
+  Close();
+  if (!IsKnownEncoding(encoding)) return false;
+  bool empty = false;
+  fd_ = OpenLocked(path, append, empty);
+  if (fd_ < 0) return false;
+  encoding_ = encoding;
+  used_ = 0;
+  pendingHighSurrogate_ = 0;
+  if (empty) WriteByteOrderMark();
+  return true;
+}
+
+void CTextFileWrite::WriteByteOrderMark() {
+  if (encoding_ == kUtf8) {
+    PutByte(0xEF);
+    PutByte(0xBB);
+    PutByte(0xBF);
+  } else if (encoding_ != kCodePage) {
+    PutUnit(0xFEFF);
+  }
+}
+
+void CTextFileWrite::Write(std::string_view text) {
+  if (!IsOpen()) return;
+  if (encoding_ != kCodePage) {
+    Write(Utf8ToUtf16(text));
+    return;
+  }
+  ResolvePendingHighSurrogate();
+  for (const char byte : text) PutByte(static_cast<unsigned char>(byte));
+}
+
+void CTextFileWrite::Write(std::u16string_view text) {
+  if (!IsOpen()) return;
+  if (encoding_ == kUtf16BigEndian || encoding_ == kUtf16LittleEndian) {
+    for (const char16_t unit : text) PutUnit(unit);
+    return;
+  }
+  for (const char16_t unit : text) {
+    if (pendingHighSurrogate_ && IsLowSurrogate(unit)) {
+      PutCodePoint(0x10000 + ((char32_t(pendingHighSurrogate_) - 0xD800) << 10) +
+                   (char32_t(unit) - 0xDC00));
+      pendingHighSurrogate_ = 0;
+      continue;
+    }
+    ResolvePendingHighSurrogate();
+    if (IsHighSurrogate(unit)) {
+      pendingHighSurrogate_ = unit;
+    } else if (IsLowSurrogate(unit)) {
+      PutReplacement();
+    } else {
+      PutCodePoint(unit);
+    }
+  }
+}
+
+void CTextFileWrite::WriteEndl() {
+  if (encoding_ == kCodePage) {
+    Write(std::string_view("\r\n"));
+  } else {
+    Write(std::u16string_view(u"\r\n"));
+  }
+}
+
+void CTextFileWrite::WriteLine(std::string_view text) {
+  Write(text);
+  WriteEndl();
+}
+
+void CTextFileWrite::WriteLine(std::u16string_view text) {
+  Write(text);
+  WriteEndl();
+}
+
+void CTextFileWrite::Close() {
+  if (!IsOpen()) return;
+  ResolvePendingHighSurrogate();
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw CTextFileException(errno);
+}
+
+void CTextFileWrite::ResolvePendingHighSurrogate() {
+  if (!pendingHighSurrogate_) return;
+  pendingHighSurrogate_ = 0;
+  PutReplacement();
+}
+
+void CTextFileWrite::PutReplacement() {
+  dataLost_ = true;
+  PutCodePoint(ReplacementCharacter());
+}
+
+void CTextFileWrite::PutCodePoint(char32_t cp) {
+  std::string bytes;
+  AppendUtf8(bytes, cp);
+  for (const char byte : bytes) PutByte(static_cast<unsigned char>(byte));
+}
+
+void CTextFileWrite::PutUnit(char16_t unit) {
+  const auto high = static_cast<unsigned char>(unit >> 8);
+  const auto low = static_cast<unsigned char>(unit & 0xFF);
+  if (encoding_ == kUtf16BigEndian) {
+    PutByte(high);
+    PutByte(low);
+  } else {
+    PutByte(low);
+    PutByte(high);
+  }
+}
+
+void CTextFileWrite::PutByte(unsigned char byte) {
+  if (used_ == buffer_.size()) Flush();
+  buffer_[used_++] = byte;
+}
+
+void CTextFileWrite::Flush() {
+  std::size_t written = 0;
+  while (written < used_) {
+    const ssize_t count = ::write(fd_, buffer_.data() + written, used_ - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      used_ = 0;
+      Fail(errno);
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  used_ = 0;
+}
+
+}  // namespace tessarin

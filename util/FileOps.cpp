@@ -1,0 +1,203 @@
+#include "util/FileOps.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "util/Paths.h"
+
+namespace tessarin {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Fail(int code, int& error) {
+  error = code;
+  return false;
+}
+
+bool Succeed(int& error) {
+  error = 0;
+  return true;
+}
+
+// Closes on destruction; the close result is what CreateEmptyFile reports.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { Close(); }
+  bool Valid() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  bool Close() {
+    if (fd_ < 0) return true;
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool SyncPath(const std::string& path, int flags) {
+  FileDescriptor fd(::open(path.c_str(), flags | O_CLOEXEC));
+  return fd.Valid() && ::fsync(fd.Get()) == 0 && fd.Close();
+}
+
+bool SyncFileAndFolder(const std::string& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return false;
+  const std::string folder = FolderOf(absolute.string());
+  return SyncPath(path, O_RDONLY) && SyncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+// rename(2) replaces silently; RENAME_NOREPLACE makes the check atomic where
+// the file system supports it.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (FileExists(to)) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// Copy and delete for a move between volumes.
+bool CopyThenDelete(const std::string& from, const std::string& to, fs::copy_options options,
+                    int& error) {
+  if (!IsRegularFile(from)) return Fail(EXDEV, error);
+  std::error_code ec;
+  fs::copy_file(from, to, options, ec);
+  if (ec) return Fail(ec.value(), error);
+  if (!SyncFileAndFolder(to)) return Fail(errno, error);
+  if (::unlink(from.c_str()) != 0) return Fail(errno, error);
+  return Succeed(error);
+}
+
+bool MatchesExtension(const std::string& name, const std::string& extension) {
+  if (extension == "*") return true;
+  if (extension.empty()) return name.find('.') == std::string::npos;
+  if (name.size() <= extension.size()) return false;
+  const std::size_t dot = name.size() - extension.size() - 1;
+  if (name[dot] != '.') return false;
+  return std::equal(
+      extension.begin(), extension.end(), name.begin() + dot + 1,
+      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+struct FolderEntries {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+};
+
+// Visible entries of one folder, sorted by name; unreadable entries are left out.
+FolderEntries ReadFolder(const std::string& folder) {
+  FolderEntries entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with('.')) continue;
+    std::error_code typeError;
+    if (it->is_symlink(typeError) || !it->is_directory(typeError)) {
+      if (it->is_regular_file(typeError)) entries.files.push_back(name);
+    } else {
+      entries.folders.push_back(name);
+    }
+  }
+  std::sort(entries.files.begin(), entries.files.end());
+  std::sort(entries.folders.begin(), entries.folders.end());
+  return entries;
+}
+
+void CollectInto(std::string dir, const std::string& extension, std::vector<std::string>& list,
+                 std::set<std::string>& known, bool recursive) {
+  EnsureTrailingSeparator(dir);
+  const FolderEntries entries = ReadFolder(dir);
+  for (const std::string& name : entries.files) {
+    if (!MatchesExtension(name, extension)) continue;
+    std::string path = dir + name;
+    if (known.insert(path).second) list.push_back(std::move(path));
+  }
+  if (!recursive) return;
+  for (const std::string& name : entries.folders)
+    CollectInto(dir + name, extension, list, known, true);
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool CopyFileLong(const std::string& from, const std::string& to, int& error) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  return ec ? Fail(ec.value(), error) : Succeed(error);
+}
+
+bool MoveFileLong(const std::string& from, const std::string& to, int& error) {
+  const int result = RenameNoReplace(from, to);
+  if (result == 0) return Succeed(error);
+  if (result != EXDEV) return Fail(result, error);
+  return CopyThenDelete(from, to, fs::copy_options::none, error);
+}
+
+bool MoveFileReplace(const std::string& from, const std::string& to, int& error) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (errno != EXDEV) return Fail(errno, error);
+    return CopyThenDelete(from, to, fs::copy_options::overwrite_existing, error);
+  }
+  if (!SyncFileAndFolder(to)) return Fail(errno, error);
+  return Succeed(error);
+}
+
+bool DeleteFileLong(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool CreateEmptyFile(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return fd.Valid() && fd.Close();
+}
+
+bool ShortPathOf(const std::string& path, std::string& shortPath) {
+  shortPath = path;
+  return !shortPath.empty();
+}
+
+bool DeleteFolderTree(const std::string& path) {
+  std::error_code ec;
+  return fs::remove_all(path, ec) > 0 && !ec;
+}
+
+bool RenameFolder(const std::string& from, const std::string& to) {
+  return RenameNoReplace(from, to) == 0;
+}
+
+bool ShellCopyFile(const std::string& from, const std::string& to) {
+  int error = 0;
+  return CopyFileLong(from, to, error);
+}
+
+void CollectFiles(const std::string& folder, const std::string& extension,
+                  std::vector<std::string>& list, bool recursive) {
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return;
+  std::set<std::string> known(list.begin(), list.end());
+  CollectInto(folder, extension, list, known, recursive);
+}
+
+}  // namespace tessarin

@@ -1,0 +1,48 @@
+// File operations on the local file system. Paths are UTF-8 with '/'
+// separators. Results report failure; nothing here shows a message or throws.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessarin {
+
+// True when anything (file, folder, even a dangling link) is at path.
+bool FileExists(const std::string& path);
+
+// Copies a regular file, replacing an existing target. On failure false and
+// the system's error code (errno) in error; 0 on success.
+bool CopyFileLong(const std::string& from, const std::string& to, int& error);
+// Moves or renames; a file may move to another volume (copy, then delete).
+// Fails with EEXIST when something is at the target, leaving both alone.
+bool MoveFileLong(const std::string& from, const std::string& to, int& error);
+// Moves, replacing an existing target, across volumes too. Returns only after
+// the target's data and its folder entry have been flushed to disk.
+bool MoveFileReplace(const std::string& from, const std::string& to, int& error);
+// Deletes one file (not a folder).
+bool DeleteFileLong(const std::string& path);
+// Creates the file, truncating an existing one, and closes it at once; true
+// when both the open and the close succeed. Reserves a name just made unique.
+bool CreateEmptyFile(const std::string& path);
+// This platform has no short names: shortPath is path; true unless empty.
+bool ShortPathOf(const std::string& path, std::string& shortPath);
+
+// Deletes a folder with everything in it (or a single file) without asking;
+// symbolic links are removed, never followed. False when nothing was at path
+// or something could not be deleted.
+bool DeleteFolderTree(const std::string& path);
+// Renames a folder; fails when something is at the target.
+bool RenameFolder(const std::string& from, const std::string& to);
+// Copies one file, replacing an existing target.
+bool ShellCopyFile(const std::string& from, const std::string& to);
+
+// Appends to list the path (folder + '/' + name) of every file in folder whose
+// name ends in "." + extension, compared case-insensitively ("*" takes every
+// file). Skips names beginning with '.' and paths already in list. Files of a
+// folder come before those of its subfolders; entries are sorted by name
+// within each folder; recursion, depth first, does not follow symbolic links
+// to folders. Nothing happens when folder is not a folder.
+void CollectFiles(const std::string& folder, const std::string& extension,
+                  std::vector<std::string>& list, bool recursive);
+
+}  // namespace tessarin
