@@ -8,11 +8,14 @@ namespace {
 constexpr int kStepPumpLimit = 11;
 const char* const kCanceledText = "Processing has been canceled by user.";
 
+// The cancel must unwind the operation even without a core table to raise it.
 [[noreturn]] void RaiseCanceled() {
-  host::CoreTable* core = host::Tables().core;
-  // Without the core table the cancel must still unwind the operation.
-  if (!core) throw host::HostError(0, kCanceledText);
-  core->RaiseError(core->RegisterErrorString(1, kCanceledText));
+  int code = 0;
+  if (host::CoreTable* core = host::Tables().core) {
+    code = core->RegisterErrorString(1, kCanceledText);
+    core->RaiseError(code);
+  }
+  throw host::HostError(code, kCanceledText);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// The tessarin program as a user runs it.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/CabinetJson.h"
+#include "tests/support/RunProgram.h"
+
+namespace tessarin {
+namespace {
+
+using testing::ProgramResult;
+using testing::RunTessarin;
+
+struct UserHome {
+  std::string root = testing::MakeTempFolder();
+  std::map<std::string, std::string> Env(std::map<std::string, std::string> extra = {}) const {
+    extra["XDG_CONFIG_HOME"] = root + "/config";
+    extra["XDG_DATA_HOME"] = root + "/data";
+    return extra;
+  }
+  std::string SettingsFile() const { return root + "/config/Norvane/Tessarin/Tessarin.cfs"; }
+};
+
+const char* const kMenuTree =
+    "Extensions\tExtensions\n"
+    "  Tessarin Plug-in\tZLQN:TessarinMenuRoot\n"
+    "    Documentation and Getting Started\tZLQN:TessarinMenuDocRoot\n"
+    "      Getting Started Manual\tZLQN:TessarinGettingStarted\n"
+    "      Configuring Document Conversion Preferences\tZLQN:TessarinConversionPreferences\n"
+    "      How to Convert Emails Into Single PDF Document\tZLQN:TessarinHowToConvertEmails\n"
+    "      Read Help Documentation\tZLQN:TessarinHelpDoc\n"
+    "    -\tZLQN:TessarinSeparator\n"
+    "    Convert Portfolios Into Regular PDF...\tZLQN:TessarinConvertToRegular\n"
+    "    Convert PDF Files For Concordance and Summation (TIFF and Text)...\tZLQN:TessarinTIFFandTEXT\n"
+    "    Extract Files From Portfolio(s)...\tZLQN:TessarinExtract\n"
+    "    Extract Portfolio Metadata...\tZLQN:TessarinExtractMetadata\n"
+    "    Convert EML Files to PDF Portfolio...\tZLQN:TessarinConvertEMLFiles\n"
+    "    -\tZLQN:TessarinSeparator4\n"
+    "    Set Custom Properties for Multiple PDF Files...\tZLQN:TessarinSetCustomProperties\n"
+    "    Extract File Properties for Multiple PDF Files...\tZLQN:TessarinExportFileMetadata\n"
+    "    Add Filename and Metadata Watermarks to Multiple PDF Files...\tZLQN:TessarinAddFilenameWatermark\n"
+    "    -\tZLQN:TessarinSeparator2\n"
+    "    Extract Bates Numbers...\tZLQN:TessarinExtractBatesStamps\n"
+    "    Add Bates Numbers From Control File...\tZLQN:TessarinAddBatesStamps\n"
+    "    -\tZLQN:TessarinSeparator2\n"
+    "    Flatten Form Fields...\tZLQN:TessarinFlattenFormFields\n"
+    "    Find and Delete Duplicate Pages...\tZLQN:TessarinDeduplicatePages\n"
+    "    Deduplicate PDF Files...\tZLQN:TessarinCreateLoadFile\n"
+    "UsingExtensions\tUsingExtensions\n"
+    "  Tessarin...\tZLQN:TessarinHelp\n"
+    "AboutExtensions\tAboutExtensions\n"
+    "  Tessarin...\tZLQN:AboutTessarin\n";
+
+TEST(HostProgramTest, MenuShowsTheWholeTree) {
+  UserHome home;
+  ProgramResult result = RunTessarin({"menu"}, home.Env());
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, kMenuTree);
+}
+
+TEST(HostProgramTest, UsageErrorsExitTwoWithoutCrashing) {
+  UserHome home;
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  for (const Case& c : {Case{{}, "Usage: tessarin"}, Case{{"frobnicate"}, "Unknown command frobnicate."},
+                        Case{{"--bogus"}, "Unknown option --bogus."},
+                        Case{{"run", "ZLQN:NoSuchItem"}, "There is no menu item named ZLQN:NoSuchItem."},
+                        Case{{"run", "ZLQN:TessarinSeparator2"}, "runs no command"},
+                        Case{{"about", "--no-such-option"}, "Unknown option --no-such-option"}}) {
+    ProgramResult result = RunTessarin(c.arguments, home.Env());
+    EXPECT_EQ(result.exitCode, 2) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+TEST(HostProgramTest, HelpVersionAndAbout) {
+  UserHome home;
+  ProgramResult help = RunTessarin({"--help"}, home.Env());
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("extract"), std::string::npos);
+  ProgramResult version = RunTessarin({"--version"}, home.Env());
+  EXPECT_EQ(version.out, "tessarin 2.9.0\n");
+  ProgramResult about = RunTessarin({"about"}, home.Env());
+  EXPECT_EQ(about.exitCode, 0) << about.err;
+  EXPECT_NE(about.out.find("Version 2.9, Build date: "), std::string::npos) << about.out;
+  EXPECT_EQ(RunTessarin({"run", "ZLQN:AboutTessarin"}, home.Env()).out, about.out);
+}
+
+TEST(HostProgramTest, OldHostVersionStopsBatchCommandsOnly) {
+  UserHome home;
+  auto env = home.Env({{"TESSARIN_HOST_VERSION", "4.0"}});
+  ProgramResult batch = RunTessarin({"run", "ZLQN:TessarinFlattenFormFields"}, env);
+  EXPECT_EQ(batch.exitCode, 1);
+  EXPECT_EQ(batch.err, "Can't execute in the Acrobat version prior 5.0.\n");
+  EXPECT_EQ(RunTessarin({"about"}, env).exitCode, 0);
+  EXPECT_EQ(RunTessarin({"run", "ZLQN:TessarinGettingStarted"}, env).exitCode, 0);
+}
+
+TEST(HostProgramTest, CommandNotYetProvidedFailsClearly) {
+  UserHome home;
+  ProgramResult result = RunTessarin({"run", "ZLQN:TessarinCreateLoadFile"}, home.Env());
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("\"Deduplicate PDF Files\" is not available"), std::string::npos) << result.err;
+}
+
+TEST(HostProgramTest, HelpOpensTheHelpPagesWithoutAShell) {
+  UserHome home;
+  const std::string record = home.root + "/opened";
+  const std::string opener = home.root + "/opener";
+  testing::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  ProgramResult result = RunTessarin({"help-docs"}, home.Env({{"TESSARIN_OPENER", opener}}));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::string opened = testing::ReadFile(record);
+  EXPECT_NE(opened.find("/Tessarin.CHM/index.html\n"), std::string::npos) << opened;
+  EXPECT_TRUE(std::filesystem::exists(opened.substr(0, opened.size() - 1)));
+}
+
+// The sections of a settings file, each as its own JSON text.
+std::map<std::string, std::string> Sections(const std::string& path) {
+  std::map<std::string, std::string> sections;
+  std::vector<std::string> atoms{""};
+  auto toAtom = [&](const std::string& text) {
+    atoms.push_back(text);
+    return static_cast<host::ASAtom>(atoms.size() - 1);
+  };
+  auto fromAtom = [&](host::ASAtom atom) { return atoms.at(atom); };
+  auto cabinet = app::ReadCabinetJson(testing::ReadFile(path), toAtom, 1);
+  for (const auto& [key, value] : cabinet->values)
+    if (auto* nested = std::get_if<std::unique_ptr<app::CabinetData>>(&value))
+      sections[key] = app::WriteCabinetJson(**nested, fromAtom);
+  return sections;
+}
+
+TEST(HostProgramTest, AnyRunLeavesAllFourSettingsSections) {
+  UserHome home;
+  ASSERT_EQ(RunTessarin({"about"}, home.Env()).exitCode, 0);
+  std::map<std::string, std::string> sections = Sections(home.SettingsFile());
+  for (const char* key : {"PDFPortfolioCommand", "ExtractMetadata", "AddWatermark", "DuplicatePages"})
+    EXPECT_EQ(sections.count(key), 1u) << key;
+}
+
+TEST(HostProgramTest, WatermarkOnlySettingsSurviveARunUnchanged) {
+  UserHome home;
+  const std::string watermark =
+      "{\n  \"AddWatermark\": {\"cabinet\": {\n"
+      "    \"FONT_NAME\": {\"atom\": \"Courier\"},\n"
+      "    \"FONT_SIZE\": {\"real\": 12.5},\n"
+      "    \"NORVANE_OUTPUT_FOLDER\": {\"text\": \"/cases/ümlaut\"},\n"
+      "    \"SRCTEXT\": {\"text\": \"{filename} <<filecounter>>\"},\n"
+      "    \"UNITS\": {\"int\": 3}\n  }}\n}\n";
+  testing::WriteFile(home.SettingsFile(), watermark);
+  const std::string before = Sections(home.SettingsFile()).at("AddWatermark");
+  ASSERT_EQ(RunTessarin({"menu"}, home.Env()).exitCode, 0);
+  std::map<std::string, std::string> after = Sections(home.SettingsFile());
+  EXPECT_EQ(after.at("AddWatermark"), before);
+  EXPECT_EQ(after.size(), 4u);
+}
+
+}  // namespace
+}  // namespace tessarin
