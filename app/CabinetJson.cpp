@@ -37,11 +37,21 @@ void AppendQuoted(std::string& out, std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           out += "\\u00";
@@ -144,8 +154,7 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 
 class JsonReader {
  public:
-  JsonReader(std::string_view json, const std::function<host::ASAtom(const std::string&)>& atomFromText,
-             int errorCode)
+  JsonReader(std::string_view json, const std::function<host::ASAtom(const std::string&)>& atomFromText, int errorCode)
       : json_(json), atomFromText_(atomFromText), errorCode_(errorCode) {}
 
   std::unique_ptr<CabinetData> Document() {
@@ -296,16 +305,35 @@ class JsonReader {
   void Escape(std::string& text) {
     if (pos_ >= json_.size()) Fail("unterminated text");
     switch (json_[pos_++]) {
-      case '"': text += '"'; break;
-      case '\\': text += '\\'; break;
-      case '/': text += '/'; break;
-      case 'b': text += '\b'; break;
-      case 'f': text += '\f'; break;
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
-      case 't': text += '\t'; break;
-      case 'u': AppendUtf8(text, EscapedCodePoint()); break;
-      default: Fail("unknown escape");
+      case '"':
+        text += '"';
+        break;
+      case '\\':
+        text += '\\';
+        break;
+      case '/':
+        text += '/';
+        break;
+      case 'b':
+        text += '\b';
+        break;
+      case 'f':
+        text += '\f';
+        break;
+      case 'n':
+        text += '\n';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'u':
+        AppendUtf8(text, EscapedCodePoint());
+        break;
+      default:
+        Fail("unknown escape");
     }
   }
 
@@ -337,8 +365,7 @@ class JsonReader {
 
 }  // namespace
 
-std::string WriteCabinetJson(const CabinetData& cabinet,
-                             const std::function<std::string(host::ASAtom)>& atomText) {
+std::string WriteCabinetJson(const CabinetData& cabinet, const std::function<std::string(host::ASAtom)>& atomText) {
   JsonWriter writer(atomText);
   writer.Cabinet(cabinet, 0);
   std::string json = writer.Take();
@@ -346,9 +373,9 @@ std::string WriteCabinetJson(const CabinetData& cabinet,
   return json;
 }
 
-std::unique_ptr<CabinetData> ReadCabinetJson(
-    std::string_view json, const std::function<host::ASAtom(const std::string&)>& atomFromText,
-    int errorCode) {
+std::unique_ptr<CabinetData> ReadCabinetJson(std::string_view json,
+                                             const std::function<host::ASAtom(const std::string&)>& atomFromText,
+                                             int errorCode) {
   return JsonReader(json, atomFromText, errorCode).Document();
 }
 

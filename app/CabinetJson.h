@@ -22,8 +22,7 @@ struct CabAtom {
   host::ASAtom atom = host::kNullAtom;
 };
 
-using CabValue =
-    std::variant<bool, std::int32_t, CabAtom, std::string, double, std::unique_ptr<CabinetData>>;
+using CabValue = std::variant<bool, std::int32_t, CabAtom, std::string, double, std::unique_ptr<CabinetData>>;
 
 struct CabinetData {
   std::map<std::string, CabValue> values;
@@ -37,15 +36,14 @@ std::unique_ptr<CabinetData> CopyCabinet(const CabinetData& cabinet);
 CabValue CopyCabValue(const CabValue& value, CabinetData* owner);
 
 // Keys in byte order, two-space indentation. Raises what atomText raises.
-std::string WriteCabinetJson(const CabinetData& cabinet,
-                             const std::function<std::string(host::ASAtom)>& atomText);
+std::string WriteCabinetJson(const CabinetData& cabinet, const std::function<std::string(host::ASAtom)>& atomText);
 
 // Raises host::HostError(errorCode) for anything that is not a cabinet in the
 // form above, including nesting deeper than kMaxCabinetDepth. A key given
 // twice keeps its last value.
 inline constexpr int kMaxCabinetDepth = 200;
-std::unique_ptr<CabinetData> ReadCabinetJson(
-    std::string_view json, const std::function<host::ASAtom(const std::string&)>& atomFromText,
-    int errorCode);
+std::unique_ptr<CabinetData> ReadCabinetJson(std::string_view json,
+                                             const std::function<host::ASAtom(const std::string&)>& atomFromText,
+                                             int errorCode);
 
 }  // namespace tessarin::app

@@ -170,8 +170,11 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   dialog.SetSite(&site);
   ++depth_;
   dialog.OnInitDialog();
+  const std::size_t pendingBefore = PendingOptionCount();
   bool applied = ApplyInputs(dialog, site) && ApplyOptions(dialog);
   if (applied && HasPendingOptions()) OpenOptionDialogs(dialog);
+  // An option dialog that none of the options reached is left as it was.
+  if (applied && !topLevel && PendingOptionCount() == pendingBefore) applied = false;
   if (applied && topLevel && !refused_) {
     for (const CliOption& option : request_.options)
       if (!option.used) {
@@ -306,6 +309,11 @@ void CliFrontEnd::OpenOptionDialogs(host::Dialog& dialog) {
     if (control.kind == host::ControlKind::Button && control.opensDialog && control.enabled && control.visible)
       dialog.OnCommand(control.id);
   }
+}
+
+std::size_t CliFrontEnd::PendingOptionCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(request_.options.begin(), request_.options.end(), [](const CliOption& o) { return !o.used; }));
 }
 
 bool CliFrontEnd::HasPendingOptions() const {

@@ -67,6 +67,7 @@ class CliFrontEnd : public FrontEnd {
   void Describe(host::Dialog& dialog, int depth);
   void PrintTexts(const host::Dialog& dialog);
   bool HasPendingOptions() const;
+  std::size_t PendingOptionCount() const;
   void Refuse(const std::string& message);
   void DrawBar(const std::string& text, int value, int duration);
 

@@ -41,13 +41,19 @@ int CoreTableImpl::RegisterErrorString(int /*severity*/, const std::string& text
   return static_cast<int>(errorTexts_.size() - 1);
 }
 
+void CoreTableImpl::RegisterErrorStringAt(int code, const std::string& text) { fixedErrorTexts_[code] = text; }
+
 std::string CoreTableImpl::GetErrorString(int code) {
+  if (auto it = fixedErrorTexts_.find(code); it != fixedErrorTexts_.end()) return it->second;
   if (code > 0 && static_cast<std::size_t>(code) < errorTexts_.size()) return errorTexts_[code];
   return "Unknown error.";
 }
 
 void CoreTableImpl::RaiseError(int code) { throw host::HostError(code, GetErrorString(code)); }
 
-void CoreTableImpl::Raise(const std::string& text) { RaiseError(RegisterErrorString(1, text)); }
+void CoreTableImpl::Raise(const std::string& text) {
+  const int code = RegisterErrorString(1, text);
+  throw host::HostError(code, text);
+}
 
 }  // namespace tessarin::app

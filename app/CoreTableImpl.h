@@ -27,6 +27,8 @@ class CoreTableImpl : public host::CoreTable {
   std::string GetErrorString(int code) override;
   [[noreturn]] void RaiseError(int code) override;
 
+  // Gives a fixed code its text, for errors callers tell apart by code.
+  void RegisterErrorStringAt(int code, const std::string& text);
   // Raises a host error with a text of its own.
   [[noreturn]] void Raise(const std::string& text);
 
@@ -40,6 +42,7 @@ class CoreTableImpl : public host::CoreTable {
   std::vector<std::string> atomTexts_{""};
   std::set<host::ExtensionID> extensions_;
   std::vector<std::string> errorTexts_{""};
+  std::map<int, std::string> fixedErrorTexts_;
 };
 
 }  // namespace tessarin::app

@@ -2,12 +2,12 @@
 // the tables are offered from the start so that plug-ins can acquire them.
 #pragma once
 
+#include "app/CosTableImpl.h"
+#include "app/PDModelTableImpl.h"
 #include "host/DocumentTables.h"
 
 namespace tessarin::app {
 
-class CosTableImpl : public host::CosTable {};
-class PDModelTableImpl : public host::PDModelTable {};
 class PDFEditWriteTableImpl : public host::PDFEditWriteTable {};
 class PDFEditReadTableImpl : public host::PDFEditReadTable {};
 class PDSysFontTableImpl : public host::PDSysFontTable {};

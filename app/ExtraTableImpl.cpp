@@ -14,10 +14,10 @@ constexpr char32_t kLanguageEscape = 0x1B;
 
 // Codes 0x18-0x1F and 0x80-0xA0 differ from Latin-1.
 constexpr char32_t kPdfDocSpecial18[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
-constexpr char32_t kPdfDocSpecial80[33] = {
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
-    0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
-    0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC};
+constexpr char32_t kPdfDocSpecial80[33] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039,
+                                           0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A,
+                                           0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D, 0x0131,
+                                           0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC};
 
 char32_t PdfDocToUnicode(unsigned char byte) {
   if (byte >= 0x18 && byte <= 0x1F) return kPdfDocSpecial18[byte - 0x18];
@@ -28,8 +28,8 @@ char32_t PdfDocToUnicode(unsigned char byte) {
 // Only codes PDFDocEncoding defines; the undefined ones (controls, 0x7F,
 // 0x9F, 0xAD) are left to UTF-16.
 bool UnicodeToPdfDoc(char32_t cp, char& byte) {
-  bool latin = cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0x7E) ||
-               (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD);
+  bool latin =
+      cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0x7E) || (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD);
   if (latin) {
     byte = static_cast<char>(cp);
     return true;
@@ -96,7 +96,8 @@ std::vector<char32_t> CodePoints(std::string_view text) {
 std::vector<char32_t> Utf16BECodePoints(std::string_view bytes) {
   std::size_t pos = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF' ? 2 : 0;
   auto unit = [&](std::size_t i) {
-    return static_cast<char32_t>((static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]));
+    return static_cast<char32_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                 static_cast<unsigned char>(bytes[i + 1]));
   };
   std::vector<char32_t> cps;
   for (; pos + 1 < bytes.size(); pos += 2) {

@@ -26,7 +26,13 @@ bool Call(const host::HostCallback& callback, void* clientData) {
 }  // namespace
 
 Host::Host(FrontEnd& frontEnd, const std::vector<std::string>& barMenus)
-    : frontEnd_(frontEnd), menus_(barMenus), support_(core_), view_(core_, menus_, frontEnd, win_), win_(frontEnd) {
+    : frontEnd_(frontEnd),
+      menus_(barMenus),
+      support_(core_),
+      view_(core_, menus_, frontEnd, win_),
+      win_(frontEnd),
+      cos_(core_),
+      pdModel_(core_, support_) {
   OfferTables();
 }
 

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "app/CoreTableImpl.h"
+#include "app/CosTableImpl.h"
 #include "app/DocumentTablesImpl.h"
 #include "app/ExtraTableImpl.h"
 #include "app/FrontEnd.h"
 #include "app/MenuTree.h"
+#include "app/PDModelTableImpl.h"
 #include "app/SupportTableImpl.h"
 #include "app/ViewTableImpl.h"
 #include "app/WinTableImpl.h"

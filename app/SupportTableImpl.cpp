@@ -29,6 +29,7 @@ struct FileData {
   bool failed = false;  // a write failed: the new content is incomplete
   std::string target;
   std::string temp;  // where the new content goes until FileClose
+  int uncaughtAtOpen = 0;
 };
 
 struct StreamData {
@@ -56,9 +57,7 @@ PathData& Path(host::HostPath path) {
   return *reinterpret_cast<PathData*>(path);
 }
 
-host::HostPath NewPath(std::string text) {
-  return reinterpret_cast<host::HostPath>(new PathData{std::move(text)});
-}
+host::HostPath NewPath(std::string text) { return reinterpret_cast<host::HostPath>(new PathData{std::move(text)}); }
 
 FileData& File(host::HostFile file) {
   if (!file) Raise(kSupportErrorBadMode, "(no file)");
@@ -121,18 +120,30 @@ void SupportTableImpl::RegisterTableVersion(host::HostTable* table, std::uint32_
 
 std::string SupportTableImpl::ErrorText(int code) {
   switch (code) {
-    case kSupportErrorBadCabinet: return "Invalid cabinet operation.";
-    case kSupportErrorBadCabinetFile: return "The file does not hold a readable cabinet.";
-    case kSupportErrorBadPath: return "Invalid path.";
-    case kSupportErrorNoParent: return "The path has no parent folder.";
-    case kSupportErrorCreateFolder: return "The folder could not be created.";
-    case kSupportErrorOpenFile: return "The file could not be opened.";
-    case kSupportErrorBadMode: return "Invalid file or stream operation.";
-    case kSupportErrorRead: return "The file could not be read.";
-    case kSupportErrorWrite: return "The file could not be written.";
-    case kSupportErrorCommit: return "The file could not be saved.";
-    case kSupportErrorTempName: return "No temporary file name is free.";
-    default: return {};
+    case kSupportErrorBadCabinet:
+      return "Invalid cabinet operation.";
+    case kSupportErrorBadCabinetFile:
+      return "The file does not hold a readable cabinet.";
+    case kSupportErrorBadPath:
+      return "Invalid path.";
+    case kSupportErrorNoParent:
+      return "The path has no parent folder.";
+    case kSupportErrorCreateFolder:
+      return "The folder could not be created.";
+    case kSupportErrorOpenFile:
+      return "The file could not be opened.";
+    case kSupportErrorBadMode:
+      return "Invalid file or stream operation.";
+    case kSupportErrorRead:
+      return "The file could not be read.";
+    case kSupportErrorWrite:
+      return "The file could not be written.";
+    case kSupportErrorCommit:
+      return "The file could not be saved.";
+    case kSupportErrorTempName:
+      return "No temporary file name is free.";
+    default:
+      return {};
   }
 }
 
@@ -169,9 +180,7 @@ void SupportTableImpl::CabMerge(host::Cabinet dst, host::Cabinet src) {
   Adopt(target);
 }
 
-bool SupportTableImpl::CabKnown(host::Cabinet cab, const std::string& key) {
-  return Cab(cab).values.count(key) != 0;
-}
+bool SupportTableImpl::CabKnown(host::Cabinet cab, const std::string& key) { return Cab(cab).values.count(key) != 0; }
 
 host::CabValueType SupportTableImpl::CabGetType(host::Cabinet cab, const std::string& key) {
   auto& values = Cab(cab).values;
@@ -206,8 +215,7 @@ host::ASAtom SupportTableImpl::CabGetAtom(host::Cabinet cab, const std::string& 
   return value ? value->atom : defaultValue;
 }
 
-std::string SupportTableImpl::CabGetText(host::Cabinet cab, const std::string& key,
-                                         const std::string& defaultValue) {
+std::string SupportTableImpl::CabGetText(host::Cabinet cab, const std::string& key, const std::string& defaultValue) {
   const auto* value = Find<std::string>(cab, key);
   return value ? *value : defaultValue;
 }
@@ -253,8 +261,7 @@ host::Cabinet SupportTableImpl::CabReadFromStream(host::HostStream stream) {
   char buffer[65536];
   while (std::size_t got = StreamRead(stream, buffer, sizeof buffer)) content.append(buffer, got);
   return Handle(ReadCabinetJson(
-      content, [this](const std::string& text) { return core_.AtomFromString(text); },
-      kSupportErrorBadCabinetFile));
+      content, [this](const std::string& text) { return core_.AtomFromString(text); }, kSupportErrorBadCabinetFile));
 }
 
 void SupportTableImpl::CabWriteToStream(host::Cabinet cab, host::HostStream stream) {
@@ -297,8 +304,7 @@ void SupportTableImpl::CreateFolder(host::HostPath path, bool recursive) {
     std::filesystem::create_directories(text, error);
   else
     std::filesystem::create_directory(text, error);
-  if (!error && !std::filesystem::is_directory(text, error))
-    error = std::make_error_code(std::errc::not_a_directory);
+  if (!error && !std::filesystem::is_directory(text, error)) error = std::make_error_code(std::errc::not_a_directory);
   if (error) Raise(kSupportErrorCreateFolder, "\"" + text + "\": " + error.message());
 }
 
@@ -357,6 +363,7 @@ host::HostFile SupportTableImpl::FileOpen(host::HostPath path, int mode) {
   if (file->fd < 0) Raise(kSupportErrorTempName, "\"" + folder + "\"");
   if (exists) ::fchmod(file->fd, info.st_mode & 07777);
   file->writing = true;
+  file->uncaughtAtOpen = std::uncaught_exceptions();
   return reinterpret_cast<host::HostFile>(file.release());
 }
 
@@ -367,8 +374,9 @@ void SupportTableImpl::FileClose(host::HostFile handle) {
     ::close(file->fd);
     return;
   }
-  // Closed by a guard while an error unwinds: the content is incomplete.
-  if (file->failed || std::uncaught_exceptions() > 0) {
+  // Closed by a guard while an error raised since the open unwinds: the
+  // content is incomplete.
+  if (file->failed || std::uncaught_exceptions() > file->uncaughtAtOpen) {
     Discard(*file);
     return;
   }

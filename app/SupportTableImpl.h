@@ -6,7 +6,8 @@
 // and renamed over it by FileClose after an fsync, so the target holds either
 // its old or its whole new content. FileClose discards the new content,
 // leaving the target as it was, when a write to the file failed or when it is
-// called while an exception unwinds (a guard releasing it).
+// called while an exception raised after the open unwinds (a guard
+// releasing it).
 //
 // Every failure raises host::HostError with one of the codes below.
 #pragma once
@@ -22,16 +23,16 @@
 namespace tessarin::app {
 
 enum SupportError : int {
-  kSupportErrorBadCabinet = 0x53000001,   // null cabinet, or a put that would break ownership
-  kSupportErrorBadCabinetFile,            // stream content is not a cabinet
-  kSupportErrorBadPath,                   // unknown path kind or empty path text
-  kSupportErrorNoParent,                  // a root or a bare name has no parent
+  kSupportErrorBadCabinet = 0x53000001,  // null cabinet, or a put that would break ownership
+  kSupportErrorBadCabinetFile,           // stream content is not a cabinet
+  kSupportErrorBadPath,                  // unknown path kind or empty path text
+  kSupportErrorNoParent,                 // a root or a bare name has no parent
   kSupportErrorCreateFolder,
   kSupportErrorOpenFile,
-  kSupportErrorBadMode,                   // open mode, or a stream of the wrong direction
+  kSupportErrorBadMode,  // open mode, or a stream of the wrong direction
   kSupportErrorRead,
   kSupportErrorWrite,
-  kSupportErrorCommit,                    // fsync or rename of a written file failed
+  kSupportErrorCommit,  // fsync or rename of a written file failed
   kSupportErrorTempName,
 };
 

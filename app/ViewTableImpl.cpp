@@ -99,6 +99,14 @@ const host::CancelCheck* ViewTableImpl::GetCancelCheck(void** clientData) {
 
 bool ViewTableImpl::OpenFileInViewer(const std::string& path) { return win_.ShellExecute(path, "open", ""); }
 
+// The viewer and the converters come with the document services.
+host::PDDoc ViewTableImpl::GetActiveDoc() { return nullptr; }
+void ViewTableImpl::ShowDoc(host::PDDoc, const std::string&) {}
+std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return {}; }
+host::PDDoc ViewTableImpl::ConvertToPDF(const std::string&, const std::string&) { return nullptr; }
+std::vector<host::ConverterInfo> ViewTableImpl::EnumFromPDFConverters() { return {}; }
+bool ViewTableImpl::ConvertFromPDF(const std::string&, host::PDDoc, const std::string&) { return false; }
+
 void ViewTableImpl::SetCommandStatus(host::CommandStatus status) {
   // A refusal or failure is not undone by a later success report.
   if (static_cast<int>(status) > static_cast<int>(status_)) status_ = status;

@@ -38,6 +38,12 @@ class ViewTableImpl : public host::ViewTable {
   const host::ProgressMonitor* GetDocProgressMonitor(void** clientData) override;
   const host::CancelCheck* GetCancelCheck(void** clientData) override;
   bool OpenFileInViewer(const std::string& path) override;
+  host::PDDoc GetActiveDoc() override;
+  void ShowDoc(host::PDDoc doc, const std::string& title) override;
+  std::vector<host::ConverterInfo> EnumToPDFConverters() override;
+  host::PDDoc ConvertToPDF(const std::string& uniqueName, const std::string& path) override;
+  std::vector<host::ConverterInfo> EnumFromPDFConverters() override;
+  bool ConvertFromPDF(const std::string& uniqueName, host::PDDoc doc, const std::string& path) override;
   void SetCommandStatus(host::CommandStatus status) override;
 
  private:

@@ -1,16 +1,16 @@
-// The document tables: object model, pages, page content, fonts, structure,
-// metadata and forms. Their operations land with the document services; the
-// tables exist from the start so that the handshake acquires all of them.
+// The document tables. "Cos" and "PDModel" have their own headers; the
+// operations of the others (page content, fonts, structure, metadata, forms)
+// arrive with the features that use them.
 #pragma once
 
+#include "host/CosTable.h"
 #include "host/HostTypes.h"
+#include "host/PDModelTable.h"
 
 // Host types are shared with the loaded module: keep their type information visible.
 #pragma GCC visibility push(default)
 namespace host {
 
-class CosTable : public HostTable {};
-class PDModelTable : public HostTable {};
 class PDFEditWriteTable : public HostTable {};
 class PDFEditReadTable : public HostTable {};
 class PDSysFontTable : public HostTable {};

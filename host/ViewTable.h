@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/CosTable.h"
 #include "host/HostTypes.h"
 
 // Host types are shared with the loaded module: keep their type information visible.
@@ -24,6 +25,13 @@ using CancelCheck = std::function<bool(void* clientData)>;
 
 // Preference numbers.
 constexpr int kPrefPageUnits = 39;
+
+// A file converter of the host: its unique name and the file extensions it
+// takes (to-PDF) or writes (from-PDF), without dots.
+struct ConverterInfo {
+  std::string uniqueName;
+  std::vector<std::string> extensions;
+};
 
 // Outcome of a command, as the host reports it when the command returns.
 enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2 };
@@ -61,6 +69,18 @@ class ViewTable : public HostTable {
 
   // Shows a file in the viewer; false when it cannot.
   virtual bool OpenFileInViewer(const std::string& path) = 0;
+  // The document of the viewer's active view; nullptr when none. The viewer
+  // keeps owning it.
+  virtual PDDoc GetActiveDoc() = 0;
+  // Hands doc to the viewer, which shows it and owns it from now on.
+  virtual void ShowDoc(PDDoc doc, const std::string& title) = 0;
+
+  // Conversions. ConvertToPDF answers a new document (the caller owns it) or
+  // nullptr when the converter failed; it never raises for a bad file.
+  virtual std::vector<ConverterInfo> EnumToPDFConverters() = 0;
+  virtual PDDoc ConvertToPDF(const std::string& uniqueName, const std::string& path) = 0;
+  virtual std::vector<ConverterInfo> EnumFromPDFConverters() = 0;
+  virtual bool ConvertFromPDF(const std::string& uniqueName, PDDoc doc, const std::string& path) = 0;
 
   // Tells the host how the running command ended (the host's exit status).
   virtual void SetCommandStatus(CommandStatus status) = 0;

@@ -11,7 +11,10 @@ CDlgAddFiles::CDlgAddFiles() : host::Dialog(kResourceId, "Select Input Files", 5
   AddControl(kIdAddFiles, host::ControlKind::Button, "  Add Files...");
   AddControl(kIdAddFolder, host::ControlKind::Button, "Add Folder...");
   AddControl(kIdRemove, host::ControlKind::Button, "Remove File(s)");
-  AddControl(kIdList, host::ControlKind::FileList).multiSelect = true;
+  host::Control& list = AddControl(kIdList, host::ControlKind::FileList);
+  list.multiSelect = true;
+  list.addFilesButton = kIdAddFiles;
+  list.addFolderButton = kIdAddFolder;
   AddControl(kIdCount, host::ControlKind::Label, "0 files have been selected").bold = true;
   AddControl(kIdInfo, host::ControlKind::Label,
              "Use \u201CAdd Files\u2026\u201D button to select PDF files that need to be processed.");

@@ -1,5 +1,6 @@
 #include "plugin/CommandTable.h"
 
+#include "engine/ConversionCommands.h"
 #include "host/Tables.h"
 #include "plugin/CDlgAbout.h"
 #include "plugin/CDlgProtectedMode.h"
@@ -61,7 +62,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {"-", "ZLQN:TessarinSeparator", nullptr},
       {kConvertTitle, "ZLQN:TessarinConvertToRegular", &Unavailable<kConvertTitle>},
       {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &Unavailable<kTiffTitle>},
-      {kExtractTitle, "ZLQN:TessarinExtract", &Unavailable<kExtractTitle>},
+      {kExtractTitle, "ZLQN:TessarinExtract", &ExtractFilesCommand},
       {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &Unavailable<kMetadataTitle>},
       {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},
       {"-", "ZLQN:TessarinSeparator4", nullptr},

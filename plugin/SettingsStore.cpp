@@ -181,7 +181,8 @@ bool ReadNumberList(const std::string& key, host::Cabinet cabinet, std::vector<s
   list.clear();
   auto [items, count] = ListCabinet(key, cabinet);
   if (count < 0) return false;
-  for (std::int32_t i = 0; i < count; ++i) list.push_back(ParseNumber(Support().CabGetText(items, std::to_string(i), {})));
+  for (std::int32_t i = 0; i < count; ++i)
+    list.push_back(ParseNumber(Support().CabGetText(items, std::to_string(i), {})));
   return true;
 }
 

@@ -67,7 +67,9 @@ class CabinetTest : public ::testing::Test {
     return ReadFile(folder_ + "/round.cfs");
   }
 
-  void WriteText(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+  void WriteText(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
 
   host::SupportTable* support_ = nullptr;
   std::string folder_;
@@ -158,7 +160,8 @@ TEST_F(CabinetTest, FileRoundTripKeepsTypesNestingAndOddTexts) {
       "line\nfeed\rreturn\ttab",
       std::string("nul\0inside", 10),
       "\x01\x1f\x7f controls",
-      "Gr\xc3\xbc\xc3\x9f""e \xe4\xb8\xad \xf0\x9f\x98\x80",
+      "Gr\xc3\xbc\xc3\x9f"
+      "e \xe4\xb8\xad \xf0\x9f\x98\x80",
       "\xff\xfe not UTF-8 \xc3",
       "{\"cabinet\": {}}",
   };

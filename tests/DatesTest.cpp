@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <time.h>
 
@@ -49,13 +48,10 @@ TEST_F(DatesTest, PdfDateTest) {
     const char* text;
     bool isDate;
   } cases[] = {
-      {"D:20240305140000+01'00'", true},
-      {"d:20240305140000", true},
-      {"Created D:20240305140000Z", true},
-      {"D:2024", false},
+      {"D:20240305140000+01'00'", true},   {"d:20240305140000", true},
+      {"Created D:20240305140000Z", true}, {"D:2024", false},
       {"D:2024030514000", false},  // 13 digits
-      {"20240305140000", false},
-      {"", false},
+      {"20240305140000", false},           {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsPdfDate(c.text), c.isDate) << c.text;
 }
@@ -125,8 +121,7 @@ TEST(PdfDatesTest, FormatShortDateWalksPattern) {
       {"yyy|yyyy", 987, "|0987"},
       {"%-/.", 2024, "%-/."},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FormatShortDate(c.pattern, c.year, 3, 3, 5, names), c.expected) << c.pattern;
+  for (const Case& c : cases) EXPECT_EQ(FormatShortDate(c.pattern, c.year, 3, 3, 5, names), c.expected) << c.pattern;
   EXPECT_EQ(FormatShortDate("MMM dddd", 2024, 13, 9, 5, names), " ");
 }
 
@@ -135,11 +130,19 @@ TEST(PdfDatesTest, PosixDateFormatsMapToPatterns) {
     const char* posix;
     const char* pattern;
   } cases[] = {
-      {"%m/%d/%y", "MM/dd/yy"},   {"%d.%m.%Y", "dd.MM.yyyy"}, {"%Y-%m-%d", "yyyy-MM-dd"},
-      {"%F", "yyyy-MM-dd"},       {"%D", "MM/dd/yy"},         {"%-d/%-m/%Y", "d/M/yyyy"},
-      {"%e %b %Y", "d MMM yyyy"}, {"%A %d %B %Y", "dddd dd MMMM yyyy"},
-      {"%Oy", "yy"},              {"%C%y", ""},              {"%d de %B", ""},
-      {"%d/%m/%", ""},            {"", ""},
+      {"%m/%d/%y", "MM/dd/yy"},
+      {"%d.%m.%Y", "dd.MM.yyyy"},
+      {"%Y-%m-%d", "yyyy-MM-dd"},
+      {"%F", "yyyy-MM-dd"},
+      {"%D", "MM/dd/yy"},
+      {"%-d/%-m/%Y", "d/M/yyyy"},
+      {"%e %b %Y", "d MMM yyyy"},
+      {"%A %d %B %Y", "dddd dd MMMM yyyy"},
+      {"%Oy", "yy"},
+      {"%C%y", ""},
+      {"%d de %B", ""},
+      {"%d/%m/%", ""},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ShortDatePatternFromPosix(c.posix), c.pattern) << c.posix;
 }
@@ -150,9 +153,9 @@ TEST(SlashDatesTest, DateOrderFromPosixFormats) {
     bool known;
     DateOrder order;
   } cases[] = {
-      {"%m/%d/%y", true, DateOrder::MonthDayYear}, {"%d.%m.%Y", true, DateOrder::DayMonthYear},
-      {"%Y-%m-%d", true, DateOrder::YearMonthDay}, {"%F", true, DateOrder::YearMonthDay},
-      {"%D", true, DateOrder::MonthDayYear},       {"%e %B %Y", true, DateOrder::DayMonthYear},
+      {"%m/%d/%y", true, DateOrder::MonthDayYear},  {"%d.%m.%Y", true, DateOrder::DayMonthYear},
+      {"%Y-%m-%d", true, DateOrder::YearMonthDay},  {"%F", true, DateOrder::YearMonthDay},
+      {"%D", true, DateOrder::MonthDayYear},        {"%e %B %Y", true, DateOrder::DayMonthYear},
       {"%y/%d/%m", false, DateOrder::MonthDayYear}, {"%m/%d", false, DateOrder::MonthDayYear},
   };
   for (const Case& c : cases) {
@@ -203,9 +206,9 @@ TEST_F(DatesTest, SlashDateNeedsTimePart) {
 
 TEST_F(DatesTest, ReformatSlashDateWithEveryCode) {
   const char* expected[] = {
-      "20231225 100509",     "20231225",  "12-25-2023", "12-25-2023 10:05:09",
-      "25-12-2023",          "25-12-2023 10:05:09", "2023-12-25", "2023-12-25 10:05:09",
-      "2023-25-12",          "2023-25-12 10:05:09", "20231225 1005",
+      "20231225 100509",     "20231225",   "12-25-2023",          "12-25-2023 10:05:09", "25-12-2023",
+      "25-12-2023 10:05:09", "2023-12-25", "2023-12-25 10:05:09", "2023-25-12",          "2023-25-12 10:05:09",
+      "20231225 1005",
   };
   for (int code = 1; code <= 11; ++code) {
     std::string out;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CoreTableImpl.h"
+#include "app/CosTableImpl.h"
+#include "app/PDModelTableImpl.h"
 #include "app/DocumentTablesImpl.h"
 #include "app/ExtraTableImpl.h"
 #include "app/SupportTableImpl.h"
@@ -23,8 +25,8 @@ namespace {
 struct ScriptedHost {
   app::CoreTableImpl core;
   app::SupportTableImpl support{core};
-  app::CosTableImpl cos;
-  app::PDModelTableImpl pdModel;
+  app::CosTableImpl cos{core};
+  app::PDModelTableImpl pdModel{core, support};
   app::PDFEditWriteTableImpl editWrite;
   app::PDFEditReadTableImpl editRead;
   app::PDSysFontTableImpl sysFont;

@@ -8,6 +8,7 @@
 #include "host/Tables.h"
 #include "plugin/CCustomMonitor.h"
 #include "plugin/StepHostProgress.h"
+#include "tests/support/TestHost.h"
 
 namespace tessarin {
 namespace {
@@ -234,6 +235,27 @@ TEST_F(StepHostProgressTest, WithoutMonitorNothingHappens) {
   host::ProgressMonitor noOperations;
   StepHostProgress(&noOperations, 1, nullptr);
   EXPECT_EQ(win_.queue[host::MessageKind::Paint], 0);
+}
+
+TEST(ProgressOnRealHostTest, MonitorAndCancelWorkOnTheHostTables) {
+  host::AcquiredTables saved = host::Tables();
+  testing::UseRealHost();
+  {
+    CCustomMonitor monitor;
+    monitor.Create();
+    EXPECT_TRUE(monitor.IsCanceled());
+    monitor.Show();
+    EXPECT_FALSE(monitor.IsCanceled());
+  }
+  host::ProgressMonitor progress;
+  host::CancelCheck cancel = [](void*) { return true; };
+  try {
+    StepHostProgress(&progress, 1, nullptr, &cancel, nullptr);
+    ADD_FAILURE() << "no host error raised";
+  } catch (const host::HostError& error) {
+    EXPECT_EQ(host::Tables().core->GetErrorString(error.Code()), "Processing has been canceled by user.");
+  }
+  host::Tables() = saved;
 }
 
 }  // namespace

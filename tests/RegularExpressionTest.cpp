@@ -100,8 +100,7 @@ TEST(RegularExpressionTest, FindAllSkipsEmptyMatchesAndAlwaysAdvances) {
 TEST(RegularExpressionTest, GroupsOfFirstMatch) {
   CRegularExpression re;
   ASSERT_TRUE(re.Compile("(\\w+)@(\\w+)(\\.(org))?", false));
-  EXPECT_EQ(re.Groups("mail ann@example.org, bob@test"),
-            (Strings{"ann", "example", ".org", "org"}));
+  EXPECT_EQ(re.Groups("mail ann@example.org, bob@test"), (Strings{"ann", "example", ".org", "org"}));
   EXPECT_EQ(re.Groups("only bob@test"), (Strings{"bob", "test"}));
   EXPECT_TRUE(re.Groups("nobody").empty());
   ASSERT_TRUE(re.Compile("(a)?(b)", false));
@@ -170,17 +169,23 @@ TEST(RegularExpressionTest, ReplaceAllEdgeCases) {
 TEST(RegularExpressionTest, InvalidUtf8SubjectIsMatchedSafely) {
   CRegularExpression re;
   ASSERT_TRUE(re.CompileUnicode("b.d", false));
-  const std::string subject = "a\xff" "b\xe9" "d\xc3";
+  const std::string subject =
+      "a\xff"
+      "b\xe9"
+      "d\xc3";
   EXPECT_TRUE(re.Match(subject));
   std::size_t position = 0;
   std::size_t length = 0;
   ASSERT_TRUE(re.Search(subject, 0, position, length));
   EXPECT_EQ(position, 2u);
   EXPECT_EQ(length, 3u);
-  EXPECT_EQ(re.FindAll(subject), (Strings{"b\xe9" "d"}));
+  EXPECT_EQ(re.FindAll(subject), (Strings{"b\xe9"
+                                          "d"}));
   std::string result;
   ASSERT_TRUE(re.ReplaceAll("[\\0]", subject, result));
-  EXPECT_EQ(result, "a\xff[b\xe9" "d]\xc3");
+  EXPECT_EQ(result,
+            "a\xff[b\xe9"
+            "d]\xc3");
 
   ASSERT_TRUE(re.CompileUnicode("", false));
   EXPECT_TRUE(re.ReplaceAll("-", "\xff\xfe", result));

@@ -1,5 +1,3 @@
-#include "plugin/SettingsStore.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "plugin/SettingsStore.h"
 #include "tests/support/TestHost.h"
 
 namespace {

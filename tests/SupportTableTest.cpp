@@ -176,13 +176,31 @@ TEST_F(SupportFilesTest, FileClosedWhileAnErrorUnwindsIsDiscarded) {
   }
   EXPECT_EQ(Content(target), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"target.txt"});
+
+  // A whole write made while some other error unwinds is kept.
+  struct SaveWhileUnwinding {
+    host::SupportTable* support;
+    host::HostPath path;
+    ~SaveWhileUnwinding() {
+      host::HostFile file = support->FileOpen(path, host::kFileWrite | host::kFileCreate);
+      host::HostStream stream = support->WriteStreamOpen(file);
+      support->StreamWrite(stream, "saved", 5);
+      support->StreamClose(stream);
+      support->FileClose(file);
+    }
+  };
+  try {
+    SaveWhileUnwinding save{support_, Path(target)};
+    throw std::runtime_error("unrelated");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(Content(target), "saved");
 }
 
 TEST_F(SupportFilesTest, OpenFailuresRaise) {
   EXPECT_THROW(support_->FileOpen(Path(folder_ + "/missing"), host::kFileRead), host::HostError);
   EXPECT_THROW(support_->FileOpen(Path(folder_ + "/missing"), host::kFileWrite), host::HostError);
-  EXPECT_THROW(support_->FileOpen(Path(folder_ + "/no/folder"), host::kFileWrite | host::kFileCreate),
-               host::HostError);
+  EXPECT_THROW(support_->FileOpen(Path(folder_ + "/no/folder"), host::kFileWrite | host::kFileCreate), host::HostError);
   EXPECT_THROW(support_->FileOpen(Path(folder_), host::kFileRead), host::HostError);
   EXPECT_THROW(support_->FileOpen(Path(folder_ + "/x"), host::kFileRead | host::kFileWrite), host::HostError);
   EXPECT_TRUE(Entries().empty());

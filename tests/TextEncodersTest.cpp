@@ -57,10 +57,7 @@ TEST(TextEncodersTest, UrlEncode) {
 
 TEST(TextEncodersTest, CsvEncode) {
   const EncodeCase cases[] = {
-      {"plain", "plain"},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\r\nlines", "two  lines"},
+      {"plain", "plain"}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\r\nlines", "two  lines"},
       {"", ""},
   };
   for (const EncodeCase& c : cases) EXPECT_EQ(CsvEncode(c.input), c.expected) << c.input;
@@ -68,10 +65,8 @@ TEST(TextEncodersTest, CsvEncode) {
 
 TEST(TextEncodersTest, CollapseBlankLines) {
   const EncodeCase cases[] = {
-      {"a\r\n\r\n \t\r\nb", "a\rb"},
-      {"\n\n  a\n\rb  \n\n", "  a\rb  "},
-      {"a\rb\nc\r\nd", "a\rb\rc\rd"},
-      {" \t\n\r\n", ""},
+      {"a\r\n\r\n \t\r\nb", "a\rb"},  {"\n\n  a\n\rb  \n\n", "  a\rb  "},
+      {"a\rb\nc\r\nd", "a\rb\rc\rd"}, {" \t\n\r\n", ""},
       {"single", "single"},
   };
   for (const EncodeCase& c : cases) EXPECT_EQ(CollapseBlankLines(c.input), c.expected) << c.input;
@@ -90,8 +85,9 @@ TEST(TextEncodersTest, CompareLogicalOrdersDigitRunsByValue) {
     const char* b;
     int sign;
   } cases[] = {
-      {"file2", "file10", -1}, {"file10", "file9", 1},   {"File1", "file1", 0},
-      {"a007", "a7", 0},       {"9a", "10", -1},         {"abc", "abd", -1},
+      {"file2", "file10", -1}, {"file10", "file9", 1},
+      {"File1", "file1", 0},   {"a007", "a7", 0},
+      {"9a", "10", -1},        {"abc", "abd", -1},
       {"abc", "ab", 1},        {"x100000000000000000001", "x100000000000000000002", -1},
       {"Äpfel", "äpfel", 0},   {"2 b", "2 a", 1},
   };

@@ -86,13 +86,10 @@ bool CRegularExpression::Compile(std::string_view pattern, bool caseInsensitive)
 bool CRegularExpression::CompileUnicode(std::string_view pattern, bool caseInsensitive) {
   const bool negated = !pattern.empty() && pattern.front() == '!';
   if (negated) pattern.remove_prefix(1);
-  return CompileWith(pattern,
-                     PCRE_UTF8 | PCRE_UCP | PCRE_MULTILINE | (caseInsensitive ? PCRE_CASELESS : 0),
-                     negated);
+  return CompileWith(pattern, PCRE_UTF8 | PCRE_UCP | PCRE_MULTILINE | (caseInsensitive ? PCRE_CASELESS : 0), negated);
 }
 
-bool CRegularExpression::BuildSearchPattern(std::string_view text, bool isPattern, bool matchCase,
-                                            bool wholeWords) {
+bool CRegularExpression::BuildSearchPattern(std::string_view text, bool isPattern, bool matchCase, bool wholeWords) {
   const bool negated = isPattern && !text.empty() && text.front() == '!';
   if (negated) text.remove_prefix(1);
   std::string body = isPattern ? std::string(text) : EscapeSearchText(text);
@@ -112,8 +109,7 @@ bool CRegularExpression::CompileWith(std::string_view pattern, int options, bool
   m_->unicode = (options & PCRE_UTF8) != 0;
   m_->errorText.clear();
   if (!m_->code) {
-    m_->errorText = std::string(error ? error : "unknown error") + " at offset " +
-                    std::to_string(errorOffset);
+    m_->errorText = std::string(error ? error : "unknown error") + " at offset " + std::to_string(errorOffset);
   }
   return m_->code != nullptr;
 }
@@ -141,8 +137,8 @@ bool CRegularExpression::Exec(const Subject& subject, std::size_t start, MatchDa
   if (!IsCompiled() || start > scan.size() || scan.size() > INT_MAX) return false;
   if (m_->unicode && start < scan.size() && IsContinuationByte(scan[start])) return false;
   const int options = m_->unicode ? PCRE_NO_UTF8_CHECK : 0;
-  const int rc = pcre_exec(m_->code.get(), nullptr, scan.data(), static_cast<int>(scan.size()),
-                           static_cast<int>(start), options, match.offsets, kOffsetVectorSize);
+  const int rc = pcre_exec(m_->code.get(), nullptr, scan.data(), static_cast<int>(scan.size()), static_cast<int>(start),
+                           options, match.offsets, kOffsetVectorSize);
   if (rc < 0) return false;
   // 0: more groups than the vector holds; the first third of it is filled.
   match.count = rc == 0 ? kOffsetVectorSize / 3 : rc;

@@ -52,8 +52,7 @@ class CRegularExpression {
   // negated patterns answer the opposite. False when not compiled.
   bool Match(std::string_view subject, std::size_t startOffset = 0) const;
   // The first match at or after start (negation ignored).
-  bool Search(std::string_view subject, std::size_t start, std::size_t& position,
-              std::size_t& length) const;
+  bool Search(std::string_view subject, std::size_t start, std::size_t& position, std::size_t& length) const;
   // Every non-empty match, left to right, without overlaps.
   std::vector<std::string> FindAll(std::string_view subject) const;
   // Groups 1.. of the first match, up to the last group that took part;
@@ -61,8 +60,7 @@ class CRegularExpression {
   std::vector<std::string> Groups(std::string_view subject) const;
   // Every match replaced by the expanded template; result = subject and false
   // when nothing matched.
-  bool ReplaceAll(std::string_view replaceTemplate, std::string_view subject,
-                  std::string& result) const;
+  bool ReplaceAll(std::string_view replaceTemplate, std::string_view subject, std::string& result) const;
 
  private:
   struct Members;
@@ -72,8 +70,7 @@ class CRegularExpression {
   bool CompileWith(std::string_view pattern, int options, bool negated);
   bool Exec(const Subject& subject, std::size_t start, MatchData& match) const;
   std::size_t StepPastEmpty(const Subject& subject, std::size_t position) const;
-  std::string Expand(std::string_view replaceTemplate, const Subject& subject,
-                     const MatchData& match) const;
+  std::string Expand(std::string_view replaceTemplate, const Subject& subject, const MatchData& match) const;
 
   std::unique_ptr<Members> m_;
 };

@@ -43,6 +43,9 @@ class CTextFileWrite : public CTextFileBase {
   // Writes out the buffer and closes; raises CTextFileException when the
   // system fails the write or the close.
   void Close() override;
+  // Writes out the buffer so that what was written so far is on disk;
+  // raises CTextFileException as Close does.
+  void Flush();
 
  private:
   void WriteByteOrderMark();
@@ -51,7 +54,6 @@ class CTextFileWrite : public CTextFileBase {
   void PutCodePoint(char32_t cp);
   void PutReplacement();
   void ResolvePendingHighSurrogate();
-  void Flush();
 
   std::size_t used_ = 0;
   char16_t pendingHighSurrogate_ = 0;

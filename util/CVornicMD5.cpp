@@ -55,8 +55,7 @@ bool CVornicMD5::Finish(MD5Digest& digest) {
   m_->finished = true;
   unsigned int length = 0;
   MD5Digest result{};
-  if (EVP_DigestFinal_ex(m_->context.get(), result.data(), &length) != 1 ||
-      length != result.size()) {
+  if (EVP_DigestFinal_ex(m_->context.get(), result.data(), &length) != 1 || length != result.size()) {
     m_->failed = true;
     return false;
   }

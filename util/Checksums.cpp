@@ -70,12 +70,9 @@ bool MD5OfBuffer(const void* data, std::size_t size, std::string& digest) {
   return !digest.empty();
 }
 
-bool MD5OfString(std::string_view text, std::string& digest) {
-  return MD5OfBuffer(text.data(), text.size(), digest);
-}
+bool MD5OfString(std::string_view text, std::string& digest) { return MD5OfBuffer(text.data(), text.size(), digest); }
 
-bool MD5OfFile(const std::string& path, std::string& digest, bool writeSideFile,
-               std::uint64_t* size) {
+bool MD5OfFile(const std::string& path, std::string& digest, bool writeSideFile, std::uint64_t* size) {
   FileSums sums;
   const bool read = SumFile(path, false, sums);
   if (size) *size = sums.size;
@@ -84,8 +81,7 @@ bool MD5OfFile(const std::string& path, std::string& digest, bool writeSideFile,
   return !writeSideFile || WriteSideFile(path, digest);
 }
 
-bool MD5AndCRC32OfFile(const std::string& path, std::string& digest, std::string& crcText,
-                       bool writeSideFile) {
+bool MD5AndCRC32OfFile(const std::string& path, std::string& digest, std::string& crcText, bool writeSideFile) {
   FileSums sums;
   digest.clear();
   crcText.clear();

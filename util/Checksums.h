@@ -23,13 +23,11 @@ bool MD5OfString(std::string_view text, std::string& digest);
 // MD5SideFilePath(path). False and an empty digest when the file cannot be
 // opened or read; false with the digest kept when the side file cannot be
 // written.
-bool MD5OfFile(const std::string& path, std::string& digest, bool writeSideFile = false,
-               std::uint64_t* size = nullptr);
+bool MD5OfFile(const std::string& path, std::string& digest, bool writeSideFile = false, std::uint64_t* size = nullptr);
 
 // Digest and CRC-32 text of the file in one pass; same side file and failure
 // rules as MD5OfFile (on a read failure both texts are empty).
-bool MD5AndCRC32OfFile(const std::string& path, std::string& digest, std::string& crcText,
-                       bool writeSideFile = false);
+bool MD5AndCRC32OfFile(const std::string& path, std::string& digest, std::string& crcText, bool writeSideFile = false);
 
 // The input path with its extension replaced by ".md5" (RemoveExtension).
 std::string MD5SideFilePath(std::string_view path);

@@ -200,4 +200,10 @@ void CollectFiles(const std::string& folder, const std::string& extension,
   CollectInto(folder, extension, list, known, recursive);
 }
 
+bool CreateFolderTree(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  return std::filesystem::is_directory(path, error);
+}
+
 }  // namespace tessarin

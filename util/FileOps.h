@@ -27,6 +27,9 @@ bool CreateEmptyFile(const std::string& path);
 // This platform has no short names: shortPath is path; true unless empty.
 bool ShortPathOf(const std::string& path, std::string& shortPath);
 
+// Creates the folder with every missing parent; true when it exists after.
+bool CreateFolderTree(const std::string& path);
+
 // Deletes a folder with everything in it (or a single file) without asking;
 // symbolic links are removed, never followed. False when nothing was at path
 // or something could not be deleted.

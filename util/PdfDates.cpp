@@ -2,9 +2,9 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <time.h>
 
 #include <cstdio>
-#include <time.h>
 
 namespace tessarin {
 namespace {
@@ -46,9 +46,7 @@ bool ReadPdfDate(std::string_view text, PdfDateFields& fields) {
   return true;
 }
 
-int InRangeOr(int value, int low, int high, int otherwise) {
-  return value >= low && value <= high ? value : otherwise;
-}
+int InRangeOr(int value, int low, int high, int otherwise) { return value >= low && value <= high ? value : otherwise; }
 
 int CurrentYear() {
   const std::time_t now = std::time(nullptr);
@@ -58,8 +56,7 @@ int CurrentYear() {
 }
 
 bool FieldsInRange(const PdfDateFields& f) {
-  return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 && f.hour <= 23 &&
-         f.minute <= 59 && f.second <= 59;
+  return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31 && f.hour <= 23 && f.minute <= 59 && f.second <= 59;
 }
 
 // The user's environment locale for date texts; null when it cannot be made.
@@ -130,19 +127,33 @@ std::string YearText(std::size_t run, int year) {
 // The pattern text for one POSIX conversion character; null when it has none.
 const char* PatternForConversion(char conversion, bool unpadded) {
   switch (conversion) {
-    case 'd': return unpadded ? "d" : "dd";
-    case 'e': return "d";
-    case 'm': return unpadded ? "M" : "MM";
-    case 'y': return "yy";
-    case 'Y': return "yyyy";
-    case 'b': case 'h': return "MMM";
-    case 'B': return "MMMM";
-    case 'a': return "ddd";
-    case 'A': return "dddd";
-    case 'D': return "MM/dd/yy";
-    case 'F': return "yyyy-MM-dd";
-    case '%': return "%";
-    default: return nullptr;
+    case 'd':
+      return unpadded ? "d" : "dd";
+    case 'e':
+      return "d";
+    case 'm':
+      return unpadded ? "M" : "MM";
+    case 'y':
+      return "yy";
+    case 'Y':
+      return "yyyy";
+    case 'b':
+    case 'h':
+      return "MMM";
+    case 'B':
+      return "MMMM";
+    case 'a':
+      return "ddd";
+    case 'A':
+      return "dddd";
+    case 'D':
+      return "MM/dd/yy";
+    case 'F':
+      return "yyyy-MM-dd";
+    case '%':
+      return "%";
+    default:
+      return nullptr;
   }
 }
 
@@ -179,12 +190,11 @@ bool PdfDateToDisplayText(std::string_view text, std::string& display, bool four
   PdfDateFields f;
   if (!ReadPdfDate(text, f)) return false;
   if (f.year < 1900 || !FieldsInRange(f)) {
-    display = Printf("%d/%d/%d", f.month, f.day, f.year) + ' ' +
-              Printf("%d:%d:%d", f.hour, f.minute, f.second);
+    display = Printf("%d/%d/%d", f.month, f.day, f.year) + ' ' + Printf("%d:%d:%d", f.hour, f.minute, f.second);
     return true;
   }
-  display = LocaleShortDate(f.year, f.month, WeekdayOf(f.year, f.month, f.day), f.day, fourDigitYear) +
-            ' ' + LocaleTime(f.hour, f.minute, f.second);
+  display = LocaleShortDate(f.year, f.month, WeekdayOf(f.year, f.month, f.day), f.day, fourDigitYear) + ' ' +
+            LocaleTime(f.hour, f.minute, f.second);
   return true;
 }
 
@@ -192,16 +202,15 @@ std::string TimeToPdfDate(std::time_t time) {
   std::tm local{};
   localtime_r(&time, &local);
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "D:%04d%02d%02d%02d%02d%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(buffer, sizeof buffer, "D:%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return buffer;
 }
 
 std::string LocaleShortDate(int year, int month, int weekday, int day, bool fourDigitYear) {
   static const std::string pattern = ShortDatePatternFromPosix(LocaleDateFormat());
   if (pattern.empty()) {
-    return Printf(fourDigitYear ? "%02d/%02d/%04d" : "%02d/%02d/%02d", month, day,
-                  fourDigitYear ? year : year % 100);
+    return Printf(fourDigitYear ? "%02d/%02d/%04d" : "%02d/%02d/%02d", month, day, fourDigitYear ? year : year % 100);
   }
   static const DateNames names = UserDateNames();
   return FormatShortDate(pattern, year, month, weekday, day, names);
@@ -243,8 +252,8 @@ std::string ShortDatePatternFromPosix(std::string_view posixFormat) {
       continue;
     }
     bool unpadded = false;
-    while (pos + 1 < posixFormat.size() && std::string_view("-EO").find(posixFormat[pos + 1]) !=
-                                               std::string_view::npos) {
+    while (pos + 1 < posixFormat.size() &&
+           std::string_view("-EO").find(posixFormat[pos + 1]) != std::string_view::npos) {
       unpadded = unpadded || posixFormat[pos + 1] == '-';
       ++pos;
     }

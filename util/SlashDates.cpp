@@ -1,9 +1,10 @@
 #include "util/SlashDates.h"
 
+#include <time.h>
+
 #include <array>
 #include <iterator>
 #include <utility>
-#include <time.h>
 
 #include "util/CRegularExpression.h"
 #include "util/PdfDates.h"
@@ -22,9 +23,12 @@ constexpr Layout kYearMonthDay{1, 2, 0};
 
 Layout LayoutOf(DateOrder order) {
   switch (order) {
-    case DateOrder::DayMonthYear: return {1, 0, 2};
-    case DateOrder::YearMonthDay: return kYearMonthDay;
-    default: return {0, 1, 2};
+    case DateOrder::DayMonthYear:
+      return {1, 0, 2};
+    case DateOrder::YearMonthDay:
+      return kYearMonthDay;
+    default:
+      return {0, 1, 2};
   }
 }
 
@@ -48,9 +52,7 @@ const CRegularExpression& SlashDatePattern() {
 
 int ToNumber(const std::string& digits) { return digits.empty() ? 0 : std::stoi(digits); }
 
-int InRangeOr(int value, int low, int high, int otherwise) {
-  return value >= low && value <= high ? value : otherwise;
-}
+int InRangeOr(int value, int low, int high, int otherwise) { return value >= low && value <= high ? value : otherwise; }
 
 // The date numbers by the locale order, corrected when the month cannot be one.
 void ReadDate(const std::array<int, 3>& numbers, DateOrder order, DateTimeParts& parts) {
@@ -95,8 +97,7 @@ std::size_t FirstConversion(std::string_view format, std::string_view conversion
   for (std::size_t pos = 0; pos + 1 < format.size(); ++pos) {
     if (format[pos] != '%') continue;
     std::size_t next = pos + 1;
-    while (next < format.size() && std::string_view("-_0^#EO").find(format[next]) != std::string_view::npos)
-      ++next;
+    while (next < format.size() && std::string_view("-_0^#EO").find(format[next]) != std::string_view::npos) ++next;
     if (next < format.size() && conversions.find(format[next]) != std::string_view::npos) return pos;
     pos = next;
   }

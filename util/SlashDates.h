@@ -38,9 +38,9 @@ bool ReformatSlashDate(std::string_view text, int formatCode, std::string& out);
 
 // strftime formats of codes 1 to 11, index = code - 1.
 inline constexpr const char* kSlashDateFormats[] = {
-    "%Y%m%d %H%M%S",     "%Y%m%d",   "%m-%d-%Y",          "%m-%d-%Y %H:%M:%S",
-    "%d-%m-%Y",          "%d-%m-%Y %H:%M:%S", "%Y-%m-%d", "%Y-%m-%d %H:%M:%S",
-    "%Y-%d-%m",          "%Y-%d-%m %H:%M:%S", "%Y%m%d %H%M",
+    "%Y%m%d %H%M%S",     "%Y%m%d",   "%m-%d-%Y",          "%m-%d-%Y %H:%M:%S", "%d-%m-%Y",
+    "%d-%m-%Y %H:%M:%S", "%Y-%m-%d", "%Y-%m-%d %H:%M:%S", "%Y-%d-%m",          "%Y-%d-%m %H:%M:%S",
+    "%Y%m%d %H%M",
 };
 
 }  // namespace tessarin

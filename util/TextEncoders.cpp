@@ -1,10 +1,11 @@
 #include "util/TextEncoders.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
-#include <locale.h>
-#include <wctype.h>
 
 #include "util/Unicode.h"
 
@@ -52,9 +53,7 @@ std::string MapCaseUtf8(std::string_view text, bool upper) {
   return out;
 }
 
-void AppendNumericReference(std::string& out, unsigned unit) {
-  out += "&#" + std::to_string(unit) + ';';
-}
+void AppendNumericReference(std::string& out, unsigned unit) { out += "&#" + std::to_string(unit) + ';'; }
 
 void AppendHtmlReferences(std::string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -67,29 +66,40 @@ void AppendHtmlReferences(std::string& out, char32_t cp) {
 }
 
 bool IsXmlCharacter(char32_t cp) {
-  return cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0xD7FF) ||
-         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+  return cp == 0x09 || cp == 0x0A || cp == 0x0D || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 const char* XmlReplacement(char32_t cp) {
   switch (cp) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': case 0x201C: case 0x201D: return "&quot;";
-    case 0x2019: case '\'': return "&apos;";
-    case 0x2014: return "-";
-    case '\r': case 0x0B: return "&#13;";
-    case '\n': return "&#10;";
-    default: return nullptr;
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+    case 0x201C:
+    case 0x201D:
+      return "&quot;";
+    case 0x2019:
+    case '\'':
+      return "&apos;";
+    case 0x2014:
+      return "-";
+    case '\r':
+    case 0x0B:
+      return "&#13;";
+    case '\n':
+      return "&#10;";
+    default:
+      return nullptr;
   }
 }
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
-bool IsBlankLine(std::string_view line) {
-  return line.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,0 +1,33 @@
+// What a host::PDDoc points at in this host.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <string>
+#include <vector>
+
+#include "host/CosTable.h"
+
+namespace tessarin::app {
+
+struct PDDocData {
+  std::shared_ptr<QPDF> qpdf;
+  std::string path;  // empty for a new document
+  std::uint64_t fileSize = 0;
+  // The least version the document is written with: 1.7 for new documents,
+  // raised by pages inserted from newer files.
+  int minMajor = 1;
+  int minMinor = 0;
+  // Documents whose pages were copied in: qpdf reads their data lazily when
+  // this document is written, so they live as long as this one.
+  std::vector<std::shared_ptr<QPDF>> sources;
+
+  static host::PDDoc Handle(PDDocData* data) { return reinterpret_cast<host::PDDoc>(data); }
+};
+
+// The document behind a handle; raises a host error for a null handle.
+PDDocData& DocData(host::PDDoc doc);
+QPDF& DocQpdf(host::PDDoc doc);
+
+}  // namespace tessarin::app

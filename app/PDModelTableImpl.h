@@ -1,0 +1,71 @@
+// The host's "PDModel" table over qpdf. A PDDoc owns its QPDF; pages are
+// looked up through qpdf's page cache, which every page operation keeps
+// current, so counts and indexes change at once.
+//
+// DocInsertPages copies page data lazily: the target keeps the source's
+// parsed file alive until it is closed itself, so the caller may close the
+// source at once. Name trees are read in the order of their arrays, so a
+// tree whose keys were appended out of order still finds every key.
+// DocSave always drops unreferenced objects (kSaveCollectGarbage is implied)
+// and, when linearizing, writes twice. Every qpdf failure raises a
+// host::HostError (kErr... of host/PDModelTable.h where one fits); qpdf's
+// warnings are kept from the console.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/CoreTableImpl.h"
+#include "app/CosTableImpl.h"
+#include "app/SupportTableImpl.h"
+#include "host/PDModelTable.h"
+
+namespace tessarin::app {
+
+class PDModelTableImpl : public host::PDModelTable {
+ public:
+  PDModelTableImpl(CoreTableImpl& core, SupportTableImpl& support);
+
+  host::PDDoc DocOpen(host::HostPath path, bool repair) override;
+  host::PDDoc DocCreate() override;
+  void DocClose(host::PDDoc doc) override;
+  void DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::HostPath path, const host::ProgressMonitor* monitor,
+               void* monitorData, int major, int minor) override;
+
+  int DocGetNumPages(host::PDDoc doc) override;
+  void DocGetVersion(host::PDDoc doc, int& major, int& minor) override;
+  std::string DocGetID(host::PDDoc doc, int element) override;
+  std::string DocGetPath(host::PDDoc doc) override;
+  std::uint64_t DocGetFileSize(host::PDDoc doc) override;
+  std::string DocGetInfo(host::PDDoc doc, const std::string& key) override;
+  void DocSetInfo(host::PDDoc doc, const std::string& key, const std::string& bytes) override;
+  host::CosObj DocGetCatalog(host::PDDoc doc) override;
+  host::CosObj DocGetTrailer(host::PDDoc doc) override;
+  int DocPermRequest(host::PDDoc doc, int objectClass, int operation) override;
+
+  host::CosObj PageObject(host::PDDoc doc, int index) override;
+  host::Rect PageMediaBox(host::PDDoc doc, int index) override;
+  void DocCreatePage(host::PDDoc doc, int after, const host::Rect& mediaBox) override;
+  void DocDeletePages(host::PDDoc doc, int first, int last) override;
+  void DocMovePage(host::PDDoc doc, int after, int page) override;
+  void DocInsertPages(host::PDDoc doc, int after, host::PDDoc source, int first, int count) override;
+  int DocPageLabelToIndex(host::PDDoc doc, const std::string& label) override;
+
+  bool NameTreeExists(host::PDDoc doc, const std::string& tree) override;
+  host::CosObj NameTreeLookup(host::PDDoc doc, const std::string& tree, const std::string& key) override;
+  void NameTreePut(host::PDDoc doc, const std::string& tree, const std::string& key,
+                   const host::CosObj& value) override;
+  void NameTreeEnumerate(host::PDDoc doc, const std::string& tree,
+                         const std::function<bool(const std::string& key, const host::CosObj& value)>& visit) override;
+  host::CosObj NameTreeRoot(host::PDDoc doc, const std::string& tree) override;
+
+  int PageAnnotCount(host::PDDoc doc, int page) override;
+  host::CosObj PageAnnot(host::PDDoc doc, int page, int index) override;
+
+ private:
+  CoreTableImpl& core_;
+  SupportTableImpl& support_;
+};
+
+}  // namespace tessarin::app

@@ -1,0 +1,264 @@
+// The program's handle on one PDF document of the host: opened or created by
+// this object (closed when it goes) or borrowed from the viewer (never closed
+// by it). Every document operation of the program is a member.
+//
+// Failures: no host error leaves a member. Each host call runs in a
+// try/catch that turns host::HostError into the documented false or empty
+// result. Without a document every query answers its empty value (0 pages,
+// false, "") without calling the host.
+//
+// Texts are UTF-8. Single-threaded, like the host.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/CEmbeddedFileInfo.h"
+#include "host/CosTable.h"
+#include "host/ViewTable.h"
+
+namespace tessarin {
+
+class CAcrobatDoc {
+ public:
+  // Receives every recorded error text and note.
+  using MessageSink = void (*)(const std::string& text, void* userData);
+  using Metadata = std::vector<std::pair<std::string, std::string>>;
+
+  // Builds a new document in doc from the plain-text file at path, laid out
+  // on pages of the given size in points; false when it cannot. The
+  // plain-text layout of the page-content layer provides it.
+  using TextToPdf = bool (*)(CAcrobatDoc& doc, const std::string& path, double pageWidth, double pageHeight);
+  // Stamps text centered on page: Times-Roman 16 points, black, opaque,
+  // unrotated. The text stamp of the page-content layer provides it.
+  using StampCenteredText = bool (*)(CAcrobatDoc& doc, int page, const std::string& text);
+  // Seams the page-content layer installs. While they are null, OpenOrConvert
+  // of a text file answers false and DeletePages leaves its blank
+  // replacement page unstamped.
+  struct PageContentHooks {
+    TextToPdf textToPdf = nullptr;
+    StampCenteredText stampCenteredText = nullptr;
+  };
+  static void SetPageContentHooks(const PageContentHooks& hooks);
+
+  // The four entries SetStandardInfo writes.
+  struct StandardInfo {
+    std::string title;
+    std::string author;
+    std::string subject;
+    std::string keywords;
+  };
+
+  // full save | linearize | remove unused objects
+  static constexpr std::uint16_t kDefaultSaveFlags = 37;
+  // How many levels of PDFs inside extracted PDFs are opened for their own
+  // attachments; deeper files are still extracted, their insides are not.
+  static constexpr int kMaxExtractionDepth = 32;
+  // Status a batch command reports when it failed or could not run.
+  static constexpr int kCommandFailed = 4;
+
+  // With fromActiveView, borrows the viewer's active document when there is
+  // one; otherwise holds no document.
+  explicit CAcrobatDoc(bool fromActiveView = false);
+  // Wraps doc; neither opened nor (unless told) borrowed, so Close leaves it.
+  CAcrobatDoc(host::PDDoc doc, bool borrowed);
+  // Closes the document unless it is borrowed.
+  virtual ~CAcrobatDoc();
+  CAcrobatDoc(const CAcrobatDoc&) = delete;
+  CAcrobatDoc& operator=(const CAcrobatDoc&) = delete;
+
+  // --- Lifetime -----------------------------------------------------------
+
+  // Closes the host document when this object opened or created it; then
+  // holds none. The borrowed flag stays.
+  void Close();
+  // A new empty document (no pages). Always true; when the host refuses, the
+  // object simply holds no document.
+  bool CreateNew();
+  // Takes doc; opened (closed by this object) unless borrowed. True.
+  bool Attach(host::PDDoc doc, bool borrowed);
+  // Hands the document over without closing it (to the viewer, say); the
+  // object then holds none. Null when it held none.
+  host::PDDoc Detach();
+  // Opens the PDF at path (repair allowed). False when the file is missing
+  // or the host cannot open it.
+  bool Open(const std::string& path);
+  // Opens a PDF (by extension "pdf" or content), or converts another file to
+  // a new PDF with the viewer's converters. False for the never-converted
+  // extensions, for excludedExtensions, and when nothing converts the file;
+  // fallbackExtension chooses a converter when the own extension found none.
+  bool OpenOrConvert(const std::string& path, const std::string& fallbackExtension = {},
+                     const std::vector<std::string>& excludedExtensions = {});
+
+  // True for "%PDF-1.", "%XRXbegin" or "%!PS-Adobe" at byte 0 (reads at most
+  // 28 bytes). False when the file cannot be read.
+  static bool IsPdfFile(const std::string& path);
+  // Extensions that are never converted (archives, programs, messages...).
+  static const std::vector<std::string>& NeverConvertExtensions();
+
+  // --- State --------------------------------------------------------------
+
+  host::PDDoc GetDoc() const { return doc_; }
+  bool HasDocument() const { return doc_ != nullptr; }
+  bool IsOpened() const { return opened_; }
+  bool IsBorrowed() const { return borrowed_; }
+  void SetMessageSink(MessageSink sink, void* userData);
+  // The monitor stays the caller's; null means the viewer's document monitor.
+  void SetProgressMonitor(const host::ProgressMonitor* monitor, void* clientData);
+  std::uint16_t GetSaveFlags() const { return saveFlags_; }
+  void SetSaveFlags(std::uint16_t flags) { saveFlags_ = flags; }
+  // Remembered path that GetFilePath answers instead of the host's.
+  void SetFilePath(const std::string& path) { path_ = path; }
+
+  // --- Questions ------------------------------------------------------------
+
+  int GetPageCount() const;
+  bool GetVersion(std::uint16_t& major, std::uint16_t& minor) const;
+  // Bytes of the permanent identifier as "%x" each (0x0A gives "a").
+  bool GetDocumentID(std::string& text) const;
+  // Information entry as its raw bytes, whatever its length; true when not
+  // empty.
+  bool GetInfo(const std::string& key, std::string& value) const;
+  // Information entry decoded from PDF text; true when not empty.
+  bool GetInfoText(const std::string& key, std::string& value) const;
+  // Writes the bytes as they are.
+  bool SetInfo(const std::string& key, const std::string& value);
+  // Writes the text as UTF-16BE with byte-order mark.
+  bool SetInfoText(const std::string& key, const std::string& value);
+  // "Title", "Author", "Subject", "Keywords" through SetInfo; false when any
+  // write failed.
+  bool SetStandardInfo(const StandardInfo& info);
+  // A catalog "Perms" dictionary with "UR" or "UR3".
+  bool HasUsageRights() const;
+  // True when the catalog had an "AcroForm" entry and it was removed.
+  bool RemoveFormDictionary();
+  // The host's status: 0 permitted; -1 without a document or on a host error.
+  int RequestPermission(int objectClass, int operation) const;
+  // The remembered path, else the host's path of the file.
+  std::string GetFilePath() const;
+  std::string GetFileName(bool withExtension) const;
+  std::uint64_t GetFileSize() const;
+
+  // --- Pages (0-based) ----------------------------------------------------
+
+  // Inserts up to count pages of source from first after page after (-1:
+  // before the first). True without inserting when first is past the source.
+  bool InsertPages(const CAcrobatDoc& source, int after, int first, int count);
+  bool MovePage(int after, int page);
+  // Puts pages first..last in reverse order; false for a range outside.
+  bool ReverseRange(int first, int last);
+  // A page with the media box of page after (out of range: the last) right
+  // after it; the first page of an empty document is 612 x 828 points.
+  bool AddBlankPage(int after);
+  bool DeletePageRange(int first, int last);
+  // Deletes the listed pages (ascending; entries outside the document are
+  // skipped). The last remaining page is never deleted without a blank page
+  // noting "All pages from this document have been deleted" taking its
+  // place. False on a host error, which ends the walk.
+  bool DeletePages(const std::vector<int>& pages, bool showProgress);
+  bool DeleteMarkedPages(const std::set<int>& marked, bool showProgress);
+  // Removes every "Link" and "FileAttachment" annotation of every page; the
+  // embedded files stay. False on a host error.
+  bool RemoveLinksAndAttachments();
+
+  // --- Saving and output --------------------------------------------------
+
+  // Writes the whole document to path (creating missing folders) with the
+  // save flags, the progress monitor and the document's own PDF version.
+  // Records an error text on failure.
+  bool SaveAs(const std::string& path);
+  // Converts the document with the viewer's from-PDF converter named
+  // converterName, or (name empty) the first that writes the path's
+  // extension. False when none matches or the conversion fails.
+  bool ExportWithConverter(const std::string& path, const std::string& converterName);
+  // The host's batch commands ("JavaScript", the header and footer command)
+  // are not offered by this host: these answer the failed status / false.
+  bool RunCommand(const std::string& command);
+  int SetCommandInputs(const std::string& command, host::PDDoc doc, const std::string& filePath);
+  int RunDocumentScript(const std::string& script);
+
+  // --- Errors -------------------------------------------------------------
+
+  // Appends to the error list and passes it to the message sink.
+  void AddError(const std::string& text);
+  // Passes the text to the message sink only.
+  void Note(const std::string& text) const;
+  const std::vector<std::string>& GetErrors() const { return errors_; }
+
+  // --- Portfolio ----------------------------------------------------------
+
+  bool HasEmbeddedFiles() const;
+  // The "Collection" "Schema" fields by key. Only for a document this object
+  // opened or created; false otherwise or when there is no schema.
+  bool ReadSchema(std::map<std::string, CSchemaField>& schema) const;
+  // One record per "EmbeddedFiles" entry in tree order; reads (and hashes)
+  // every stream. False on a host error, keeping what was read.
+  bool ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list) const;
+  int CountEmbeddedFiles() const;
+  // Embedded files, then file-attachment annotations page by page, with the
+  // metadata keys renamed to the schema's display names.
+  bool ListAllAttachments(std::vector<CEmbeddedFileInfo>& list) const;
+  // Extracts every attachment into folder, recursing into extracted PDFs.
+  // Names come from the document but never leave folder.
+  bool ExtractAllAttachments(const std::string& folder, bool uniqueNames, std::vector<CEmbeddedFileInfo>& list);
+  // Extracts the objects with these numbers (all attachments when empty);
+  // the records that succeeded go to list, a file that fails is left out.
+  // With recurse, extracted PDFs give their own attachments as children.
+  // Drives the progress monitor. False when a host error ended the walk.
+  bool ExtractByObjectNumbers(const std::string& folder, bool uniqueNames, const std::vector<std::int64_t>& numbers,
+                              std::vector<CEmbeddedFileInfo>& list, bool recurse = true);
+  // Extracts the file specification or file-attachment annotation with that
+  // object number. True when its file was written.
+  bool ExtractObject(std::int64_t number, const std::string& folder, bool recurse, bool uniqueNames,
+                     CEmbeddedFileInfo& record);
+
+  // Replaces the document by a new portfolio: one blank page and a details
+  // view with these text fields, in this order.
+  bool CreatePortfolio(const std::vector<std::string>& fieldNames);
+  // Adds a file specification of stream under the first free key "Doc",
+  // "Doc1", ... With append the key goes to the end of the root's "Names"
+  // (order of adding), otherwise into key order.
+  bool AddEmbeddedFile(const std::string& fileName, const std::string& description, const host::CosObj& stream,
+                       bool append, const Metadata& metadata = {});
+  // Embeds the file at path under its file name.
+  bool AttachFile(const std::string& path, const std::string& description, const Metadata& metadata = {});
+  // An embedded file stream of doc whose data are read from the file when
+  // the document is saved (the file must stay until then), with "Params"
+  // "Size" and "ModDate". The null object on failure.
+  static host::CosObj CreateEmbeddedStream(host::PDDoc doc, const std::string& path);
+  // MD5 of the stream's decoded data; one pass, constant memory.
+  static bool StreamChecksum(const host::CosObj& stream, std::string& text);
+
+ private:
+  struct ExtractTarget;
+
+  const host::ProgressMonitor* ActiveMonitor(void*& clientData) const;
+  bool ConvertWithConverters(const std::string& path, const std::string& ext);
+  bool BuildFromText(const std::string& path);
+  void StampDeletedNote(int page);
+
+  void RenameMetadataKeys(std::vector<CEmbeddedFileInfo>& list) const;
+  bool ExtractList(const ExtractTarget& target, const std::vector<std::int64_t>& numbers, bool recurse,
+                   std::vector<CEmbeddedFileInfo>& list);
+  bool ExtractOne(const host::CosObj& obj, const ExtractTarget& target, bool recurse, CEmbeddedFileInfo& record);
+  bool ExtractStream(const host::CosObj& stream, const std::string& name, const ExtractTarget& target, bool recurse,
+                     CEmbeddedFileInfo& record);
+  void ExtractChildren(const ExtractTarget& target, const std::string& head, CEmbeddedFileInfo& record);
+
+  MessageSink sink_ = nullptr;
+  void* sinkData_ = nullptr;
+  void* progressData_ = nullptr;
+  host::PDDoc doc_ = nullptr;
+  bool opened_ = false;
+  std::string path_;
+  std::uint16_t saveFlags_ = kDefaultSaveFlags;
+  const host::ProgressMonitor* monitor_ = nullptr;
+  bool borrowed_ = false;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace tessarin

@@ -1,0 +1,652 @@
+// The portfolio operations of CAcrobatDoc: embedded files, file-attachment
+// annotations, collection schema and items, extraction to disk.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+
+#include "document/CAcrobatDoc.h"
+#include "host/Tables.h"
+#include "util/CVornicMD5.h"
+#include "util/HostFiles.h"
+#include "util/Paths.h"
+#include "util/PdfDates.h"
+#include "util/Unicode.h"
+
+namespace tessarin {
+
+struct CAcrobatDoc::ExtractTarget {
+  std::string folder;  // ends in '/'
+  bool uniqueNames = false;
+  int depth = 0;  // 0 for the document the caller opened
+};
+
+namespace {
+
+constexpr char kEmbeddedFiles[] = "EmbeddedFiles";
+constexpr char kFirstKey[] = "Doc";
+constexpr char kUnnamedPrefix[] = "Unnamed";
+// Linux refuses longer names (bytes, not characters).
+constexpr std::size_t kMaxFileNameBytes = 255;
+// Room left for the "_%d" of a unique name.
+constexpr std::size_t kUniqueSuffixRoom = 12;
+// A PDF's header must stand within this many bytes.
+constexpr std::size_t kPdfHeaderWindow = 1024;
+
+host::PDModelTable& PD() { return *host::Tables().pdModel; }
+host::CosTable& Cos() { return *host::Tables().cos; }
+host::ExtraTable& Extra() { return *host::Tables().extra; }
+
+bool Is(const host::CosObj& obj, host::CosType type) { return !obj.IsNull() && Cos().Type(obj) == type; }
+
+host::CosObj Get(const host::CosObj& dict, const char* key) {
+  return Is(dict, host::CosType::Dict) || Is(dict, host::CosType::Stream) ? Cos().DictGet(dict, key) : host::CosObj{};
+}
+
+// A PDF text string ("UF", "Desc", collection values) as UTF-8.
+std::string TextOf(const host::CosObj& obj) {
+  return Is(obj, host::CosType::String) ? Extra().TextFromPDText(Cos().StringBytes(obj)) : std::string{};
+}
+
+// A byte-string file name ("F", "Dos"...): the 8-bit code page is UTF-8, but
+// producers also put PDF text there.
+std::string NameBytesText(const std::string& bytes) {
+  const bool utf16 =
+      bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF;
+  return utf16 || !IsValidUtf8(bytes) ? Extra().TextFromPDText(bytes) : bytes;
+}
+
+// The first non-empty string of these keys; false when none is a string.
+bool FirstFileName(const host::CosObj& fileSpec, std::initializer_list<const char*> keys, std::string& name) {
+  name.clear();
+  bool found = false;
+  for (const char* key : keys) {
+    const host::CosObj value = Get(fileSpec, key);
+    if (!Is(value, host::CosType::String)) continue;
+    found = true;
+    const std::string bytes = Cos().StringBytes(value);
+    name = std::string_view(key) == "UF" ? Extra().TextFromPDText(bytes) : NameBytesText(bytes);
+    if (!name.empty()) break;
+  }
+  return found;
+}
+
+host::CosObj EmbeddedStreamOf(const host::CosObj& fileSpec) {
+  const host::CosObj stream = Get(Get(fileSpec, "EF"), "F");
+  return Is(stream, host::CosType::Stream) ? stream : host::CosObj{};
+}
+
+std::string PlainValueText(const host::CosObj& value, bool& known) {
+  known = true;
+  char number[64];
+  switch (Cos().Type(value)) {
+    case host::CosType::Integer:
+      std::snprintf(number, sizeof number, "%" PRId64, Cos().IntegerValue(value));
+      return number;
+    case host::CosType::Real:
+      std::snprintf(number, sizeof number, "%f", Cos().RealValue(value));
+      return number;
+    case host::CosType::Boolean:
+      return Cos().BooleanValue(value) ? "yes" : "no";
+    case host::CosType::Name:
+      return Cos().NameValue(value);
+    case host::CosType::String:
+      return TextOf(value);
+    default:
+      known = false;
+      return {};
+  }
+}
+
+// A collection item value as the reports show it; false for types that carry
+// no value (arrays, null).
+bool MetadataValueText(const host::CosObj& value, std::string& text) {
+  if (value.IsNull()) return false;
+  bool known = true;
+  if (Cos().Type(value) == host::CosType::Dict) {
+    const host::CosObj data = Cos().DictGet(value, "D");
+    text = TextOf(Cos().DictGet(value, "P")) + (data.IsNull() ? std::string{} : PlainValueText(data, known));
+  } else {
+    text = PlainValueText(value, known);
+    if (!known) return false;
+  }
+  std::string display;
+  if (text.starts_with("D:") && PdfDateToDisplayText(text, display)) text = display;
+  return true;
+}
+
+void ReadCollectionItem(const host::CosObj& item, CEmbeddedFileInfo& record) {
+  if (!Is(item, host::CosType::Dict)) return;
+  for (const std::string& key : Cos().DictKeys(item)) {
+    if (key.empty()) continue;
+    const host::CosObj value = Cos().DictGet(item, key);
+    // The dictionary's own type marker is no field of the collection.
+    if (key == "Type" && Is(value, host::CosType::Name)) continue;
+    std::string text;
+    if (MetadataValueText(value, text)) record.SetMetadata(key, text);
+  }
+}
+
+void ReadStreamDates(const host::CosObj& stream, CEmbeddedFileInfo& record) {
+  const host::CosObj params = Get(stream, "Params");
+  const host::CosObj creation = Get(params, "CreationDate");
+  const host::CosObj modification = Get(params, "ModDate");
+  if (Is(creation, host::CosType::String)) record.creationDate = Cos().StringBytes(creation);
+  if (Is(modification, host::CosType::String)) record.modificationDate = Cos().StringBytes(modification);
+}
+
+void ReadStreamParameters(const host::CosObj& stream, CEmbeddedFileInfo& record) {
+  record.size = Cos().StreamLength(stream);
+  ReadStreamDates(stream, record);
+  const host::CosObj size = Get(Get(stream, "Params"), "Size");
+  if (Is(size, host::CosType::Integer)) record.size = Cos().IntegerValue(size);
+}
+
+void ReadStreamDetails(const host::CosObj& stream, const host::CosObj& item, CEmbeddedFileInfo& record) {
+  ReadCollectionItem(item, record);
+  CAcrobatDoc::StreamChecksum(stream, record.checksum);
+  ReadStreamParameters(stream, record);
+  record.SetMetadata("Original Filename", FileTitleOf(record.path));
+}
+
+CEmbeddedFileInfo RecordFromFileSpec(const host::CosObj& fileSpec) {
+  CEmbeddedFileInfo record;
+  const host::CosObj stream = EmbeddedStreamOf(fileSpec);
+  if (stream.IsNull()) return record;
+  record.objectNumber = Cos().ObjNumber(fileSpec);
+  FirstFileName(fileSpec, {"UF", "F", "Dos", "Mac", "Unix"}, record.path);
+  record.description = TextOf(Cos().DictGet(fileSpec, "Desc"));
+  ReadStreamDetails(stream, Cos().DictGet(fileSpec, "CI"), record);
+  return record;
+}
+
+// The item of an annotation is its own "CI", else its file specification's.
+host::CosObj AnnotationItem(const host::CosObj& annot, const host::CosObj& fileSpec) {
+  const host::CosObj own = Get(annot, "CI");
+  return own.IsNull() ? Get(fileSpec, "CI") : own;
+}
+
+bool IsFileAttachment(const host::CosObj& annot) {
+  const host::CosObj subtype = Get(annot, "Subtype");
+  return Is(subtype, host::CosType::Name) && Cos().NameValue(subtype) == "FileAttachment" &&
+         !EmbeddedStreamOf(Get(annot, "FS")).IsNull();
+}
+
+CEmbeddedFileInfo RecordFromAnnotation(const host::CosObj& annot) {
+  CEmbeddedFileInfo record;
+  const host::CosObj fileSpec = Cos().DictGet(annot, "FS");
+  record.objectNumber = Cos().ObjNumber(annot);
+  FirstFileName(fileSpec, {"F", "UF", "Dos", "Mac", "Unix"}, record.path);
+  record.description = TextOf(Cos().DictGet(annot, "Contents"));
+  ReadStreamDetails(EmbeddedStreamOf(fileSpec), AnnotationItem(annot, fileSpec), record);
+  return record;
+}
+
+// Visits every file-specification dictionary of the name tree, then every
+// file-attachment annotation, in listing order.
+void ForEachAttachment(host::PDDoc doc, const std::function<void(const host::CosObj&)>& visit) {
+  if (PD().NameTreeExists(doc, kEmbeddedFiles)) {
+    PD().NameTreeEnumerate(doc, kEmbeddedFiles, [&](const std::string&, const host::CosObj& value) {
+      if (Is(value, host::CosType::Dict)) visit(value);
+      return true;
+    });
+  }
+  const int pages = PD().DocGetNumPages(doc);
+  for (int page = 0; page < pages; ++page) {
+    const int count = PD().PageAnnotCount(doc, page);
+    for (int i = 0; i < count; ++i) {
+      const host::CosObj annot = PD().PageAnnot(doc, page, i);
+      if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) visit(annot);
+    }
+  }
+}
+
+// The name made safe as one file name inside the target folder: no separator,
+// never "." or "..", never hidden, never longer than the file system takes.
+std::string CleanFileName(const std::string& name) {
+  std::string clean = name;
+  MakeValidFileName(clean);
+  while (!clean.empty() && std::isspace(static_cast<unsigned char>(clean.back()))) clean.pop_back();
+  if (clean.empty()) clean = kFirstKey;
+  if (clean.front() == '.') clean = kUnnamedPrefix + clean;
+  if (clean.size() > kMaxFileNameBytes - kUniqueSuffixRoom) {
+    const std::string ext = ExtensionOf(clean);
+    const std::size_t keep = ext.size() + 1 < 32 ? ext.size() + 1 : 0;
+    std::string title = clean.substr(0, clean.size() - keep);
+    std::size_t cut = kMaxFileNameBytes - kUniqueSuffixRoom - keep;
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
+    clean = title.substr(0, cut) + clean.substr(clean.size() - keep);
+  }
+  return clean;
+}
+
+// A file descriptor closed on every path.
+class OutputFile {
+ public:
+  // Does not follow a symbolic link at path, so nothing is written outside
+  // the folder through one.
+  explicit OutputFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)) {}
+  ~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Write(const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t written = ::write(fd_, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+    return true;
+  }
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+struct WrittenFile {
+  std::int64_t size = 0;
+  std::string checksum;
+  std::string head;  // the first bytes, to tell a PDF without reading again
+};
+
+// Decodes the stream into path, hashing as it writes, in one pass. A partial
+// file is removed on failure.
+bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFile& result) {
+  OutputFile file(path);
+  if (!file.IsOpen()) return false;
+  CVornicMD5 md5;
+  bool ok = true;
+  try {
+    Cos().StreamDecode(stream, [&](const char* data, std::size_t size) {
+      if (result.head.size() < kPdfHeaderWindow)
+        result.head.append(data, std::min(size, kPdfHeaderWindow - result.head.size()));
+      ok = file.Write(data, size) && md5.Update(data, size);
+      result.size += static_cast<std::int64_t>(size);
+      return ok;
+    });
+  } catch (const host::HostError&) {
+    ok = false;
+  }
+  ok = file.Close() && ok;
+  if (ok) result.checksum = md5.FinishText();
+  if (!ok || result.checksum.empty()) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string PdfDateOf(const std::tm& time) {
+  char text[40];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", time.tm_year + 1900, time.tm_mon + 1, time.tm_mday,
+                time.tm_hour, time.tm_min, time.tm_sec);
+  return text;
+}
+
+host::CosObj TextString(host::PDDoc doc, const std::string& text) {
+  return Cos().NewString(doc, Extra().UTF16BEFromText(text));
+}
+
+host::CosObj NewIndirectDict(host::PDDoc doc) { return Cos().MakeIndirect(doc, Cos().NewDict(doc)); }
+
+}  // namespace
+
+// --- Reading ------------------------------------------------------------------
+
+bool CAcrobatDoc::HasEmbeddedFiles() const {
+  if (!doc_) return false;
+  try {
+    return PD().NameTreeExists(doc_, kEmbeddedFiles);
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+bool CAcrobatDoc::ReadSchema(std::map<std::string, CSchemaField>& schema) const {
+  schema.clear();
+  if (!doc_ || !opened_) return false;
+  try {
+    const host::CosObj fields = Get(Get(PD().DocGetCatalog(doc_), "Collection"), "Schema");
+    if (!Is(fields, host::CosType::Dict)) return false;
+    for (const std::string& key : Cos().DictKeys(fields)) {
+      const host::CosObj value = Cos().DictGet(fields, key);
+      if (!Is(value, host::CosType::Dict)) continue;
+      CSchemaField field;
+      field.key = key;
+      field.displayName = TextOf(Cos().DictGet(value, "N"));
+      const host::CosObj order = Cos().DictGet(value, "O");
+      if (Is(order, host::CosType::Integer)) field.order = static_cast<int>(Cos().IntegerValue(order));
+      const host::CosObj visible = Cos().DictGet(value, "V");
+      if (Is(visible, host::CosType::Boolean)) field.visible = Cos().BooleanValue(visible);
+      schema[key] = field;
+    }
+    return true;
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+bool CAcrobatDoc::ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list) const {
+  list.clear();
+  if (!doc_) return false;
+  try {
+    if (!PD().NameTreeExists(doc_, kEmbeddedFiles)) return true;
+    PD().NameTreeEnumerate(doc_, kEmbeddedFiles, [&](const std::string&, const host::CosObj& value) {
+      if (Is(value, host::CosType::Dict)) list.push_back(RecordFromFileSpec(value));
+      return true;
+    });
+    return true;
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+int CAcrobatDoc::CountEmbeddedFiles() const {
+  if (!doc_) return 0;
+  int count = 0;
+  try {
+    if (!PD().NameTreeExists(doc_, kEmbeddedFiles)) return 0;
+    PD().NameTreeEnumerate(doc_, kEmbeddedFiles, [&](const std::string&, const host::CosObj& value) {
+      if (Is(value, host::CosType::Dict)) ++count;
+      return true;
+    });
+  } catch (const host::HostError&) {
+    return 0;
+  }
+  return count;
+}
+
+bool CAcrobatDoc::ListAllAttachments(std::vector<CEmbeddedFileInfo>& list) const {
+  list.clear();
+  if (!doc_) return false;
+  bool ok = ListEmbeddedFiles(list);
+  try {
+    const int pages = PD().DocGetNumPages(doc_);
+    for (int page = 0; page < pages; ++page) {
+      const int count = PD().PageAnnotCount(doc_, page);
+      for (int i = 0; i < count; ++i) {
+        const host::CosObj annot = PD().PageAnnot(doc_, page, i);
+        if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) list.push_back(RecordFromAnnotation(annot));
+      }
+    }
+  } catch (const host::HostError&) {
+    ok = false;
+  }
+  RenameMetadataKeys(list);
+  return ok;
+}
+
+// Keys of the schema become their display names, in place; a field without
+// display name keeps its key.
+void CAcrobatDoc::RenameMetadataKeys(std::vector<CEmbeddedFileInfo>& list) const {
+  std::map<std::string, CSchemaField> schema;
+  if (!ReadSchema(schema)) return;
+  for (CEmbeddedFileInfo& record : list) {
+    for (std::size_t i = 0; i < record.metadata.size();) {
+      const auto field = schema.find(record.metadata[i].first);
+      const std::string& display = field == schema.end() ? std::string{} : field->second.displayName;
+      if (display.empty() || display == record.metadata[i].first) {
+        ++i;
+      } else if (record.HasMetadata(display)) {
+        record.SetMetadata(display, record.metadata[i].second);
+        record.metadata.erase(record.metadata.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        record.metadata[i++].first = display;
+      }
+    }
+  }
+}
+
+// --- Extraction -----------------------------------------------------------------
+
+bool CAcrobatDoc::ExtractAllAttachments(const std::string& folder, bool uniqueNames,
+                                        std::vector<CEmbeddedFileInfo>& list) {
+  return ExtractByObjectNumbers(folder, uniqueNames, {}, list, true);
+}
+
+bool CAcrobatDoc::ExtractByObjectNumbers(const std::string& folder, bool uniqueNames,
+                                         const std::vector<std::int64_t>& numbers, std::vector<CEmbeddedFileInfo>& list,
+                                         bool recurse) {
+  ExtractTarget target{folder, uniqueNames, 0};
+  EnsureTrailingSeparator(target.folder);
+  return ExtractList(target, numbers, recurse, list);
+}
+
+bool CAcrobatDoc::ExtractObject(std::int64_t number, const std::string& folder, bool recurse, bool uniqueNames,
+                                CEmbeddedFileInfo& record) {
+  record = CEmbeddedFileInfo{};
+  if (!doc_ || folder.empty()) return false;
+  ExtractTarget target{folder, uniqueNames, 0};
+  EnsureTrailingSeparator(target.folder);
+  try {
+    return ExtractOne(Cos().ObjFromNumber(doc_, number), target, recurse, record);
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+// Extracts the objects (every attachment when numbers is empty). A file that
+// fails is left out and the others go on; a host error while finding the
+// objects ends the walk.
+bool CAcrobatDoc::ExtractList(const ExtractTarget& target, const std::vector<std::int64_t>& numbers, bool recurse,
+                              std::vector<CEmbeddedFileInfo>& list) {
+  list.clear();
+  if (!doc_ || target.folder.empty()) return false;
+  bool ok = true;
+  try {
+    std::vector<host::CosObj> objects;
+    if (numbers.empty()) {
+      ForEachAttachment(doc_, [&](const host::CosObj& obj) { objects.push_back(obj); });
+    } else {
+      for (std::int64_t number : numbers) objects.push_back(Cos().ObjFromNumber(doc_, number));
+    }
+    void* data = nullptr;
+    const host::ProgressMonitor* monitor = target.depth == 0 ? ActiveMonitor(data) : nullptr;
+    if (monitor && monitor->setDuration) monitor->setDuration(static_cast<std::int32_t>(objects.size()), data);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<std::int32_t>(i + 1), data);
+      CEmbeddedFileInfo record;
+      bool extracted = false;
+      try {
+        extracted = ExtractOne(objects[i], target, recurse, record);
+      } catch (const host::HostError&) {
+        extracted = false;
+      }
+      if (extracted) list.push_back(std::move(record));
+    }
+  } catch (const host::HostError&) {
+    ok = false;
+  }
+  RenameMetadataKeys(list);
+  return ok;
+}
+
+bool CAcrobatDoc::ExtractOne(const host::CosObj& obj, const ExtractTarget& target, bool recurse,
+                             CEmbeddedFileInfo& record) {
+  if (!Is(obj, host::CosType::Dict)) return false;
+  record.objectNumber = Cos().ObjNumber(obj);
+  std::string name;
+  host::CosObj stream;
+  if (Cos().DictKnown(obj, "FS")) {
+    const host::CosObj fileSpec = Cos().DictGet(obj, "FS");
+    FirstFileName(fileSpec, {"F", "UF", "Dos", "Mac"}, name);
+    record.description = TextOf(Cos().DictGet(obj, "Contents"));
+    ReadCollectionItem(AnnotationItem(obj, fileSpec), record);
+    stream = EmbeddedStreamOf(fileSpec);
+  } else {
+    if (!Cos().DictKnown(obj, "EF") || !FirstFileName(obj, {"UF", "F", "Dos", "Mac"}, name)) return false;
+    ReadCollectionItem(Cos().DictGet(obj, "CI"), record);
+    record.description = TextOf(Cos().DictGet(obj, "Desc"));
+    stream = EmbeddedStreamOf(obj);
+  }
+  if (stream.IsNull()) return false;
+  return ExtractStream(stream, name, target, recurse, record);
+}
+
+bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& name, const ExtractTarget& target,
+                                bool recurse, CEmbeddedFileInfo& record) {
+  const std::string fileName = CleanFileName(name);
+  std::error_code error;
+  std::filesystem::create_directories(target.folder, error);
+  std::string path = target.folder + fileName;
+  if (target.uniqueNames) MakeUniqueFileName(path, UniqueNameStyle::Underscore);
+  record.name = fileName;
+  WrittenFile written;
+  if (!WriteDecoded(stream, path, written)) return false;
+  record.path = path;
+  record.size = written.size;
+  record.checksum = written.checksum;
+  ReadStreamDates(stream, record);
+  record.SetMetadata("Original Filename", FileTitleOf(path));
+  if (recurse) ExtractChildren(target, written.head, record);
+  return true;
+}
+
+// Opens an extracted PDF for its own attachments, down to kMaxExtractionDepth
+// levels; a file that embeds itself or nests without end stops there.
+void CAcrobatDoc::ExtractChildren(const ExtractTarget& target, const std::string& head, CEmbeddedFileInfo& record) {
+  if (target.depth >= kMaxExtractionDepth || head.find("%PDF-") == std::string::npos) return;
+  CAcrobatDoc child;
+  if (!child.Open(record.path)) return;
+  record.SetMetadata("Number of Pages", std::to_string(child.GetPageCount()));
+  child.GetDocumentID(record.documentId);
+  record.SetMetadata("Document ID", record.documentId);
+  ExtractTarget inner = target;
+  ++inner.depth;
+  child.ExtractList(inner, {}, true, record.children);
+}
+
+bool CAcrobatDoc::StreamChecksum(const host::CosObj& stream, std::string& text) {
+  text.clear();
+  try {
+    if (!Is(stream, host::CosType::Stream)) return false;
+    CVornicMD5 md5;
+    bool ok = true;
+    Cos().StreamDecode(stream, [&](const char* data, std::size_t size) { return ok = md5.Update(data, size); });
+    if (ok) text = md5.FinishText();
+  } catch (const host::HostError&) {
+    text.clear();
+  }
+  return !text.empty();
+}
+
+// --- Writing --------------------------------------------------------------------
+
+bool CAcrobatDoc::CreatePortfolio(const std::vector<std::string>& fieldNames) {
+  Close();
+  CreateNew();
+  if (!doc_ || !AddBlankPage(-1)) return false;
+  try {
+    const host::CosObj schema = NewIndirectDict(doc_);
+    for (std::size_t i = 0; i < fieldNames.size(); ++i) {
+      const host::CosObj field = NewIndirectDict(doc_);
+      Cos().DictPut(field, "Subtype", Cos().NewName(doc_, "S"));
+      Cos().DictPut(field, "N", TextString(doc_, fieldNames[i]));
+      Cos().DictPut(field, "V", Cos().NewBoolean(doc_, true));
+      Cos().DictPut(field, "O", Cos().NewInteger(doc_, static_cast<std::int64_t>(i + 1)));
+      Cos().DictPut(schema, fieldNames[i], field);
+    }
+    const host::CosObj sort = Cos().NewDict(doc_);
+    if (!fieldNames.empty()) Cos().DictPut(sort, "S", TextString(doc_, fieldNames.front()));
+    const host::CosObj collection = NewIndirectDict(doc_);
+    Cos().DictPut(collection, "Type", Cos().NewName(doc_, "Collection"));
+    Cos().DictPut(collection, "View", Cos().NewName(doc_, "D"));
+    Cos().DictPut(collection, "D", Cos().NewString(doc_, kFirstKey));
+    Cos().DictPut(collection, "Schema", schema);
+    Cos().DictPut(collection, "Sort", sort);
+    Cos().DictPut(PD().DocGetCatalog(doc_), "Collection", collection);
+    return true;
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+bool CAcrobatDoc::AddEmbeddedFile(const std::string& fileName, const std::string& description,
+                                  const host::CosObj& stream, bool append, const Metadata& metadata) {
+  if (!doc_) return false;
+  try {
+    if (!Is(stream, host::CosType::Stream)) return false;
+    const host::CosObj files = NewIndirectDict(doc_);
+    Cos().DictPut(files, "F", stream);
+    const host::CosObj fileSpec = NewIndirectDict(doc_);
+    Cos().DictPut(fileSpec, "Type", Cos().NewName(doc_, "Filespec"));
+    Cos().DictPut(fileSpec, "EF", files);
+    Cos().DictPut(fileSpec, "F", Cos().NewString(doc_, fileName));
+    Cos().DictPut(fileSpec, "UF", TextString(doc_, fileName));
+    if (!description.empty()) Cos().DictPut(fileSpec, "Desc", TextString(doc_, description));
+    if (!metadata.empty()) {
+      const host::CosObj item = NewIndirectDict(doc_);
+      for (const auto& [key, value] : metadata) Cos().DictPut(item, key, TextString(doc_, value));
+      Cos().DictPut(fileSpec, "CI", item);
+    }
+    std::string key = kFirstKey;
+    for (int n = 1; !PD().NameTreeLookup(doc_, kEmbeddedFiles, key).IsNull(); ++n) key = kFirstKey + std::to_string(n);
+    const host::CosObj root = PD().NameTreeRoot(doc_, kEmbeddedFiles);
+    // A root with kids is no leaf: appending to its "Names" would hide the
+    // file, so such a tree takes the sorted insertion.
+    if (!append || Cos().DictKnown(root, "Kids")) {
+      PD().NameTreePut(doc_, kEmbeddedFiles, key, fileSpec);
+      return true;
+    }
+    const host::CosObj names = Cos().DictGet(root, "Names");
+    if (Is(names, host::CosType::Array)) {
+      const int end = Cos().ArrayLength(names);
+      Cos().ArrayInsert(names, end, Cos().NewString(doc_, key));
+      Cos().ArrayInsert(names, end + 1, fileSpec);
+    } else {
+      const host::CosObj array = Cos().NewArray(doc_);
+      Cos().ArrayInsert(array, 0, Cos().NewString(doc_, key));
+      Cos().ArrayInsert(array, 1, fileSpec);
+      Cos().DictPut(root, "Names", array);
+    }
+    return true;
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+bool CAcrobatDoc::AttachFile(const std::string& path, const std::string& description, const Metadata& metadata) {
+  if (!doc_ || !std::filesystem::is_regular_file(path)) return false;
+  const bool append = RequestPermission(host::kPermDocument, host::kPermOpModify) != 0;
+  const host::CosObj stream = CreateEmbeddedStream(doc_, path);
+  if (stream.IsNull()) return false;
+  return AddEmbeddedFile(FileNameOf(path), description, stream, append, metadata);
+}
+
+host::CosObj CAcrobatDoc::CreateEmbeddedStream(host::PDDoc doc, const std::string& path) {
+  try {
+    host::ItemProperties properties;
+    bool known = false;
+    if (const HostPathPtr hostPath = HostPathFromFileName(path))
+      known = host::Tables().support->GetItemProperties(hostPath.get(), properties);
+    const host::CosObj stream = Cos().NewStreamFromFile(doc, path);
+    const host::CosObj params = NewIndirectDict(doc);
+    const std::int64_t size = known ? static_cast<std::int64_t>(properties.size) : Cos().StreamLength(stream);
+    Cos().DictPut(params, "Size", Cos().NewInteger(doc, size));
+    if (known && properties.hasDate) {
+      Cos().DictPut(params, "ModDate", Cos().NewString(doc, PdfDateOf(properties.modificationTime)));
+    }
+    Cos().DictPut(Cos().StreamDict(stream), "Params", params);
+    return stream;
+  } catch (const host::HostError&) {
+    return {};
+  }
+}
+
+}  // namespace tessarin

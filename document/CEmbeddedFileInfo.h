@@ -1,0 +1,80 @@
+// One embedded file or file attachment of a PDF: as listed from the
+// document, and after extraction as the file written to disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessarin {
+
+struct CEmbeddedFileInfo {
+  // Listing: the file name from the file specification. After extraction:
+  // the full path of the written file.
+  std::string path;
+  // After extraction: the cleaned file name it was written under.
+  std::string name;
+  // Stream length, then "Params" "Size"; after extraction the bytes written.
+  std::int64_t size = 0;
+  // "Desc" of the file specification, or "Contents" of the annotation.
+  std::string description;
+  // Raw PDF date texts of the stream's "Params".
+  std::string modificationDate;
+  std::string creationDate;
+  // MD5 of the content: 32 lower-case hexadecimal digits.
+  std::string checksum;
+  // Filled by the conversion engine.
+  std::string extra1;
+  std::string extra2;
+  // Files found inside this one when it is a PDF and extraction recursed.
+  std::vector<CEmbeddedFileInfo> children;
+  // Number of the PDF object holding the file specification or annotation.
+  std::int64_t objectNumber = 0;
+  // The conversion engine's selection flag.
+  bool include = true;
+  // Identifier of an extracted PDF.
+  std::string documentId;
+  // Collection item values by field, plus "Original Filename",
+  // "Number of Pages" and "Document ID". Keeps the order in which entries
+  // were added, which is the order reports list them in.
+  std::vector<std::pair<std::string, std::string>> metadata;
+
+  // The value under key; empty when absent.
+  std::string Metadata(const std::string& key) const {
+    for (const auto& [k, v] : metadata)
+      if (k == key) return v;
+    return {};
+  }
+  bool HasMetadata(const std::string& key) const {
+    for (const auto& entry : metadata)
+      if (entry.first == key) return true;
+    return false;
+  }
+  // Replaces the value under key, or appends it.
+  void SetMetadata(const std::string& key, const std::string& value) {
+    for (auto& entry : metadata)
+      if (entry.first == key) {
+        entry.second = value;
+        return;
+      }
+    metadata.emplace_back(key, value);
+  }
+  void RemoveMetadata(const std::string& key) {
+    for (auto it = metadata.begin(); it != metadata.end(); ++it)
+      if (it->first == key) {
+        metadata.erase(it);
+        return;
+      }
+  }
+};
+
+// The schema of a portfolio: one field as read from "Collection" "Schema".
+struct CSchemaField {
+  std::string key;
+  std::string displayName;  // "N"; empty when absent
+  int order = -1;           // "O"; -1 when absent
+  bool visible = false;     // "V"; false when absent
+};
+
+}  // namespace tessarin

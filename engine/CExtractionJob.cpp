@@ -1,0 +1,563 @@
+#include "engine/CExtractionJob.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "document/CAcrobatDoc.h"
+#include "engine/CompoundFiles.h"
+#include "engine/FileRenamer.h"
+#include "engine/InputTables.h"
+#include "engine/LoadFile.h"
+#include "engine/OverviewReport.h"
+#include "engine/CoverPage.h"
+#include "host/Tables.h"
+#include "plugin/Log.h"
+#include "plugin/StepHostProgress.h"
+#include "util/Checksums.h"
+#include "util/FileOps.h"
+#include "util/HostFiles.h"
+#include "util/Paths.h"
+#include "util/Shell.h"
+#include "util/SystemPlaces.h"
+#include "util/TextEncoders.h"
+
+namespace tessarin {
+namespace {
+
+constexpr const char* kCancelText = "Processing has been canceled by user.";
+
+std::string Format(const char* format, auto... values) {
+  int size = std::snprintf(nullptr, 0, format, values...);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) std::snprintf(text.data(), text.size() + 1, format, values...);
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  const auto end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+// Pre-order: each child followed by its own children.
+void Flatten(std::vector<CEmbeddedFileInfo>& children, std::vector<CEmbeddedFileInfo*>& out) {
+  for (CEmbeddedFileInfo& child : children) {
+    out.push_back(&child);
+    Flatten(child.children, out);
+  }
+}
+
+int CountTree(const std::vector<CEmbeddedFileInfo>& children) {
+  int count = 0;
+  for (const CEmbeddedFileInfo& child : children) count += 1 + CountTree(child.children);
+  return count;
+}
+
+[[noreturn]] void RaiseCancel() {
+  host::CoreTable& core = *host::Tables().core;
+  const int code = core.RegisterErrorString(1, kCancelText);
+  core.RaiseError(code);
+  throw host::HostError(code, kCancelText);  // for a host whose raise returns
+}
+
+}  // namespace
+
+std::string TemporaryFolder() {
+  std::string local;
+  if (!LocalAppDataFolder(local) || local.empty()) return {};
+  EnsureTrailingSeparator(local);
+  return local + "Norvane/TSTemp/";
+}
+
+CJobResult RunJob(CJobSettings& settings) {
+  settings.ApplyTaskRules();
+  switch (settings.Task) {
+    case CJobSettings::kTaskConvertToPDF:
+    case CJobSettings::kTaskExtractFiles:
+    case CJobSettings::kTaskTIFFAndText: {
+      CExtractionJob job(settings);
+      return job.Run();
+    }
+    default:
+      return CJobResult{};
+  }
+}
+
+CExtractionJob::CExtractionJob(CJobSettings& settings) : settings_(settings) {}
+CExtractionJob::~CExtractionJob() = default;
+
+CJobResult CExtractionJob::Run() {
+  if (settings_.ProcessFilesSeparately) return RunSeparately();
+  CJobResult result;
+  result.success = RunExtraction();
+  result.totalFiles = totalFiles_;
+  result.totalAttachments = totalAttachments_;
+  result.reportPath = report_.HtmlPath();
+  return result;
+}
+
+void CExtractionJob::Reset() {
+  totalFiles_ = totalAttachments_ = 0;
+  converted_ = notConverted_ = notInsertable_ = duplicates_ = 0;
+  coverPageCounter_ = 0;
+  allExtractedFiles_.clear();
+  compoundFiles_.clear();
+  mergeList_.clear();
+  result_ = true;
+  progressValue_ = 0;
+}
+
+void CExtractionJob::EmptyTemporaryFolder() {
+  const std::string temporary = TemporaryFolder();
+  if (temporary.empty()) return;
+  if (!DeleteFolderTree(temporary)) {
+    std::vector<std::string> files;
+    CollectFiles(temporary, "*", files, true);
+    for (const std::string& file : files) DeleteFileLong(file);
+  }
+}
+
+bool CExtractionJob::RunExtraction() {
+  if (settings_.InputFiles.empty()) return false;
+  Reset();
+  outputFolder_ = Trim(settings_.OutputFolder);
+  EnsureTrailingSeparator(outputFolder_);
+  CreateFolderTree(outputFolder_);
+  EmptyTemporaryFolder();
+  started_ = std::time(nullptr);
+  if (settings_.CreateCoverPage) WriteCoverPage();
+  if (settings_.RunMinimized) MinimizeHostWindow();
+
+  host::ViewTable& view = *host::Tables().view;
+  monitor_ = view.GetDocProgressMonitor(&monitorData_);
+  cancel_ = view.GetCancelCheck(&cancelData_);
+  if (monitor_ && monitor_->beginOperation) monitor_->beginOperation(monitorData_);
+  SetProgressDuration(static_cast<std::int32_t>(settings_.InputFiles.size()));
+  SetProgressText("Initializing...");
+  StepProgress(0, false);
+
+  if (PrepareOutputs()) {
+    try {
+      for (std::size_t i = 0; i < settings_.InputFiles.size(); ++i) ProcessInput(i);
+      AfterAllInputs();
+    } catch (const host::HostError& error) {
+      result_ = false;
+      report_.Write("<h3>" + HtmlEncode(error.what()) + "</h3>\n");
+      LogValue("Job stopped", error.what());
+    }
+  } else {
+    result_ = false;
+  }
+  CleanUp();
+  return result_;
+}
+
+bool CExtractionJob::PrepareOutputs() {
+  const std::string temporary = TemporaryFolder();
+  extractionFolder_ = outputFolder_;
+  if (settings_.DeleteExtractedFilesAfterMerge && !temporary.empty() && CreateFolderTree(temporary))
+    extractionFolder_ = temporary;
+
+  std::string reportPath = outputFolder_ + settings_.OutputReportFilename;
+  MakeUniqueFileName(reportPath, UniqueNameStyle::Underscore);
+  loadFilePath_.clear();
+  if (settings_.CreateLoadFile) {
+    loadFilePath_ = outputFolder_ + "LoadFile.txt";
+    MakeUniqueFileName(loadFilePath_, UniqueNameStyle::Underscore);
+    CreateEmptyFile(loadFilePath_);
+  }
+  if (!report_.Open(reportPath)) {
+    host::Tables().view->Alert("Cannot create the processing report " + reportPath + ".");
+    return false;
+  }
+  report_.WriteHeading(static_cast<int>(settings_.InputFiles.size()), outputFolder_, settings_.CreateLoadFile,
+                       loadFilePath_);
+  report_.Flush();
+  return true;
+}
+
+void CExtractionJob::SetProgressText(const std::string& text) {
+  if (monitor_ && monitor_->setText) monitor_->setText(text, monitorData_);
+}
+
+void CExtractionJob::SetProgressDuration(std::int32_t duration) {
+  if (monitor_ && monitor_->setDuration) monitor_->setDuration(duration, monitorData_);
+}
+
+void CExtractionJob::StepProgress(std::int32_t value, bool withCancel) {
+  progressValue_ = value;
+  if (withCancel && cancel_ && *cancel_ && (*cancel_)(cancelData_)) RaiseCancel();
+  StepHostProgress(monitor_, value, monitorData_, nullptr, nullptr);
+}
+
+void CExtractionJob::ProcessInput(std::size_t index) {
+  const CInputPortfolioDescription& input = settings_.InputFiles[index];
+  SetProgressText("Extracting files...");
+  StepProgress(static_cast<std::int32_t>(index + 1), false);
+  converted_ = notConverted_ = notInsertable_ = 0;
+
+  CAcrobatDoc document;
+  const bool opened = document.Open(input.path);
+  report_.WriteInputHeading(input.path, opened ? document.GetFileSize() : 0);
+  LogSeparator();
+  LogTime("Start processing at");
+  LogValue("Processing portfolio", input.path);
+  FlushLog();
+
+  std::vector<CEmbeddedFileInfo> files;
+  bool extracted = false;
+  if (!opened) {
+    report_.Write("<h3>Error occured while trying to process this PDF document.</h3>\n");
+    for (const std::string& error : document.GetErrors()) report_.Write("<p>" + HtmlEncode(error) + "</p>\n");
+    LogValue("Cannot open", input.path);
+  } else {
+    extracted = ExtractInput(document, input, files);
+    if (settings_.ExpandArchives)
+      ExpandCompoundFiles(files, report_, compoundFiles_, monitor_, monitorData_);
+    if (settings_.RenamingOptions.AutoNumberEmails || settings_.RenamingOptions.RenameFiles)
+      RenameExtractedFiles(settings_, files, settings_.RenamingOptions, true, monitor_, monitorData_);
+    if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1)
+      MakeInputTheOnlyFile(document, input.path, files);
+    document.Close();
+  }
+
+  if (opened && extracted) {
+    InputTables tables(settings_, outputFolder_, input.path, files);
+    const int n = static_cast<int>(files.size());
+    int a = 0;
+    if (settings_.ProcessAttachments)
+      for (const CEmbeddedFileInfo& file : files) a += CountTree(file.children);
+    totalFiles_ += n;
+    totalAttachments_ += a;
+    report_.Write("<p>");
+    report_.Write(Format("Total number of extracted files (first level files plus attachments): %d<br />", n + a));
+    report_.Write(Format("Number of extracted files: %d<br />", n));
+    report_.Write(Format("Number of extracted attachments: %d<br />", a));
+    report_.Write("</p>");
+    report_.WriteFilesTableHeading();
+    LogNumber("Number of extracted files", n);
+    LogNumber("Number of extracted attachments", a);
+    FlushLog();
+    SetProgressDuration(n + a);
+    SetProgressText("Processing files...");
+    progressValue_ = 0;
+    for (CEmbeddedFileInfo& file : files) ProcessTopLevelFile(file, input.path, tables);
+    tables.Close();
+  }
+  report_.Write("</table>\n");
+  report_.WriteCounters(converted_, notConverted_, notInsertable_, duplicates_);
+  report_.Flush();
+}
+
+bool CExtractionJob::ExtractInput(CAcrobatDoc& document, const CInputPortfolioDescription& input,
+                                  std::vector<CEmbeddedFileInfo>& files) {
+  document.SetProgressMonitor(monitor_, monitorData_);
+  std::vector<std::int64_t> numbers(input.ordering.begin(), input.ordering.end());
+  const bool ok = document.ExtractByObjectNumbers(extractionFolder_, true, numbers, files,
+                                                  settings_.ProcessAttachments);
+  document.SetProgressMonitor(nullptr, nullptr);
+  return ok;
+}
+
+void CExtractionJob::MakeInputTheOnlyFile(CAcrobatDoc& document, const std::string& inputPath,
+                                          std::vector<CEmbeddedFileInfo>& files) {
+  std::string path = extractionFolder_ + FileNameOf(inputPath);
+  MakeUniqueFileName(path, UniqueNameStyle::Underscore);
+  CEmbeddedFileInfo record;
+  if (!document.SaveAs(path)) {
+    for (const std::string& error : document.GetErrors()) report_.Write("<p>" + HtmlEncode(error) + "</p>\n");
+    return;
+  }
+  record.path = path;
+  record.name = FileNameOf(path);
+  record.size = static_cast<std::int64_t>(document.GetFileSize());
+  std::string description;
+  if (!document.GetInfoText("Title", description) || description.empty()) document.GetInfoText("Subject", description);
+  record.description = description;
+  std::string digest;
+  if (MD5OfFile(path, digest)) record.checksum = digest;
+  record.SetMetadata("Original Filename", FileTitleOf(path));
+  record.children = std::move(files);
+  files.clear();
+  files.push_back(std::move(record));
+}
+
+std::string CExtractionJob::CoverPageText(const CEmbeddedFileInfo& file) {
+  ++coverPageCounter_;
+  switch (settings_.CoverPageType) {
+    case CJobSettings::kCoverPageBlank:
+      return {};
+    case CJobSettings::kCoverPageFileName:
+      return FileNameOf(file.path);
+    default:
+      return Format("DOCUMENT %d", coverPageCounter_);
+  }
+}
+
+std::string CExtractionJob::BookmarkTitle(const CEmbeddedFileInfo& file) const {
+  const CBookmarkingOptions& options = settings_.BookmarkingOptions;
+  std::string title;
+  if (options.AddDocCounter)
+    title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
+  if (options.Naming == 1 || file.description.empty())
+    title += FileTitleOf(file.path);
+  else
+    title += file.description;
+  return Trim(title);
+}
+
+void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::string& inputPath, InputTables& tables) {
+  StepProgress(++progressValue_, true);
+  std::vector<CEmbeddedFileInfo*> attachments;
+  Flatten(file.children, attachments);
+  allExtractedFiles_.push_back(file.path);
+  const std::string number = Format("DOC%d", static_cast<int>(mergeList_.size()) + 1);
+  file.SetMetadata("Sequence ID", number);
+  file.SetMetadata("File ID", number);
+
+  const bool kept = !settings_.DeleteExtractedFilesAfterMerge;
+  const int attachmentCount = static_cast<int>(attachments.size());
+  report_.WriteFileRow(file, false, kept, inputPath, "", attachmentCount);
+  tables.AddRow(file, inputPath, "", attachmentCount);
+  report_.Flush();
+
+  CMergeItem item;
+  item.path = file.path;
+  item.note = number;
+  item.insertCoverPage = settings_.InsertCoverPages;
+  item.coverPageText = CoverPageText(file);
+  item.bookmarkTitle = BookmarkTitle(file);
+  mergeList_.push_back(item);
+
+  const std::size_t extractedBefore = allExtractedFiles_.size();
+  std::map<std::string, std::string> digests;
+  if (!attachments.empty() && settings_.ProcessAttachments) {
+    report_.WriteStatusRow(kRowLightYellow, "Attachments:");
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+      StepProgress(++progressValue_, true);
+      if (settings_.RemoveDuplicateAttachments && !attachments[i]->checksum.empty()) {
+        auto [at, inserted] = digests.emplace(attachments[i]->checksum, attachments[i]->path);
+        if (!inserted) {
+          report_.WriteStatusRow(kRowLightYellow, "Duplicate attachment skipped: " +
+                                                      HtmlEncode(FileNameOf(attachments[i]->path)) +
+                                                      " (MD5: " + attachments[i]->checksum + ")");
+          DeleteFolderTree(attachments[i]->path);
+          ++duplicates_;
+          continue;
+        }
+      }
+      ProcessAttachment(*attachments[i], i, file, inputPath, tables);
+    }
+  }
+  if (settings_.AppendToParent && settings_.ProcessAttachments && allExtractedFiles_.size() > extractedBefore) {
+    // Appending needs the merge engine of the convert command.
+    report_.WriteStatusRow(kRowRed, "An error occured while appending attachments to " +
+                                        HtmlEncode(FileNameOf(file.path)) + ".");
+  }
+  report_.Flush();
+}
+
+bool CExtractionJob::IsExcluded(const std::string& extension) const {
+  return std::any_of(settings_.CustomDoNotConvertExtensions.begin(), settings_.CustomDoNotConvertExtensions.end(),
+                     [&](const std::string& excluded) { return EqualsNoCase(excluded, extension); });
+}
+
+bool CExtractionJob::CopyAside(const CEmbeddedFileInfo& attachment, std::string& target) const {
+  target.clear();
+  if (!settings_.CopyDidNotConvertFilesToSpecialFolder || settings_.DidNotConvertFolder.empty() ||
+      !FolderExists(settings_.DidNotConvertFolder))
+    return false;
+  std::string folder = settings_.DidNotConvertFolder;
+  EnsureTrailingSeparator(folder);
+  target = folder + FileNameOf(attachment.path);
+  MakeUniqueFileName(target, UniqueNameStyle::Underscore);
+  int error = 0;
+  return CopyFileLong(attachment.path, target, error);
+}
+
+bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t /*position*/,
+                                       const CEmbeddedFileInfo& parent, const std::string& inputPath,
+                                       InputTables& tables) {
+  bool isPdf = EqualsNoCase(ExtensionOf(attachment.path), "pdf");
+  if (!isPdf && CAcrobatDoc::IsPdfFile(attachment.path)) {
+    std::string renamed = attachment.path + ".pdf";
+    MakeUniqueFileName(renamed, UniqueNameStyle::Underscore);
+    int error = 0;
+    if (MoveFileLong(attachment.path, renamed, error)) {
+      attachment.path = renamed;
+      isPdf = true;
+    }
+  }
+  allExtractedFiles_.push_back(attachment.path);
+  const bool kept = !settings_.DeleteExtractedFilesAfterMerge;
+  const int childCount = CountTree(attachment.children);
+  report_.WriteFileRow(attachment, true, kept, inputPath, parent.path, childCount);
+
+  for (const auto& [key, value] : parent.metadata) attachment.SetMetadata(key, value);
+  attachment.SetMetadata("File ID", "");
+  if (settings_.OutputCSVinMasterFileFormat) attachment.SetMetadata("Subject", FileNameOf(attachment.path));
+  if (isPdf) attachment.SetMetadata("File ID", Format("DOC%d", static_cast<int>(mergeList_.size()) + 1));
+  tables.AddRow(attachment, inputPath, parent.path, childCount);
+
+  if (!settings_.AppendToParent && !settings_.IncludeAttachmentsIntoMerge && !settings_.ConvertAttachmentsToPDF)
+    return false;
+  if (!isPdf) {
+    bool convertedNow = false;
+    if (settings_.ConvertAttachmentsToPDF) {
+      CAcrobatDoc converted;
+      if (converted.OpenOrConvert(attachment.path, settings_.ConvertUnknownFilesAsText ? "txt" : "",
+                                  settings_.CustomDoNotConvertExtensions)) {
+        std::string target = attachment.path;
+        ChangeExtension(target, "pdf");
+        MakeUniqueFileName(target, UniqueNameStyle::Underscore);
+        if (converted.SaveAs(target)) {
+          CEmbeddedFileInfo copy = attachment;
+          copy.path = target;
+          copy.name = FileNameOf(target);
+          std::string id;
+          if (converted.GetDocumentID(id)) copy.SetMetadata("Document ID", id);
+          copy.SetMetadata("Number of Pages", std::to_string(converted.GetPageCount()));
+          copy.SetMetadata("File ID", Format("DOC%d", static_cast<int>(mergeList_.size()) + 1));
+          copy.SetMetadata("Parent Document", parent.path);
+          if (settings_.OutputCSVinMasterFileFormat) copy.SetMetadata("Subject", FileNameOf(target));
+          converted.Close();
+          allExtractedFiles_.push_back(target);
+          std::uint64_t size = 0;
+          std::string digest;
+          if (MD5OfFile(target, digest, false, &size)) {
+            copy.checksum = digest;
+            copy.size = static_cast<std::int64_t>(size);
+          }
+          report_.WriteFileRow(copy, true, kept, inputPath, parent.path, 0);
+          tables.AddRow(copy, inputPath, parent.path, 0);
+          ++converted_;
+          attachment.path = target;
+          convertedNow = true;
+        }
+      }
+    }
+    if (!convertedNow) {
+      report_.WriteStatusRow(kRowGold,
+                             "Attachment " + HtmlEncode(attachment.path) + " is not converted to PDF format");
+      ++notConverted_;
+      std::string target;
+      if (CopyAside(attachment, target))
+        report_.WriteStatusRow(kRowGreenYellow, "Attachment " + HtmlEncode(attachment.path) + " has been copied to " +
+                                                    HtmlEncode(target));
+      else if (settings_.CopyDidNotConvertFilesToSpecialFolder)
+        report_.WriteStatusRow(kRowTomato,
+                               "Could not copy " + HtmlEncode(attachment.path) + " to " + HtmlEncode(target));
+      // Stub pages and merge entries belong to the merging tasks.
+      return true;
+    }
+  }
+  return true;
+}
+
+void CExtractionJob::AfterAllInputs() {
+  if (settings_.DeleteLinksAndAttachments) {
+    report_.Write("<div>Deleting links and attachments from the files...</div><ol>\n");
+    for (const std::string& path : allExtractedFiles_) {
+      report_.Write("<li>" + HtmlEncode(path) + "</li>\n");
+      report_.Flush();
+      CAcrobatDoc document;
+      if (document.Open(path) && document.RemoveLinksAndAttachments()) {
+        document.SetSaveFlags(host::kSaveFull);
+        document.SaveAs(path);
+      }
+    }
+    report_.Write("</ol>\n");
+  }
+  if (settings_.CreateLoadFile && !loadFilePath_.empty()) WriteLoadFile();
+}
+
+void CExtractionJob::WriteLoadFile() {
+  std::vector<std::string> pdfs;
+  for (const std::string& path : allExtractedFiles_)
+    if (path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".pdf")) pdfs.push_back(path);
+  tessarin::WriteLoadFile(loadFilePath_, pdfs, false);
+}
+
+void CExtractionJob::CleanUp() {
+  if (settings_.DeleteExtractedFilesAfterMerge) {
+    SetProgressText("Deleting temporary files...");
+    SetProgressDuration(static_cast<std::int32_t>(allExtractedFiles_.size()));
+    StepHostProgress(monitor_, static_cast<std::int32_t>(allExtractedFiles_.size() / 2), monitorData_);
+    report_.Write("<div>Deleting temporary files...</div>\n");
+    EmptyTemporaryFolder();
+    report_.Write("<div>Deleting compound files...</div>\n");
+    std::vector<std::string> failed;
+    for (const std::string& path : compoundFiles_)
+      if (FileExists(path) && !DeleteFolderTree(path)) failed.push_back(path);
+    compoundFiles_.clear();
+    if (failed.empty()) {
+      report_.Write("<hr>All temporary files have been successfully deleted after processing.<hr>\n");
+    } else {
+      report_.Write("<hr><strong>The following files could not be deleted after processing:</strong>\n<ol>\n");
+      for (const std::string& path : failed) report_.Write("<li>" + HtmlEncode(path) + "</li>\n");
+      report_.Write("</ol><hr>\n");
+    }
+  }
+  if (monitor_ && monitor_->endOperation) monitor_->endOperation(monitorData_);
+  report_.WriteEnd(static_cast<std::int64_t>(std::time(nullptr) - started_));
+  report_.Close();
+  LogTime("Processing completed");
+  FlushLog();
+}
+
+CJobResult CExtractionJob::RunSeparately() {
+  CJobResult result;
+  Reset();
+  if (settings_.InputFiles.empty()) return result;
+  outputFolder_ = Trim(settings_.OutputFolder);
+  EnsureTrailingSeparator(outputFolder_);
+  CreateFolderTree(outputFolder_);
+  if (settings_.CreateCoverPage) WriteCoverPage();
+  OverviewReport overview;
+  std::string overviewPath = outputFolder_ + "Processing Report.htm";
+  MakeUniqueFileName(overviewPath, UniqueNameStyle::Underscore);
+  overview.Open(overviewPath, static_cast<int>(settings_.InputFiles.size()), outputFolder_);
+  result.reportPath = overviewPath;
+  bool last = false;
+  for (std::size_t i = 0; i < settings_.InputFiles.size(); ++i) {
+    const CInputPortfolioDescription& input = settings_.InputFiles[i];
+    overview.WriteInput(static_cast<int>(i + 1), input.path);
+    CJobSettings sub;
+    sub.Copy(settings_);
+    sub.InputFiles = {input};
+    std::string folder = outputFolder_ + FileTitleOf(input.path) + "/";
+    MakeUniqueFolderName(folder);
+    CreateFolderTree(folder);
+    sub.OutputFolder = folder;
+    sub.OutputPDFFilename = FileTitleOf(input.path) + " " + settings_.OutputPDFFilename;
+    sub.CreateCoverPage = false;
+    sub.ProcessFilesSeparately = false;
+    sub.OpenMergedFilesInViewer = false;
+    CExtractionJob job(sub);
+    CJobResult subResult = job.Run();
+    result.totalFiles += subResult.totalFiles;
+    result.totalAttachments += subResult.totalAttachments;
+    overview.WriteSubJob(folder, subResult.reportPath, subResult.totalFiles, subResult.totalAttachments);
+    last = subResult.success;
+  }
+  overview.Close();
+  result.success = last;
+  return result;
+}
+
+void CExtractionJob::WriteCoverPage() {
+  std::vector<std::string> inputs;
+  for (const CInputPortfolioDescription& input : settings_.InputFiles) inputs.push_back(input.path);
+  WriteJobCoverPage(outputFolder_, inputs);
+}
+
+}  // namespace tessarin

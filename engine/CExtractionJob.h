@@ -1,0 +1,107 @@
+// One conversion job from start to end: every input is opened, its files and
+// attachments are extracted and reported, and at the end the job merges,
+// exports and writes its load file as its task asks, then cleans up.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "document/CEmbeddedFileInfo.h"
+#include "engine/CJobSettings.h"
+#include "engine/CProcessingReport.h"
+#include "host/ViewTable.h"
+
+namespace tessarin {
+
+class CAcrobatDoc;
+class InputTables;
+
+// What the command handlers read after a run.
+struct CJobResult {
+  bool success = false;
+  int totalFiles = 0;
+  int totalAttachments = 0;
+  std::string reportPath;
+};
+
+// One document of the merge list.
+struct CMergeItem {
+  std::string path;
+  std::string bookmarkTitle;
+  std::string note;  // the document number text
+  bool insertCoverPage = false;
+  std::string coverPageText;
+};
+
+// Runs the job of the record's task: extraction for tasks 0, 1 and 3.
+// Answers the result; a host error or a cancel ends the job at its clean-up
+// with success false.
+CJobResult RunJob(CJobSettings& settings);
+
+// The temporary folder of the conversion jobs ("Norvane/TSTemp/" under the
+// local application-data folder), with a trailing '/'; empty when unknown.
+std::string TemporaryFolder();
+
+class CExtractionJob {
+ public:
+  explicit CExtractionJob(CJobSettings& settings);
+  ~CExtractionJob();
+  CExtractionJob(const CExtractionJob&) = delete;
+  CExtractionJob& operator=(const CExtractionJob&) = delete;
+
+  CJobResult Run();
+
+ private:
+  CJobResult RunSeparately();
+  bool RunExtraction();
+  void Reset();
+  bool PrepareOutputs();
+  void ProcessInput(std::size_t index);
+  bool ExtractInput(CAcrobatDoc& document, const CInputPortfolioDescription& input,
+                    std::vector<CEmbeddedFileInfo>& files);
+  void MakeInputTheOnlyFile(CAcrobatDoc& document, const std::string& inputPath, std::vector<CEmbeddedFileInfo>& files);
+  void ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::string& inputPath, InputTables& tables);
+  bool ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position, const CEmbeddedFileInfo& parent,
+                         const std::string& inputPath, InputTables& tables);
+  void AfterAllInputs();
+  void CleanUp();
+  void StepProgress(std::int32_t value, bool withCancel);
+  void SetProgressText(const std::string& text);
+  void SetProgressDuration(std::int32_t duration);
+  void WriteLoadFile();
+  void WriteCoverPage();
+  std::string BookmarkTitle(const CEmbeddedFileInfo& file) const;
+  std::string CoverPageText(const CEmbeddedFileInfo& file);
+  bool CopyAside(const CEmbeddedFileInfo& attachment, std::string& target) const;
+  bool IsExcluded(const std::string& extension) const;
+  void EmptyTemporaryFolder();
+
+  CJobSettings& settings_;
+  // Run-time state.
+  std::string outputFolder_;
+  std::string extractionFolder_;
+  std::string loadFilePath_;
+  int totalFiles_ = 0;
+  int totalAttachments_ = 0;
+  int converted_ = 0;
+  int notConverted_ = 0;
+  int notInsertable_ = 0;
+  int duplicates_ = 0;
+  int coverPageCounter_ = 0;
+  std::vector<std::string> allExtractedFiles_;
+  std::vector<std::string> compoundFiles_;
+  std::vector<CMergeItem> mergeList_;
+  std::vector<std::string> columns_;
+  CProcessingReport report_;
+  std::time_t started_ = 0;
+  bool result_ = true;
+  std::int32_t progressValue_ = 0;
+  const host::ProgressMonitor* monitor_ = nullptr;
+  void* monitorData_ = nullptr;
+  const host::CancelCheck* cancel_ = nullptr;
+  void* cancelData_ = nullptr;
+};
+
+}  // namespace tessarin

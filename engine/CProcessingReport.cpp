@@ -1,0 +1,173 @@
+#include "engine/CProcessingReport.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "util/CTextFileException.h"
+#include "util/Paths.h"
+#include "util/PdfDates.h"
+#include "util/TextEncoders.h"
+
+namespace tessarin {
+namespace {
+
+std::string Format(const char* format, auto... values) {
+  int size = std::snprintf(nullptr, 0, format, values...);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) std::snprintf(text.data(), text.size() + 1, format, values...);
+  return text;
+}
+
+std::string LocaleTime(std::time_t time) {
+  std::tm local{};
+  localtime_r(&time, &local);
+  char text[128];
+  std::size_t length = std::strftime(text, sizeof text, "%c", &local);
+  return std::string(text, length);
+}
+
+}  // namespace
+
+std::string BuildDate() { return __DATE__; }
+
+// Whole days are counted into the hours, so that a job of 25 hours does not
+// read as one of 1 hour.
+std::string ElapsedText(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  return Format("%02" PRId64 " hours, %02d minutes, %02d seconds", seconds / 3600,
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+}
+
+std::string ReportDate(const std::string& pdfDate, std::time_t now) {
+  return LocaleTime(PdfDateToTime(pdfDate, now));
+}
+
+bool CProcessingReport::Open(const std::string& htmlPath) {
+  htmlPath_ = htmlPath;
+  csvPath_ = htmlPath;
+  if (csvPath_.size() >= 4 && csvPath_.compare(csvPath_.size() - 4, 4, ".htm") == 0)
+    csvPath_.replace(csvPath_.size() - 4, 4, ".csv");
+  else
+    csvPath_ += ".csv";
+  if (!html_.Open(htmlPath_, CTextFileBase::kUtf8)) return false;
+  csv_.Open(csvPath_, CTextFileBase::kUtf8);
+  return true;
+}
+
+void CProcessingReport::Guarded(CTextFileWrite& file, const std::string& text) {
+  try {
+    file.Write(text);
+  } catch (const CTextFileException&) {
+    // The file is closed by the failure; the job goes on without it.
+  }
+}
+
+void CProcessingReport::Write(const std::string& html) { Guarded(html_, html); }
+
+void CProcessingReport::Flush() {
+  for (CTextFileWrite* file : {&html_, &csv_}) {
+    try {
+      file->Flush();
+    } catch (const CTextFileException&) {
+    }
+  }
+}
+
+void CProcessingReport::Close() {
+  for (CTextFileWrite* file : {&html_, &csv_}) {
+    try {
+      file->Close();
+    } catch (const CTextFileException&) {
+    }
+  }
+}
+
+void CProcessingReport::WriteHeading(int inputCount, const std::string& outputFolder, bool withLoadFile,
+                                     const std::string& loadFilePath) {
+  Write("<html>\n<head>\n");
+  Write("<title>PDF Portfolio Extraction Report</title>");
+  Write(
+      "<style TYPE=\"text/css\">body {font: 10pt arial } th {font: 12pt arial; font-weight:bold; "
+      "background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } "
+      "h2 {font: 12pt arial; font-weight: bold}</style><BODY>\n");
+  Write(Format("<h1>Tessarin&#153; Processing Report</h1><h2>Total Number of PDF Portfolios processed: %d<br/>Output "
+               "folder: %s<br/>\n",
+               inputCount, HtmlEncode(outputFolder).c_str()));
+  const std::string csv = HtmlEncode(csvPath_);
+  Write(Format("Spreadsheet-ready (CSV text file) version of this report: <a href=\"file:///%s\">%s</a></h2>\n",
+               csv.c_str(), csv.c_str()));
+  Write(Format("Software build date: %s", BuildDate().c_str()));
+  if (withLoadFile) {
+    const std::string load = HtmlEncode(loadFilePath);
+    Write(Format("<h2>Load file (list of all processed files in text format): <a href=\"file:///%s\">%s</a></h2>\n",
+                 load.c_str(), load.c_str()));
+  }
+  Guarded(csv_,
+          "Portfolio Name,File Name,Original Filename,Description,Creation Date,Last Modified,File Size (Bytes),MD5 "
+          "Hash,Attachments,Parent Document\n");
+}
+
+void CProcessingReport::WriteInputHeading(const std::string& inputPath, std::uint64_t inputSize) {
+  const std::string path = HtmlEncode(inputPath);
+  Write(Format("<ul><li>Input PDF Package / File: <a href=\"file:///%s\">%s</a></li>\n", path.c_str(), path.c_str()));
+  Write(Format("<li>File size: %" PRIu64 " Bytes</li>\n", inputSize));
+}
+
+void CProcessingReport::WriteFilesTableHeading() {
+  Write(
+      "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\"><tr><th>Filename</th><th>Original "
+      "Filename</th><th>Description</th><th>Created</th><th>Modified</th><th>File Size</th><th>MD5 Hash</th><th>Num "
+      "Attachments</th></tr>");
+}
+
+void CProcessingReport::WriteFileRow(const CEmbeddedFileInfo& record, bool attachment, bool filesKept,
+                                     const std::string& inputPath, const std::string& parentPath,
+                                     int attachmentCount) {
+  const std::time_t now = std::time(nullptr);
+  const std::string fileName = FileNameOf(record.path);
+  const std::string created = ReportDate(record.creationDate, now);
+  const std::string modified = ReportDate(record.modificationDate, now);
+  const char* cell = attachment ? "<td class=\"a\">" : "<td>";
+  std::string row = "<tr>";
+  row += cell;
+  if (filesKept)
+    row += "<A href=\"" + UrlEncode(fileName) + "\">" + HtmlEncode(fileName) + "</A>";
+  else
+    row += HtmlEncode(fileName);
+  row += "</td>";
+  row += cell + HtmlEncode(record.name) + "&nbsp;</td>";
+  row += cell + HtmlEncode(record.description) + "</td>";
+  row += cell + HtmlEncode(created) + "</td>";
+  row += cell + HtmlEncode(modified) + "</td>";
+  row += cell + std::to_string(static_cast<unsigned long long>(record.size)) + "</td>";
+  row += cell + record.checksum + "</td>";
+  row += cell + std::to_string(attachmentCount) + "</td></tr>\n";
+  Write(row);
+  Guarded(csv_, CsvEncode(inputPath) + "," + CsvEncode(record.path) + "," + CsvEncode(record.name) + "," +
+                    CsvEncode(record.description) + "," + CsvEncode(created) + "," + CsvEncode(modified) + "," +
+                    std::to_string(static_cast<unsigned long long>(record.size)) + "," + CsvEncode(record.checksum) +
+                    "," + std::to_string(attachmentCount) + "," + CsvEncode(parentPath) + "\n");
+}
+
+void CProcessingReport::WriteStatusRow(const char* colour, const std::string& text) {
+  Write(Format("<tr><td bgcolor=\"%s\" colspan=\"7\">", colour) + text + "</td></tr>\n");
+}
+
+void CProcessingReport::WriteCounters(int converted, int notConverted, int notInsertable, int duplicates) {
+  Write(Format("<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", converted));
+  Write(Format("Number of non-PDF attachments not converted into PDF format: %d<br />\n", notConverted));
+  Write(Format(
+      "Number of attachments that cannot be inserted into output document(s) due to security or format restrictions: "
+      "%d<br />\n",
+      notInsertable));
+  Write(Format("Number of skipped duplicate attachments: %d</strong></p>\n", duplicates));
+  Write("</ul>\n");
+}
+
+void CProcessingReport::WriteEnd(std::int64_t elapsedSeconds) {
+  Write("<div>Processing time: " + ElapsedText(elapsedSeconds) + ". </div>");
+  Write("</body>\n");
+  Write("</html>\n");
+}
+
+}  // namespace tessarin

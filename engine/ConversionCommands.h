@@ -1,0 +1,10 @@
+// The menu commands that run conversion jobs.
+#pragma once
+
+namespace tessarin {
+
+// "Extract Files From Portfolio(s)...": the input dialog, the job, and the
+// question whether to show the processing report.
+void ExtractFilesCommand();
+
+}  // namespace tessarin

@@ -1,0 +1,68 @@
+#include "engine/CoverPage.h"
+
+#include <ctime>
+
+#include "document/CAcrobatDoc.h"
+#include "engine/CProcessingReport.h"
+#include "host/Tables.h"
+#include "util/CTextFileException.h"
+#include "util/CTextFileWrite.h"
+#include "util/Paths.h"
+#include "util/SystemPlaces.h"
+#include "util/TextEncoders.h"
+
+namespace tessarin {
+namespace {
+
+std::string CoverPageHtml(const std::string& outputFolder, const std::vector<std::string>& inputs) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[128];
+  const std::string processed(date, std::strftime(date, sizeof date, "%c", &local));
+  int major = 0;
+  int minor = 0;
+  host::Tables().view->GetVersion(major, minor);
+  std::string html =
+      "<html><head><title></title><style media=\"screen\" type=\"text/css\">body{font-size:medium;font-family:"
+      "\"Arial\";}h2{padding:20px;background:#f2f2f2;}</style></head>\n<body>\n<h2>Tessarin Job Cover "
+      "Page</h2>\n<p><ul>\n";
+  html += "<li>Processing Date: " + HtmlEncode(processed) + "</li>";
+  html += "<li>User Name: " + HtmlEncode(UserName()) + "</li>";
+  html += "<li>Computer Name: " + HtmlEncode(ComputerName()) + "</li>";
+  html += "<li>Adobe Acrobat Version: " + std::to_string(major) + "." + std::to_string(minor) + "</li>";
+  html += "<li>Software Build Date: " + HtmlEncode(BuildDate()) + "</li>";
+  html += "</ul></p>\n<h4>Input File(s):</h4><ol>\n";
+  for (const std::string& input : inputs) {
+    const std::string path = HtmlEncode(input);
+    html += "<li><a href=\"file://" + path + "\">" + path + "</a></li>";
+  }
+  const std::string folder = HtmlEncode(outputFolder);
+  html += "</ol><h4>Output Folder: <a href=\"file://" + folder + "\">" + folder + "</a></h4>\n</body>\n</html>\n";
+  return html;
+}
+
+}  // namespace
+
+std::string WriteJobCoverPage(const std::string& outputFolder, const std::vector<std::string>& inputs) {
+  std::string path = outputFolder + "CoverPage.htm";
+  MakeUniqueFileName(path, UniqueNameStyle::Underscore);
+  CTextFileWrite file;
+  if (!file.Open(path, CTextFileBase::kUtf8)) return {};
+  try {
+    file.Write(CoverPageHtml(outputFolder, inputs));
+    file.Close();
+  } catch (const CTextFileException&) {
+    return {};
+  }
+  CAcrobatDoc document;
+  if (!document.OpenOrConvert(path, "txt")) return path;
+  std::string pdf = path;
+  ChangeExtension(pdf, "pdf");
+  MakeUniqueFileName(pdf, UniqueNameStyle::Underscore);
+  if (!document.SaveAs(pdf)) return path;
+  if (host::PDDoc doc = document.Detach()) host::Tables().view->ShowDoc(doc, FileNameOf(pdf));
+  return pdf;
+}
+
+}  // namespace tessarin

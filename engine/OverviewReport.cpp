@@ -1,0 +1,68 @@
+#include "engine/OverviewReport.h"
+
+#include <ctime>
+
+#include "util/CTextFileException.h"
+#include "util/SystemPlaces.h"
+#include "util/TextEncoders.h"
+
+namespace tessarin {
+namespace {
+
+std::string Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[128];
+  return std::string(text, std::strftime(text, sizeof text, "%c", &local));
+}
+
+}  // namespace
+
+void OverviewReport::Write(const std::string& text) {
+  try {
+    file_.Write(text);
+  } catch (const CTextFileException&) {
+  }
+}
+
+bool OverviewReport::Open(const std::string& path, int inputCount, const std::string& outputFolder) {
+  if (!file_.Open(path, CTextFileBase::kUtf8)) return false;
+  Write("<html>\n<head>\n");
+  Write("<title>Tessarin&#153; Processing Report</title>");
+  Write("<style TYPE=\"text/css\">body {font: 10pt arial } h2 {font: 12pt arial; font-weight: bold}</style><BODY>\n");
+  Write("<h1>Tessarin&#153; Processing Report For Multiple Input Files</h1><h2>Total Number of PDF Portfolios "
+        "Processed: " +
+        std::to_string(inputCount) + "<br/>Output Folder: " + HtmlEncode(outputFolder) + "<br/>\n");
+  Write("Processing Date: " + HtmlEncode(Now()) + "<br />");
+  Write("User Name: " + HtmlEncode(UserName()) + "</h2>");
+  Write("<dl>\n");
+  return true;
+}
+
+void OverviewReport::WriteInput(int number, const std::string& inputPath) {
+  const std::string path = HtmlEncode(inputPath);
+  Write("<dt><a href=\"file://" + path + "\">" + std::to_string(number) + ". Input file: " + path +
+        "</a></dt><br />\n");
+}
+
+void OverviewReport::WriteSubJob(const std::string& folder, const std::string& reportPath, int files,
+                                 int attachments) {
+  const std::string encodedFolder = HtmlEncode(folder);
+  const std::string report = HtmlEncode(reportPath);
+  Write("<dd><a href=\"file://" + encodedFolder + "\">Output folder: " + encodedFolder + "</a></dd>\n");
+  Write("<dd><a href=\"file://" + report + "\">Processing report: " + report + "</a></dd>\n");
+  Write("<dd>Total number of processed files: " + std::to_string(files) + "</dd>\n");
+  Write("<dd>Total number of extracted attachments: " + std::to_string(attachments) + "</dd><br />\n");
+}
+
+void OverviewReport::Close() {
+  Write("</dl></body>\n");
+  Write("</html>\n");
+  try {
+    file_.Close();
+  } catch (const CTextFileException&) {
+  }
+}
+
+}  // namespace tessarin
