@@ -136,7 +136,9 @@ bool CAcrobatDoc::Open(const std::string& path) {
     const HostPathPtr hostPath = HostPathFromFileName(path);
     if (hostPath) doc_ = PD().DocOpen(hostPath.get(), true);
     opened_ = doc_ != nullptr;
-  } catch (const host::HostError&) {
+  } catch (const host::HostError& error) {
+    // Kept so that a batch can say why the file did not open.
+    AddError(error.what());
     doc_ = nullptr;
     opened_ = false;
   }

@@ -82,6 +82,7 @@ void CProcessingReport::Close() {
   }
 }
 
+// Paths here are absolute, starting with "/": "file://" + path is their URL.
 void CProcessingReport::WriteHeading(int inputCount, const std::string& outputFolder, bool withLoadFile,
                                      const std::string& loadFilePath) {
   Write("<html>\n<head>\n");
@@ -94,12 +95,12 @@ void CProcessingReport::WriteHeading(int inputCount, const std::string& outputFo
                "folder: %s<br/>\n",
                inputCount, HtmlEncode(outputFolder).c_str()));
   const std::string csv = HtmlEncode(csvPath_);
-  Write(Format("Spreadsheet-ready (CSV text file) version of this report: <a href=\"file:///%s\">%s</a></h2>\n",
+  Write(Format("Spreadsheet-ready (CSV text file) version of this report: <a href=\"file://%s\">%s</a></h2>\n",
                csv.c_str(), csv.c_str()));
   Write(Format("Software build date: %s", BuildDate().c_str()));
   if (withLoadFile) {
     const std::string load = HtmlEncode(loadFilePath);
-    Write(Format("<h2>Load file (list of all processed files in text format): <a href=\"file:///%s\">%s</a></h2>\n",
+    Write(Format("<h2>Load file (list of all processed files in text format): <a href=\"file://%s\">%s</a></h2>\n",
                  load.c_str(), load.c_str()));
   }
   Guarded(csv_,
@@ -109,7 +110,7 @@ void CProcessingReport::WriteHeading(int inputCount, const std::string& outputFo
 
 void CProcessingReport::WriteInputHeading(const std::string& inputPath, std::uint64_t inputSize) {
   const std::string path = HtmlEncode(inputPath);
-  Write(Format("<ul><li>Input PDF Package / File: <a href=\"file:///%s\">%s</a></li>\n", path.c_str(), path.c_str()));
+  Write(Format("<ul><li>Input PDF Package / File: <a href=\"file://%s\">%s</a></li>\n", path.c_str(), path.c_str()));
   Write(Format("<li>File size: %" PRIu64 " Bytes</li>\n", inputSize));
 }
 
