@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -37,10 +38,13 @@ bool IsInputControl(const host::Control& control) {
 }
 
 // The option name of a control, or empty when the control takes none.
+// Buttons other than OK and Cancel are pressed by naming them.
 std::string OptionNameOf(const host::Control& control) {
   switch (control.kind) {
     case host::ControlKind::CheckBox:
       return OptionName(control.text);
+    case host::ControlKind::Button:
+      return control.id == host::kIdOK || control.id == host::kIdCancel ? std::string() : OptionName(control.text);
     case host::ControlKind::Edit:
     case host::ControlKind::ComboBox:
     case host::ControlKind::List:
@@ -99,7 +103,7 @@ class CliFrontEnd::Site : public host::DialogSite {
   std::string pendingFolder;
 
   void Message(const std::string& text) override {
-    frontEnd_.err_ << dialog_.Title() << ": " << text << "\n";
+    if (!frontEnd_.request_.describe) frontEnd_.err_ << dialog_.Title() << ": " << text << "\n";
   }
   bool AskYesNo(const std::string& text) override { return frontEnd_.Confirm(text); }
   std::vector<std::string> PickFiles(const std::string&, bool) override { return std::exchange(pendingFiles, {}); }
@@ -126,6 +130,10 @@ void CliFrontEnd::SetRequest(CliRequest request) {
   request_ = std::move(request);
   refused_ = false;
   inputsUsed_ = false;
+  listed_ = false;
+  outputFolderSet_ = false;
+  nextOption_ = 0;
+  openedByOption_ = false;
 }
 
 void CliFrontEnd::InstallInterruptHandler() {
@@ -165,14 +173,35 @@ int CliFrontEnd::RunModal(host::Dialog& dialog) {
   return Run(dialog, true);
 }
 
+// Whether a pending option names one of the dialog's controls (its
+// constructor made them; their state comes with OnInitDialog).
+bool CliFrontEnd::Addressed(host::Dialog& dialog) {
+  if (openedByOption_ || (request_.listRecords && !listed_)) return true;
+  for (CliOption& option : request_.options) {
+    if (option.used) continue;
+    CliOption effective;
+    if (ControlFor(dialog, option, effective)) return true;
+  }
+  return false;
+}
+
 int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
+  // A dialog that no option names is not shown at all: what it would show
+  // may be costly to make (a portfolio's checksums, say).
+  if (!topLevel && !Addressed(dialog)) {
+    dialog.OnCancel();
+    return host::kIdCancel;
+  }
   Site site(*this, dialog);
   dialog.SetSite(&site);
   ++depth_;
   dialog.OnInitDialog();
   const std::size_t pendingBefore = PendingOptionCount();
-  bool applied = ApplyInputs(dialog, site) && ApplyOptions(dialog);
+  bool applied = !listed_ && ApplyInputs(dialog, site) && ApplyOptions(dialog);
   if (applied && HasPendingOptions()) OpenOptionDialogs(dialog);
+  if (applied && HasPendingOptions() && !refused_) OpenItemDialogs(dialog);
+  if (applied && request_.listRecords && !listed_ && PrintRecords(dialog)) listed_ = true;
+  if (listed_) applied = false;
   // An option dialog that none of the options reached is left as it was.
   if (applied && !topLevel && PendingOptionCount() == pendingBefore) applied = false;
   if (applied && topLevel && !refused_) {
@@ -185,6 +214,10 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   }
   if (applied && !refused_ && topLevel && !request_.inputs.empty() && !inputsUsed_) {
     Refuse("This command takes no input files.");
+    applied = false;
+  }
+  if (applied && !refused_ && topLevel && request_.hasOutput && !outputFolderSet_ && !request_.outputIsFile) {
+    Refuse("This command takes no output folder (-o).");
     applied = false;
   }
   if (applied && !refused_) {
@@ -206,17 +239,36 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   return result;
 }
 
-bool CliFrontEnd::ApplyInputs(host::Dialog& dialog, Site& site) {
-  if (inputsUsed_ || (request_.inputs.empty() && !request_.hasOutput)) return true;
+// -o fills the dialog's output folder; for a command whose output is a file,
+// a file path (one with an extension) gives the folder its folder and a file
+// control of this or a later dialog the file.
+void CliFrontEnd::ApplyOutput(host::Dialog& dialog) {
+  if (!request_.hasOutput) return;
+  std::error_code error;
+  const std::filesystem::path output = std::filesystem::absolute(request_.output, error).lexically_normal();
+  // A path without an extension names a folder: the file is named there.
+  const bool namesFolder = !request_.outputIsFile || std::filesystem::is_directory(output, error) ||
+                           request_.output.back() == '/' || !output.has_extension();
   for (host::Control& control : dialog.Controls()) {
-    if (control.kind == host::ControlKind::FolderPath && request_.hasOutput && control.visible) {
-      control.text = request_.output;
+    if (!control.visible || !request_.hasOutput) continue;
+    if (control.kind == host::ControlKind::FolderPath && !outputFolderSet_) {
+      control.text = namesFolder ? output.string() : output.parent_path().string() + "/";
+      dialog.OnCommand(control.id);
+      outputFolderSet_ = true;
+      if (namesFolder) request_.hasOutput = false;
+    } else if (control.kind == host::ControlKind::FilePath && !namesFolder) {
+      control.text = output.string();
       dialog.OnCommand(control.id);
       request_.hasOutput = false;
     }
   }
+}
+
+bool CliFrontEnd::ApplyInputs(host::Dialog& dialog, Site& site) {
+  ApplyOutput(dialog);
+  if (inputsUsed_ || request_.inputs.empty()) return true;
   for (host::Control& control : dialog.Controls()) {
-    if (control.kind != host::ControlKind::FileList || request_.inputs.empty()) continue;
+    if (control.kind != host::ControlKind::FileList) continue;
     inputsUsed_ = true;
     std::vector<std::string> files;
     auto addFiles = [&] {
@@ -241,24 +293,58 @@ bool CliFrontEnd::ApplyInputs(host::Dialog& dialog, Site& site) {
   return true;
 }
 
-bool CliFrontEnd::ApplyOptions(host::Dialog& dialog) {
+// The control of dialog an option names, also in its "no-" form for check
+// boxes; nullptr when none.
+host::Control* CliFrontEnd::ControlFor(host::Dialog& dialog, CliOption& option, CliOption& effective) {
   for (host::Control& control : dialog.Controls()) {
     const std::string name = OptionNameOf(control);
     if (name.empty()) continue;
-    for (CliOption& option : request_.options) {
-      if (option.used) continue;
-      CliOption effective = option;
-      if (option.name == "no-" + name && control.kind == host::ControlKind::CheckBox && !option.hasValue) {
-        effective.name = name;
-        effective.value = "no";
-        effective.hasValue = true;
-      } else if (option.name != name) {
-        continue;
-      }
-      option.used = true;
-      if (!ApplyOption(dialog, control, effective)) return false;
+    effective = option;
+    if (option.name == name) return &control;
+    if (control.kind == host::ControlKind::CheckBox && !option.hasValue && option.name == "no-" + name) {
+      effective.name = name;
+      effective.value = "no";
+      effective.hasValue = true;
+      return &control;
     }
   }
+  return nullptr;
+}
+
+// Options apply in the order they were given. A dialog opened by a button
+// named on the command line takes the options right after that button, as
+// long as they name its own controls.
+bool CliFrontEnd::ApplyOptions(host::Dialog& dialog) {
+  const bool contiguous = std::exchange(openedByOption_, false);
+  std::size_t index = contiguous ? nextOption_ : 0;
+  for (; index < request_.options.size(); ++index) {
+    CliOption& option = request_.options[index];
+    if (option.used) {
+      if (contiguous) break;
+      continue;
+    }
+    CliOption effective;
+    host::Control* control = ControlFor(dialog, option, effective);
+    if (!control) {
+      if (contiguous) break;
+      continue;
+    }
+    option.used = true;
+    if (control->kind == host::ControlKind::Button) {
+      if (!control->enabled || !control->visible) {
+        Refuse("Option --" + option.name + " is not available with the other choices made.");
+        return false;
+      }
+      nextOption_ = index + 1;
+      openedByOption_ = true;
+      dialog.OnCommand(control->id);
+      openedByOption_ = false;
+      if (refused_) return false;
+      continue;
+    }
+    if (!ApplyOption(dialog, *control, effective)) return false;
+  }
+  if (contiguous) nextOption_ = index;
   return true;
 }
 
@@ -303,6 +389,55 @@ bool CliFrontEnd::ApplyOption(host::Dialog& dialog, host::Control& control, CliO
   return true;
 }
 
+// Each entry of a file list may have a dialog of its own (its records): the
+// remaining options go to every entry's dialog.
+void CliFrontEnd::OpenItemDialogs(host::Dialog& dialog) {
+  for (host::Control& list : dialog.Controls()) {
+    if (list.kind != host::ControlKind::FileList || !list.openItemButton || list.items.empty()) continue;
+    std::vector<bool> usedBefore;
+    for (const CliOption& option : request_.options) usedBefore.push_back(option.used);
+    std::vector<bool> usedByAny = usedBefore;
+    const int listId = list.id;
+    const int button = list.openItemButton;
+    const std::size_t count = list.items.size();
+    for (std::size_t item = 0; item < count && !refused_; ++item) {
+      for (std::size_t i = 0; i < request_.options.size(); ++i) request_.options[i].used = usedBefore[i];
+      dialog.Select(listId, static_cast<int>(item));
+      dialog.OnCommand(listId);
+      dialog.OnCommand(button);
+      for (std::size_t i = 0; i < request_.options.size(); ++i)
+        if (request_.options[i].used) usedByAny[i] = true;
+    }
+    for (std::size_t i = 0; i < request_.options.size(); ++i) request_.options[i].used = usedByAny[i];
+    return;
+  }
+}
+
+// Prints the first list of records the command shows (header and rows,
+// cells separated by tabs), with a record number in front of each row.
+bool CliFrontEnd::PrintRecords(const host::Dialog& dialog) {
+  for (const host::Control& control : dialog.Controls()) {
+    if (control.kind != host::ControlKind::List || control.text.empty()) continue;
+    std::vector<std::vector<std::string>> rows;
+    auto split = [](const std::string& line) {
+      std::vector<std::string> cells;
+      std::size_t start = 0;
+      for (;;) {
+        std::size_t tab = line.find('\t', start);
+        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return cells;
+        start = tab + 1;
+      }
+    };
+    rows.push_back(split("#\t" + control.text));
+    for (std::size_t i = 0; i < control.items.size(); ++i)
+      rows.push_back(split(std::to_string(i + 1) + "\t" + control.items[i]));
+    out_ << FormatTable(rows, request_.listFormat);
+    return true;
+  }
+  return false;
+}
+
 void CliFrontEnd::OpenOptionDialogs(host::Dialog& dialog) {
   for (const host::Control& control : dialog.Controls()) {
     if (!HasPendingOptions() || refused_) return;
@@ -339,6 +474,9 @@ void CliFrontEnd::Describe(host::Dialog& dialog, int depth) {
     switch (control.kind) {
       case host::ControlKind::CheckBox:
         line += std::string("[=yes|no]  (") + (control.checked ? "yes" : "no") + ")";
+        break;
+      case host::ControlKind::Button:
+        line += "  (presses the button)";
         break;
       case host::ControlKind::ComboBox:
       case host::ControlKind::List: {
@@ -414,5 +552,71 @@ void CliFrontEnd::ProgressEnd() {
 bool CliFrontEnd::CancelRequested() { return gInterrupts.load() > 0; }
 
 void CliFrontEnd::ClearCancel() { gInterrupts.store(0); }
+
+std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const std::string& format) {
+  std::string out;
+  if (rows.empty()) return out;
+  if (format == "csv") {
+    for (const auto& row : rows) {
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        std::string cell = row[i];
+        const bool quote = cell.find_first_of(",\"\r\n") != std::string::npos;
+        std::string escaped;
+        for (char c : cell) escaped += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += (i ? "," : "") + (quote ? "\"" + escaped + "\"" : escaped);
+      }
+      out += "\n";
+    }
+    return out;
+  }
+  if (format == "json") {
+    auto json = [](const std::string& text) {
+      std::string escaped = "\"";
+      for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+          escaped += '\\';
+          escaped += static_cast<char>(c);
+        } else if (c < 0x20) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04x", c);
+          escaped += code;
+        } else {
+          escaped += static_cast<char>(c);
+        }
+      }
+      return escaped + "\"";
+    };
+    out = "[";
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      out += r > 1 ? ",\n {" : "\n {";
+      for (std::size_t i = 0; i < rows[0].size(); ++i)
+        out += (i ? ", " : "") + json(rows[0][i]) + ": " + json(i < rows[r].size() ? rows[r][i] : "");
+      out += "}";
+    }
+    return out + "\n]\n";
+  }
+  // Aligned text: columns as wide as their widest cell, counted in characters.
+  auto width = [](const std::string& text) {
+    std::size_t count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+  };
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows)
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (widths.size() <= i) widths.push_back(0);
+      widths[i] = std::max(widths[i], width(row[i]));
+    }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      line += row[i];
+      if (i + 1 < row.size()) line += std::string(widths[i] - width(row[i]) + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
 
 }  // namespace tessarin::app

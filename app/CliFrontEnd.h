@@ -26,9 +26,17 @@ struct CliRequest {
   std::vector<std::string> inputs;  // positional arguments, as typed
   std::string output;               // -o
   bool hasOutput = false;
+  // The command's output is a file (its folder goes to the output folder).
+  bool outputIsFile = false;
   // List the dialogs' options instead of running them.
   bool describe = false;
+  // Print the first list of records shown, then cancel the command.
+  bool listRecords = false;
+  std::string listFormat = "text";  // text, csv or json
 };
+
+// Rows of cells (the first the header) as aligned text, CSV or JSON objects.
+std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const std::string& format);
 
 // The option name of a control caption: lower case, words joined by '-'.
 std::string OptionName(const std::string& caption);
@@ -41,6 +49,8 @@ class CliFrontEnd : public FrontEnd {
   void SetRequest(CliRequest request);
   // True once a dialog refused OK or an option could not be applied.
   bool Refused() const { return refused_; }
+  // True once a list of records was printed.
+  bool Listed() const { return listed_; }
 
   void Alert(const std::string& message) override;
   bool Confirm(const std::string& question) override;
@@ -61,7 +71,12 @@ class CliFrontEnd : public FrontEnd {
 
   int Run(host::Dialog& dialog, bool topLevel);
   bool ApplyInputs(host::Dialog& dialog, Site& site);
+  void ApplyOutput(host::Dialog& dialog);
   bool ApplyOptions(host::Dialog& dialog);
+  host::Control* ControlFor(host::Dialog& dialog, CliOption& option, CliOption& effective);
+  bool Addressed(host::Dialog& dialog);
+  void OpenItemDialogs(host::Dialog& dialog);
+  bool PrintRecords(const host::Dialog& dialog);
   bool ApplyOption(host::Dialog& dialog, host::Control& control, CliOption& option);
   void OpenOptionDialogs(host::Dialog& dialog);
   void Describe(host::Dialog& dialog, int depth);
@@ -81,6 +96,11 @@ class CliFrontEnd : public FrontEnd {
   int depth_ = 0;
   CliRequest request_;
   bool inputsUsed_ = false;
+  bool listed_ = false;
+  bool outputFolderSet_ = false;
+  // The option after the button that opened the current dialog.
+  std::size_t nextOption_ = 0;
+  bool openedByOption_ = false;
 };
 
 }  // namespace tessarin::app

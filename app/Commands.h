@@ -11,6 +11,7 @@ struct CliCommand {
   const char* menuItem;
   const char* synopsis;  // after "tessarin COMMAND"
   const char* summary;
+  bool outputIsFile = false;  // -o names a file rather than a folder
 };
 
 const std::vector<CliCommand>& CliCommands();

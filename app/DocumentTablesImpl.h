@@ -3,18 +3,18 @@
 #pragma once
 
 #include "app/CosTableImpl.h"
+#include "app/FormsTableImpl.h"
+#include "app/PDFEditReadTableImpl.h"
+#include "app/PDFEditWriteTableImpl.h"
+#include "app/PDSysFontTableImpl.h"
+#include "app/PagePDEContentTableImpl.h"
 #include "app/PDModelTableImpl.h"
 #include "host/DocumentTables.h"
 
 namespace tessarin::app {
 
-class PDFEditWriteTableImpl : public host::PDFEditWriteTable {};
-class PDFEditReadTableImpl : public host::PDFEditReadTable {};
-class PDSysFontTableImpl : public host::PDSysFontTable {};
-class PagePDEContentTableImpl : public host::PagePDEContentTable {};
 class PDSWriteTableImpl : public host::PDSWriteTable {};
 class PDSReadTableImpl : public host::PDSReadTable {};
 class PDMetadataTableImpl : public host::PDMetadataTable {};
-class FormsTableImpl : public host::FormsTable {};
 
 }  // namespace tessarin::app

@@ -29,10 +29,11 @@ Host::Host(FrontEnd& frontEnd, const std::vector<std::string>& barMenus)
     : frontEnd_(frontEnd),
       menus_(barMenus),
       support_(core_),
-      view_(core_, menus_, frontEnd, win_),
+      view_(core_, menus_, frontEnd, win_, converters_),
       win_(frontEnd),
       cos_(core_),
-      pdModel_(core_, support_) {
+      pdModel_(core_, support_),
+      converters_(pdModel_, support_) {
   OfferTables();
 }
 

@@ -15,6 +15,7 @@
 #include "app/MenuTree.h"
 #include "app/PDModelTableImpl.h"
 #include "app/SupportTableImpl.h"
+#include "app/ToPdfConverters.h"
 #include "app/ViewTableImpl.h"
 #include "app/WinTableImpl.h"
 #include "host/Handshake.h"
@@ -64,6 +65,7 @@ class Host {
   ExtraTableImpl extra_;
   CosTableImpl cos_;
   PDModelTableImpl pdModel_;
+  ToPdfConverters converters_;
   PDFEditWriteTableImpl pdfEditWrite_;
   PDFEditReadTableImpl pdfEditRead_;
   PDSysFontTableImpl pdSysFont_;

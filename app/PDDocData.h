@@ -11,6 +11,8 @@
 
 namespace tessarin::app {
 
+struct DocFonts;
+
 struct PDDocData {
   std::shared_ptr<QPDF> qpdf;
   std::string path;  // empty for a new document
@@ -22,6 +24,8 @@ struct PDDocData {
   // Documents whose pages were copied in: qpdf reads their data lazily when
   // this document is written, so they live as long as this one.
   std::vector<std::shared_ptr<QPDF>> sources;
+  // Fonts made for text the host draws into this document.
+  std::shared_ptr<DocFonts> fonts;
 
   static host::PDDoc Handle(PDDocData* data) { return reinterpret_cast<host::PDDoc>(data); }
 };

@@ -63,6 +63,45 @@ class PDModelTableImpl : public host::PDModelTable {
   int PageAnnotCount(host::PDDoc doc, int page) override;
   host::CosObj PageAnnot(host::PDDoc doc, int page, int index) override;
 
+  // Bookmarks (app/PDModelBookmarks.cpp). The outline's counts are adjusted
+  // up the ancestors while a change shows: a change costs its depth at most.
+  host::CosObj BookmarkRoot(host::PDDoc doc) override;
+  host::CosObj BookmarkFirstChild(const host::CosObj& bookmark) override;
+  host::CosObj BookmarkLastChild(const host::CosObj& bookmark) override;
+  host::CosObj BookmarkNext(const host::CosObj& bookmark) override;
+  host::CosObj BookmarkParent(const host::CosObj& bookmark) override;
+  host::CosObj BookmarkAddNewChild(host::PDDoc doc, const host::CosObj& parent, const std::string& title) override;
+  std::string BookmarkGetTitle(const host::CosObj& bookmark) override;
+  void BookmarkSetTitle(const host::CosObj& bookmark, const std::string& title) override;
+  host::CosObj BookmarkGetAction(host::PDDoc doc, const host::CosObj& bookmark) override;
+  void BookmarkSetAction(const host::CosObj& bookmark, const host::CosObj& action) override;
+  bool BookmarkIsOpen(const host::CosObj& bookmark) override;
+  void BookmarkSetOpen(const host::CosObj& bookmark, bool open) override;
+  int BookmarkGetLevel(const host::CosObj& bookmark) override;
+  int BookmarkGetStyle(const host::CosObj& bookmark) override;
+  void BookmarkSetStyle(const host::CosObj& bookmark, int style) override;
+  void BookmarkGetColor(const host::CosObj& bookmark, double rgb[3]) override;
+  void BookmarkSetColor(const host::CosObj& bookmark, const double rgb[3]) override;
+  host::CosObj BookmarkFind(const host::CosObj& from, const std::string& title) override;
+
+  // Annotations, actions and destinations (app/PDModelActions.cpp).
+  std::string AnnotSubtype(const host::CosObj& annot) override;
+  host::Rect AnnotRect(const host::CosObj& annot) override;
+  void PageAddAnnot(host::PDDoc doc, int page, int index, const host::CosObj& annot) override;
+  void PageRemoveAnnot(host::PDDoc doc, int page, int index) override;
+  host::CosObj LinkAnnotGetAction(host::PDDoc doc, const host::CosObj& annot) override;
+  void LinkAnnotSetAction(const host::CosObj& annot, const host::CosObj& action) override;
+  host::CosObj ActionNew(host::PDDoc doc, const std::string& kind) override;
+  std::string ActionGetType(const host::CosObj& action) override;
+  host::CosObj ActionGetDest(const host::CosObj& action) override;
+  void ActionSetDest(const host::CosObj& action, const host::CosObj& dest) override;
+  host::CosObj DestCreate(host::PDDoc doc, int page, const std::string& fitType, const host::Rect& rect, double zoom,
+                          bool pageAsNumber) override;
+  host::CosObj DestResolve(host::PDDoc doc, const host::CosObj& dest) override;
+  bool DestGetAttributes(host::PDDoc doc, const host::CosObj& dest, DestAttributes& attributes) override;
+  int DocGetPageMode(host::PDDoc doc) override;
+  void DocSetPageMode(host::PDDoc doc, int mode) override;
+
  private:
   CoreTableImpl& core_;
   SupportTableImpl& support_;

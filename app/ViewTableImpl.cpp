@@ -13,8 +13,9 @@ MenuItemNode* AsItem(host::MenuItem item) { return reinterpret_cast<MenuItemNode
 
 }  // namespace
 
-ViewTableImpl::ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& frontEnd, WinTableImpl& win)
-    : core_(core), menus_(menus), frontEnd_(frontEnd), win_(win) {
+ViewTableImpl::ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& frontEnd, WinTableImpl& win,
+                             ToPdfConverters& converters)
+    : core_(core), menus_(menus), frontEnd_(frontEnd), win_(win), converters_(converters) {
   monitor_.beginOperation = [this](void*) {
     progressText_.clear();
     progressDuration_ = 0;
@@ -99,11 +100,18 @@ const host::CancelCheck* ViewTableImpl::GetCancelCheck(void** clientData) {
 
 bool ViewTableImpl::OpenFileInViewer(const std::string& path) { return win_.ShellExecute(path, "open", ""); }
 
-// The viewer and the converters come with the document services.
+// The viewer comes with the document services.
 host::PDDoc ViewTableImpl::GetActiveDoc() { return nullptr; }
 void ViewTableImpl::ShowDoc(host::PDDoc, const std::string&) {}
-std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return {}; }
-host::PDDoc ViewTableImpl::ConvertToPDF(const std::string&, const std::string&) { return nullptr; }
+
+std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return converters_.Enumerate(); }
+
+host::PDDoc ViewTableImpl::ConvertToPDF(const std::string& uniqueName, const std::string& path) {
+  return converters_.Convert(uniqueName, path);
+}
+
+void ViewTableImpl::PrepareToPDFBatch(const std::vector<std::string>& paths) { converters_.PrepareBatch(paths); }
+
 std::vector<host::ConverterInfo> ViewTableImpl::EnumFromPDFConverters() { return {}; }
 bool ViewTableImpl::ConvertFromPDF(const std::string&, host::PDDoc, const std::string&) { return false; }
 

@@ -3,6 +3,7 @@
 
 #include "app/FrontEnd.h"
 #include "app/MenuTree.h"
+#include "app/ToPdfConverters.h"
 #include "host/ViewTable.h"
 
 namespace tessarin::app {
@@ -12,11 +13,15 @@ class WinTableImpl;
 
 class ViewTableImpl : public host::ViewTable {
  public:
-  ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& frontEnd, WinTableImpl& win);
+  ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& frontEnd, WinTableImpl& win,
+                ToPdfConverters& converters);
 
   // The version the host reports (at least 5 unless a test sets another).
   void SetVersion(int major, int minor);
   host::CommandStatus TakeCommandStatus();
+  // Announces the files a job is about to convert (see
+  // ToPdfConverters::PrepareBatch).
+  void PrepareToPDFBatch(const std::vector<std::string>& paths) override;
 
   host::MenuBar GetMenuBar() override;
   host::Menu MenuBarAcquireMenuByName(host::MenuBar bar, const std::string& name) override;
@@ -51,6 +56,7 @@ class ViewTableImpl : public host::ViewTable {
   MenuTree& menus_;
   FrontEnd& frontEnd_;
   WinTableImpl& win_;
+  ToPdfConverters& converters_;
   int major_ = 11;
   int minor_ = 0;
   host::CommandStatus status_ = host::CommandStatus::Succeeded;

@@ -35,6 +35,7 @@ void PrintUsage(std::ostream& out, bool full) {
         << "\n";
   out << "  menu                Print the menu tree\n"
          "  run NAME            Run a menu item by its language-independent name\n"
+         "  list PORTFOLIO      Print the files of a portfolio as the record grid shows them\n"
          "\nGlobal options (before the command):\n"
          "  --yes, --no         Answer every yes/no question (otherwise a terminal is asked,\n"
          "                      anything else answers No)\n"
@@ -93,9 +94,10 @@ bool ParseRequest(int argc, char** argv, int first, CliRequest& request, std::st
   return true;
 }
 
-int Finish(Host& host, CliFrontEnd& frontEnd) {
+int Finish(Host& host, CliFrontEnd& frontEnd, bool listing) {
   auto status = host.TakeCommandStatus();
   host.UnloadPlugIn();
+  if (listing) return frontEnd.Listed() ? 0 : kExitFailed;
   if (frontEnd.Refused()) return kExitUsage;
   return static_cast<int>(status);
 }
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     menuItem = argv[at++];
+  } else if (command == "list") {
+    menuItem = "ZLQN:TessarinExtract";
   } else if (cliCommand) {
     menuItem = cliCommand->menuItem;
   } else if (command != "menu") {
@@ -151,6 +155,29 @@ int main(int argc, char** argv) {
   if (!ParseRequest(argc, argv, at, request, error)) {
     std::cerr << error << "\n";
     return kExitUsage;
+  }
+  if (command == "list") {
+    if (request.describe || request.inputs.size() != 1) {
+      (request.describe ? std::cout : std::cerr)
+          << "Usage: tessarin list [--format=text|csv|json] [record options] PORTFOLIO\n"
+             "Prints the files of a portfolio as the record grid shows them: record number, mark, file name,\n"
+             "description, duplicate mark, metadata columns, size and MD5. Record options sort and select the\n"
+             "records as 'tessarin extract' would (see 'tessarin extract --help').\n";
+      return request.describe ? 0 : kExitUsage;
+    }
+    request.listRecords = true;
+    for (auto it = request.options.begin(); it != request.options.end(); ++it)
+      if (it->name == "format") {
+        request.listFormat = it->value;
+        request.options.erase(it);
+        break;
+      }
+    if (request.listFormat != "text" && request.listFormat != "csv" && request.listFormat != "json") {
+      std::cerr << "--format takes text, csv or json.\n";
+      return kExitUsage;
+    }
+    request.output = "/";
+    request.hasOutput = false;
   }
   if (request.describe && cliCommand) {
     std::cout << "Usage: tessarin " << cliCommand->command << " " << cliCommand->synopsis << "\n"
@@ -172,13 +199,14 @@ int main(int argc, char** argv) {
   }
   if (command == "menu") {
     std::cout << host.Menus().Describe();
-    return Finish(host, frontEnd);
+    return Finish(host, frontEnd, command == "list");
   }
+  request.outputIsFile = cliCommand && cliCommand->outputIsFile;
   frontEnd.SetRequest(request);
   if (!host.RunCommand(menuItem, error)) {
     std::cerr << error << "\n";
     host.UnloadPlugIn();
     return kExitUsage;
   }
-  return Finish(host, frontEnd);
+  return Finish(host, frontEnd, command == "list");
 }

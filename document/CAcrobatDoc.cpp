@@ -205,7 +205,9 @@ bool CAcrobatDoc::IsPdfFile(const std::string& path) {
     return false;
   }
   const std::string_view head(buffer, std::strlen(buffer));
-  return head.starts_with("%PDF-1.") || head.starts_with("%XRXbegin") || head.starts_with("%!PS-Adobe");
+  // PDF 2.0 files are PDF files too.
+  return head.starts_with("%PDF-1.") || head.starts_with("%PDF-2.") || head.starts_with("%XRXbegin") ||
+         head.starts_with("%!PS-Adobe");
 }
 
 void CAcrobatDoc::SetMessageSink(MessageSink sink, void* userData) {

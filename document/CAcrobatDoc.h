@@ -11,17 +11,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "document/CCombineEntry.h"
 #include "document/CEmbeddedFileInfo.h"
 #include "host/CosTable.h"
+#include "host/PDModelTable.h"
 #include "host/ViewTable.h"
 
 namespace tessarin {
+
+class CAcrobatPage;
+class CFormField;
 
 class CAcrobatDoc {
  public:
@@ -58,6 +64,10 @@ class CAcrobatDoc {
   // How many levels of PDFs inside extracted PDFs are opened for their own
   // attachments; deeper files are still extracted, their insides are not.
   static constexpr int kMaxExtractionDepth = 32;
+  // File specifications written directly into the name tree have no object
+  // number of their own: they are numbered from here in tree order, so that
+  // orderings can name them like any other attachment.
+  static constexpr std::int64_t kDirectEntryBase = 0x80000000LL;
   // Status a batch command reports when it failed or could not run.
   static constexpr int kCommandFailed = 4;
 
@@ -94,7 +104,7 @@ class CAcrobatDoc {
   bool OpenOrConvert(const std::string& path, const std::string& fallbackExtension = {},
                      const std::vector<std::string>& excludedExtensions = {});
 
-  // True for "%PDF-1.", "%XRXbegin" or "%!PS-Adobe" at byte 0 (reads at most
+  // True for "%PDF-1.", "%PDF-2.", "%XRXbegin" or "%!PS-Adobe" at byte 0 (reads at most
   // 28 bytes). False when the file cannot be read.
   static bool IsPdfFile(const std::string& path);
   // Extensions that are never converted (archives, programs, messages...).
@@ -165,6 +175,34 @@ class CAcrobatDoc {
   // embedded files stay. False on a host error.
   bool RemoveLinksAndAttachments();
 
+  // --- Page content and forms (document/CAcrobatDocPages.cpp) ------------
+
+  // Fills page with page index of this document; false without a document
+  // or for an index outside it.
+  bool AcquirePage(int index, CAcrobatPage& page);
+  // A new page with mediaBox after page after (-1: first), filled into page.
+  bool CreatePage(int after, const host::Rect& mediaBox, CAcrobatPage& page);
+  // The terminal fields of the catalog's "AcroForm" "Fields", descending
+  // through "Kids" (each field once, however the tree loops). False when
+  // there is no "AcroForm" or "Fields", or on a host error (list keeps what
+  // was read).
+  bool ListFormFields(std::vector<CFormField>& list) const;
+  int CountFormFields() const;
+  bool HasFormFields() const;
+  // The catalog's "AcroForm" has an "XFA" entry.
+  bool IsXfaForm() const;
+  // Draws every field widget into its page and removes the widgets and the
+  // "AcroForm" entry. False when form changes are not permitted, or a page
+  // failed. An XFA form is flattened by script; where the host runs no
+  // scripts, a form that also has widget fields is flattened by its
+  // widgets (the XFA data goes with the form dictionary), and one without
+  // is refused.
+  bool FlattenFormFields();
+  // Runs "this.flattenPages(first,last);"; false when refused or failed.
+  bool FlattenPagesByScript(int first, int last);
+  // The widgets of fields on page drawn into its content and removed.
+  bool FlattenPageWidgets(int page);
+
   // --- Saving and output --------------------------------------------------
 
   // Writes the whole document to path (creating missing folders) with the
@@ -195,13 +233,18 @@ class CAcrobatDoc {
   // The "Collection" "Schema" fields by key. Only for a document this object
   // opened or created; false otherwise or when there is no schema.
   bool ReadSchema(std::map<std::string, CSchemaField>& schema) const;
-  // One record per "EmbeddedFiles" entry in tree order; reads (and hashes)
-  // every stream. False on a host error, keeping what was read.
-  bool ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list) const;
+  // One record per "EmbeddedFiles" entry in tree order; with checksums it
+  // reads and hashes every stream. False on a host error, keeping what was
+  // read.
+  bool ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
   int CountEmbeddedFiles() const;
   // Embedded files, then file-attachment annotations page by page, with the
   // metadata keys renamed to the schema's display names.
-  bool ListAllAttachments(std::vector<CEmbeddedFileInfo>& list) const;
+  // Without checksums the listing reads no file's content: each would
+  // otherwise be decoded once to list it.
+  bool ListAllAttachments(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
+  // Computes the checksums a listing without them left empty.
+  bool FillChecksums(std::vector<CEmbeddedFileInfo>& list) const;
   // Extracts every attachment into folder, recursing into extracted PDFs.
   // Names come from the document but never leave folder.
   bool ExtractAllAttachments(const std::string& folder, bool uniqueNames, std::vector<CEmbeddedFileInfo>& list);
@@ -232,6 +275,61 @@ class CAcrobatDoc {
   static host::CosObj CreateEmbeddedStream(host::PDDoc doc, const std::string& path);
   // MD5 of the stream's decoded data; one pass, constant memory.
   static bool StreamChecksum(const host::CosObj& stream, std::string& text);
+
+  // --- Merging, links and bookmarks (CAcrobatDocMerge.cpp) ------------------
+
+  // Pages for ProcessLinks: first below 0 means 0, a last outside the
+  // document the last page; selection is handed to the page test; mode 1
+  // takes the viewer's current page, which this host does not show, so the
+  // first page.
+  struct LinkRange {
+    int first = 0;
+    int last = -1;
+    int selection = 0;
+    int mode = 0;
+  };
+  // Called for a "Link" or "Widget" annotation; isLast is set for the last
+  // one visited on its page. Answers false to stop the walk.
+  using LinkVisitor =
+      std::function<bool(int page, int index, bool isLast, const host::CosObj& annot, void* data)>;
+  // Answers false to skip the page.
+  using PageTest = std::function<bool(int page, int selection, void* data)>;
+  // A bookmark that leads to a page of this document.
+  struct BookmarkPage {
+    std::string title;
+    int page = 0;
+  };
+
+  // Appends every entry after page start (see CombineJob.h for what each
+  // entry's fields do). Problems of an entry are recorded and the next one
+  // goes on; false only when a host error (cancelling included) ended the
+  // merge, keeping what was merged. Clears this document's errors first.
+  bool MergeDocuments(int start, std::vector<CCombineEntry>& entries, int bookmarkView, bool flatten,
+                      bool renameFields);
+  // Opens entry in input and computes its page range. False when it cannot
+  // be used: marked failed (with an error recorded here) when it does not
+  // open or forbids page extraction, not marked when the range is empty.
+  bool PrepareEntry(CCombineEntry& entry, CAcrobatDoc& input);
+  // Re-creates the go-to links of input's pages first..last whose target
+  // lies in that range as links of this document, whose page index is the
+  // input's plus offset. Other links stay as page insertion left them.
+  bool CopyLinks(const CAcrobatDoc& input, int first, int last, int offset);
+  // Copies input's bookmark tree under parent (a bookmark of this
+  // document), down to the entry's bookmark depth; go-to targets inside the
+  // entry's pages move by offset, those outside lose their destination.
+  bool TransferBookmarks(const CAcrobatDoc& input, const host::CosObj& parent, int offset,
+                         const CCombineEntry& entry);
+  // Visits the link and widget annotations of the pages in range, each page
+  // from its last annotation to its first. False on a host error.
+  bool ProcessLinks(const LinkRange& range, const LinkVisitor& visit, const PageTest& pageTest, void* data) const;
+  bool HasBookmarks() const;
+  // Every bookmark at every level.
+  bool SetAllBookmarksOpen(bool open);
+  // The host's page mode (3 shows the bookmarks).
+  bool SetPageMode(int mode);
+  // Depth first in outline order. False on a host error, keeping what was
+  // read.
+  bool ListBookmarkPages(std::vector<BookmarkPage>& list) const;
 
  private:
   struct ExtractTarget;

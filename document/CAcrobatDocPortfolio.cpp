@@ -147,21 +147,22 @@ void ReadStreamParameters(const host::CosObj& stream, CEmbeddedFileInfo& record)
   if (Is(size, host::CosType::Integer)) record.size = Cos().IntegerValue(size);
 }
 
-void ReadStreamDetails(const host::CosObj& stream, const host::CosObj& item, CEmbeddedFileInfo& record) {
+void ReadStreamDetails(const host::CosObj& stream, const host::CosObj& item, CEmbeddedFileInfo& record,
+                       bool withChecksum) {
   ReadCollectionItem(item, record);
-  CAcrobatDoc::StreamChecksum(stream, record.checksum);
+  if (withChecksum) CAcrobatDoc::StreamChecksum(stream, record.checksum);
   ReadStreamParameters(stream, record);
   record.SetMetadata("Original Filename", FileTitleOf(record.path));
 }
 
-CEmbeddedFileInfo RecordFromFileSpec(const host::CosObj& fileSpec) {
+CEmbeddedFileInfo RecordFromFileSpec(const host::CosObj& fileSpec, bool withChecksum) {
   CEmbeddedFileInfo record;
   const host::CosObj stream = EmbeddedStreamOf(fileSpec);
   if (stream.IsNull()) return record;
   record.objectNumber = Cos().ObjNumber(fileSpec);
   FirstFileName(fileSpec, {"UF", "F", "Dos", "Mac", "Unix"}, record.path);
   record.description = TextOf(Cos().DictGet(fileSpec, "Desc"));
-  ReadStreamDetails(stream, Cos().DictGet(fileSpec, "CI"), record);
+  ReadStreamDetails(stream, Cos().DictGet(fileSpec, "CI"), record, withChecksum);
   return record;
 }
 
@@ -177,22 +178,30 @@ bool IsFileAttachment(const host::CosObj& annot) {
          !EmbeddedStreamOf(Get(annot, "FS")).IsNull();
 }
 
-CEmbeddedFileInfo RecordFromAnnotation(const host::CosObj& annot) {
+CEmbeddedFileInfo RecordFromAnnotation(const host::CosObj& annot, bool withChecksum) {
   CEmbeddedFileInfo record;
   const host::CosObj fileSpec = Cos().DictGet(annot, "FS");
   record.objectNumber = Cos().ObjNumber(annot);
   FirstFileName(fileSpec, {"F", "UF", "Dos", "Mac", "Unix"}, record.path);
   record.description = TextOf(Cos().DictGet(annot, "Contents"));
-  ReadStreamDetails(EmbeddedStreamOf(fileSpec), AnnotationItem(annot, fileSpec), record);
+  ReadStreamDetails(EmbeddedStreamOf(fileSpec), AnnotationItem(annot, fileSpec), record, withChecksum);
   return record;
 }
 
+// The number that identifies an attachment: its object number, or for a
+// file specification without one its place in the name tree.
+std::int64_t EntryNumber(const host::CosObj& obj, std::int64_t treeIndex) {
+  const std::int64_t number = Cos().ObjNumber(obj);
+  return number != 0 || treeIndex < 0 ? number : CAcrobatDoc::kDirectEntryBase + treeIndex;
+}
+
 // Visits every file-specification dictionary of the name tree, then every
-// file-attachment annotation, in listing order.
-void ForEachAttachment(host::PDDoc doc, const std::function<void(const host::CosObj&)>& visit) {
+// file-attachment annotation, in listing order, with its number.
+void ForEachAttachment(host::PDDoc doc, const std::function<void(const host::CosObj&, std::int64_t)>& visit) {
   if (PD().NameTreeExists(doc, kEmbeddedFiles)) {
+    std::int64_t index = 0;
     PD().NameTreeEnumerate(doc, kEmbeddedFiles, [&](const std::string&, const host::CosObj& value) {
-      if (Is(value, host::CosType::Dict)) visit(value);
+      if (Is(value, host::CosType::Dict)) visit(value, EntryNumber(value, index++));
       return true;
     });
   }
@@ -201,9 +210,25 @@ void ForEachAttachment(host::PDDoc doc, const std::function<void(const host::Cos
     const int count = PD().PageAnnotCount(doc, page);
     for (int i = 0; i < count; ++i) {
       const host::CosObj annot = PD().PageAnnot(doc, page, i);
-      if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) visit(annot);
+      if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) visit(annot, Cos().ObjNumber(annot));
     }
   }
+}
+
+// The attachment a number names: an indirect object, or a direct entry of
+// the name tree; the null object when there is none.
+host::CosObj AttachmentByNumber(host::PDDoc doc, std::int64_t number) {
+  if (number < CAcrobatDoc::kDirectEntryBase) return Cos().ObjFromNumber(doc, number);
+  host::CosObj found;
+  if (!PD().NameTreeExists(doc, kEmbeddedFiles)) return found;
+  std::int64_t index = 0;
+  PD().NameTreeEnumerate(doc, kEmbeddedFiles, [&](const std::string&, const host::CosObj& value) {
+    if (!Is(value, host::CosType::Dict)) return true;
+    if (CAcrobatDoc::kDirectEntryBase + index++ != number) return true;
+    found = value;
+    return false;
+  });
+  return found;
 }
 
 // The name made safe as one file name inside the target folder: no separator,
@@ -342,13 +367,16 @@ bool CAcrobatDoc::ReadSchema(std::map<std::string, CSchemaField>& schema) const 
   }
 }
 
-bool CAcrobatDoc::ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list) const {
+bool CAcrobatDoc::ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list, bool withChecksums) const {
   list.clear();
   if (!doc_) return false;
   try {
     if (!PD().NameTreeExists(doc_, kEmbeddedFiles)) return true;
+    std::int64_t index = 0;
     PD().NameTreeEnumerate(doc_, kEmbeddedFiles, [&](const std::string&, const host::CosObj& value) {
-      if (Is(value, host::CosType::Dict)) list.push_back(RecordFromFileSpec(value));
+      if (!Is(value, host::CosType::Dict)) return true;
+      list.push_back(RecordFromFileSpec(value, withChecksums));
+      list.back().objectNumber = EntryNumber(value, index++);
       return true;
     });
     return true;
@@ -372,23 +400,40 @@ int CAcrobatDoc::CountEmbeddedFiles() const {
   return count;
 }
 
-bool CAcrobatDoc::ListAllAttachments(std::vector<CEmbeddedFileInfo>& list) const {
+bool CAcrobatDoc::ListAllAttachments(std::vector<CEmbeddedFileInfo>& list, bool withChecksums) const {
   list.clear();
   if (!doc_) return false;
-  bool ok = ListEmbeddedFiles(list);
+  bool ok = ListEmbeddedFiles(list, withChecksums);
   try {
     const int pages = PD().DocGetNumPages(doc_);
     for (int page = 0; page < pages; ++page) {
       const int count = PD().PageAnnotCount(doc_, page);
       for (int i = 0; i < count; ++i) {
         const host::CosObj annot = PD().PageAnnot(doc_, page, i);
-        if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) list.push_back(RecordFromAnnotation(annot));
+        if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) list.push_back(RecordFromAnnotation(annot, withChecksums));
       }
     }
   } catch (const host::HostError&) {
     ok = false;
   }
   RenameMetadataKeys(list);
+  return ok;
+}
+
+bool CAcrobatDoc::FillChecksums(std::vector<CEmbeddedFileInfo>& list) const {
+  if (!doc_) return false;
+  bool ok = true;
+  for (CEmbeddedFileInfo& record : list) {
+    if (!record.checksum.empty()) continue;
+    try {
+      host::CosObj obj = AttachmentByNumber(doc_, record.objectNumber);
+      if (!Is(obj, host::CosType::Dict)) continue;
+      const host::CosObj stream = Cos().DictKnown(obj, "FS") ? EmbeddedStreamOf(Get(obj, "FS")) : EmbeddedStreamOf(obj);
+      if (!stream.IsNull()) StreamChecksum(stream, record.checksum);
+    } catch (const host::HostError&) {
+      ok = false;
+    }
+  }
   return ok;
 }
 
@@ -435,7 +480,9 @@ bool CAcrobatDoc::ExtractObject(std::int64_t number, const std::string& folder, 
   ExtractTarget target{folder, uniqueNames, 0};
   EnsureTrailingSeparator(target.folder);
   try {
-    return ExtractOne(Cos().ObjFromNumber(doc_, number), target, recurse, record);
+    if (!ExtractOne(AttachmentByNumber(doc_, number), target, recurse, record)) return false;
+    record.objectNumber = number;
+    return true;
   } catch (const host::HostError&) {
     return false;
   }
@@ -450,11 +497,11 @@ bool CAcrobatDoc::ExtractList(const ExtractTarget& target, const std::vector<std
   if (!doc_ || target.folder.empty()) return false;
   bool ok = true;
   try {
-    std::vector<host::CosObj> objects;
+    std::vector<std::pair<host::CosObj, std::int64_t>> objects;
     if (numbers.empty()) {
-      ForEachAttachment(doc_, [&](const host::CosObj& obj) { objects.push_back(obj); });
+      ForEachAttachment(doc_, [&](const host::CosObj& obj, std::int64_t number) { objects.emplace_back(obj, number); });
     } else {
-      for (std::int64_t number : numbers) objects.push_back(Cos().ObjFromNumber(doc_, number));
+      for (std::int64_t number : numbers) objects.emplace_back(AttachmentByNumber(doc_, number), number);
     }
     void* data = nullptr;
     const host::ProgressMonitor* monitor = target.depth == 0 ? ActiveMonitor(data) : nullptr;
@@ -464,7 +511,8 @@ bool CAcrobatDoc::ExtractList(const ExtractTarget& target, const std::vector<std
       CEmbeddedFileInfo record;
       bool extracted = false;
       try {
-        extracted = ExtractOne(objects[i], target, recurse, record);
+        extracted = ExtractOne(objects[i].first, target, recurse, record);
+        record.objectNumber = objects[i].second;
       } catch (const host::HostError&) {
         extracted = false;
       }

@@ -65,6 +65,7 @@ CDlgManagePortfolios::CDlgManagePortfolios(const CJobSettings& job, const std::s
   host::Control& inputs = AddControl(kIdInputs, host::ControlKind::FileList);
   inputs.label = "Input files";
   inputs.addFilesButton = kIdAddFiles;
+  inputs.openItemButton = kIdSortOrder;
   AddControl(kIdAddFiles, host::ControlKind::Button, "Add Files...");
   AddControl(kIdRemove, host::ControlKind::Button, "Remove");
   AddControl(kIdRemoveAll, host::ControlKind::Button, "Remove All");
@@ -276,12 +277,18 @@ void CDlgManagePortfolios::SortOrder() {
     return;
   }
   if (!IsMessageFile(entry.path) && !HasEmbeddedFiles(entry.path)) Site()->Message(kOnlyPageAttachments);
-  SortAndFilter(*entry.files);
+  SortAndFilter(*entry.files, entry.path);
 }
 
-bool CDlgManagePortfolios::SortAndFilter(std::vector<CEmbeddedFileInfo>& files) {
+bool CDlgManagePortfolios::SortAndFilter(std::vector<CEmbeddedFileInfo>& files, const std::string& path) {
   if (!Site()) return false;
-  CDlgSortAndFilter dialog(files);
+  // The grid shows checksums; they are read only when it is shown, since
+  // reading them decodes every file of the portfolio.
+  CDlgSortAndFilter dialog(files, RememberedRecordSelection(), [path](std::vector<CEmbeddedFileInfo>& records) {
+    if (IsMessageFile(path)) return;
+    CAcrobatDoc document;
+    if (document.Open(path)) document.FillChecksums(records);
+  });
   return Site()->RunChild(dialog) == host::kIdOK;
 }
 
@@ -300,7 +307,7 @@ bool CDlgManagePortfolios::ListInputFiles(Entry& entry) {
       return false;
     }
     // A listing cut short by a host error still offers what was read.
-    document.ListAllAttachments(files);
+    document.ListAllAttachments(files, false);
   }
   entry.files = std::move(files);
   return true;

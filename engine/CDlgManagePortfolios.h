@@ -65,7 +65,7 @@ class CDlgManagePortfolios : public host::Dialog {
  protected:
   // Shows the sort and filter grid over files; true on OK with files in the
   // chosen order and selection, false on Cancel with files as they were.
-  virtual bool SortAndFilter(std::vector<CEmbeddedFileInfo>& files);
+  virtual bool SortAndFilter(std::vector<CEmbeddedFileInfo>& files, const std::string& path);
 
  private:
   struct Entry {

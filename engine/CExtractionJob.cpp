@@ -9,6 +9,7 @@
 #include "engine/FileRenamer.h"
 #include "engine/InputTables.h"
 #include "engine/LoadFile.h"
+#include "engine/MetadataExport.h"
 #include "engine/OverviewReport.h"
 #include "engine/CoverPage.h"
 #include "host/Tables.h"
@@ -87,6 +88,8 @@ CJobResult RunJob(CJobSettings& settings) {
       CExtractionJob job(settings);
       return job.Run();
     }
+    case CJobSettings::kTaskExportMetadata:
+      return ExportPortfolioMetadata(settings);
     default:
       return CJobResult{};
   }
@@ -341,6 +344,12 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
   const std::size_t extractedBefore = allExtractedFiles_.size();
   std::map<std::string, std::string> digests;
   if (!attachments.empty() && settings_.ProcessAttachments) {
+    if (settings_.ConvertAttachmentsToPDF) {
+      // Converters with a high start cost take the whole set in few runs.
+      std::vector<std::string> paths;
+      for (const CEmbeddedFileInfo* attachment : attachments) paths.push_back(attachment->path);
+      host::Tables().view->PrepareToPDFBatch(paths);
+    }
     report_.WriteStatusRow(kRowLightYellow, "Attachments:");
     for (std::size_t i = 0; i < attachments.size(); ++i) {
       StepProgress(++progressValue_, true);

@@ -52,6 +52,8 @@ struct Control {
   // folder's files (through the folder picker); 0 when there is none.
   int addFilesButton = 0;
   int addFolderButton = 0;
+  // File lists: the button that opens the selected entry's own dialog.
+  int openItemButton = 0;
   std::vector<std::string> items;  // rows of lists, entries of combo boxes, paths of file lists
   std::vector<int> itemDepth;      // tree views: depth of each item
   std::vector<bool> itemChecked;   // tree views and check lists

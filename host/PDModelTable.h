@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "host/CosTable.h"
@@ -103,6 +104,98 @@ class PDModelTable : public HostTable {
   // Annotations of a page, as their dictionaries.
   virtual int PageAnnotCount(PDDoc doc, int page) = 0;
   virtual CosObj PageAnnot(PDDoc doc, int page, int index) = 0;
+
+  // --- Bookmarks, link annotations, actions and destinations --------------
+  // A bookmark, an action and a destination are the document's own objects,
+  // so each is a CosObj; what these calls answer stays valid while the
+  // document is open. Texts are UTF-8 (stored as PDF text).
+
+  // The outline's root, created when missing; its children are the
+  // top-level bookmarks.
+  virtual CosObj BookmarkRoot(PDDoc doc) = 0;
+  // Neighbours in the tree; the null object when there is none. A damaged
+  // tree may loop: walkers keep track of what they visited.
+  virtual CosObj BookmarkFirstChild(const CosObj& bookmark) = 0;
+  virtual CosObj BookmarkLastChild(const CosObj& bookmark) = 0;
+  virtual CosObj BookmarkNext(const CosObj& bookmark) = 0;
+  virtual CosObj BookmarkParent(const CosObj& bookmark) = 0;
+  // Appends a new closed bookmark with that title as the last child of
+  // parent; the counts of every ancestor are kept right.
+  virtual CosObj BookmarkAddNewChild(PDDoc doc, const CosObj& parent, const std::string& title) = 0;
+  virtual std::string BookmarkGetTitle(const CosObj& bookmark) = 0;
+  virtual void BookmarkSetTitle(const CosObj& bookmark, const std::string& title) = 0;
+  // The bookmark's action; a bookmark with only a destination answers a new
+  // go-to action to it that is not stored. The null object when neither.
+  virtual CosObj BookmarkGetAction(PDDoc doc, const CosObj& bookmark) = 0;
+  // Stores action (the null object removes it) and drops a destination.
+  virtual void BookmarkSetAction(const CosObj& bookmark, const CosObj& action) = 0;
+  virtual bool BookmarkIsOpen(const CosObj& bookmark) = 0;
+  // Keeps the counts of every ancestor right.
+  virtual void BookmarkSetOpen(const CosObj& bookmark, bool open) = 0;
+  // Indent level: -1 for the root, 0 for a top-level bookmark, 1 below...
+  virtual int BookmarkGetLevel(const CosObj& bookmark) = 0;
+  // Text style flags: 1 italic, 2 bold.
+  virtual int BookmarkGetStyle(const CosObj& bookmark) = 0;
+  virtual void BookmarkSetStyle(const CosObj& bookmark, int style) = 0;
+  // RGB components 0..1; a bookmark without a color answers black.
+  virtual void BookmarkGetColor(const CosObj& bookmark, double rgb[3]) = 0;
+  virtual void BookmarkSetColor(const CosObj& bookmark, const double rgb[3]) = 0;
+  // The first bookmark below from, depth first in outline order, with that
+  // title; the null object when none.
+  virtual CosObj BookmarkFind(const CosObj& from, const std::string& title) = 0;
+
+  // Annotations: subtype without the slash ("" when none) and rectangle
+  // (normalized; all 0 when missing).
+  virtual std::string AnnotSubtype(const CosObj& annot) = 0;
+  virtual Rect AnnotRect(const CosObj& annot) = 0;
+  // Adds annot (made indirect in doc first when direct) before index of the
+  // page's annotations (-1 or past the end: last) and points its "P" at the
+  // page.
+  virtual void PageAddAnnot(PDDoc doc, int page, int index, const CosObj& annot) = 0;
+  virtual void PageRemoveAnnot(PDDoc doc, int page, int index) = 0;
+  // The link's action; a link with only a destination answers a new go-to
+  // action to it that is not stored. The null object when neither.
+  virtual CosObj LinkAnnotGetAction(PDDoc doc, const CosObj& annot) = 0;
+  // Stores action (the null object removes it) and drops a destination.
+  virtual void LinkAnnotSetAction(const CosObj& annot, const CosObj& action) = 0;
+
+  // A new indirect action of that kind ("GoTo", "URI"...), without details.
+  virtual CosObj ActionNew(PDDoc doc, const std::string& kind) = 0;
+  // The kind; "" when the object is not an action.
+  virtual std::string ActionGetType(const CosObj& action) = 0;
+  // The action's destination ("D") as stored: an array, a name or a string.
+  virtual CosObj ActionGetDest(const CosObj& action) = 0;
+  // The null object removes it.
+  virtual void ActionSetDest(const CosObj& action, const CosObj& dest) = 0;
+
+  // Destinations. A coordinate that a view does not fix is unset:
+  // kDestUnset (NaN), written as null.
+  static constexpr double kDestUnset = std::numeric_limits<double>::quiet_NaN();
+  struct DestAttributes {
+    // Page index in the document; for a destination that names its page by
+    // number (one into another file) that number.
+    int page = -1;
+    std::string fitType;  // "XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"
+    // XYZ: left, top; FitH, FitBH: top; FitV, FitBV: left; FitR: all four.
+    Rect rect{kDestUnset, kDestUnset, kDestUnset, kDestUnset};
+    double zoom = kDestUnset;  // XYZ only; 0 keeps the viewer's zoom
+  };
+  // A destination array to page of doc (by number with pageAsNumber, for
+  // another file) with the coordinates fitType carries.
+  virtual CosObj DestCreate(PDDoc doc, int page, const std::string& fitType, const Rect& rect, double zoom,
+                            bool pageAsNumber) = 0;
+  // The explicit destination: a name or string is looked up in the "Dests"
+  // name tree, then in the catalog's old-style "Dests" dictionary; a
+  // dictionary gives its "D". The null object when it cannot be resolved.
+  virtual CosObj DestResolve(PDDoc doc, const CosObj& dest) = 0;
+  // Resolves dest and reads it; false when it cannot be resolved or its page
+  // is not a page of doc (nor a number).
+  virtual bool DestGetAttributes(PDDoc doc, const CosObj& dest, DestAttributes& attributes) = 0;
+
+  // Page mode of the catalog: 0 don't care, 1 none, 2 thumbnails,
+  // 3 bookmarks, 4 full screen, 5 optional content, 6 attachments.
+  virtual int DocGetPageMode(PDDoc doc) = 0;
+  virtual void DocSetPageMode(PDDoc doc, int mode) = 0;
 };
 
 }  // namespace host

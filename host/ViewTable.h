@@ -79,6 +79,9 @@ class ViewTable : public HostTable {
   // nullptr when the converter failed; it never raises for a bad file.
   virtual std::vector<ConverterInfo> EnumToPDFConverters() = 0;
   virtual PDDoc ConvertToPDF(const std::string& uniqueName, const std::string& path) = 0;
+  // Announces files about to be converted, so that a converter with a high
+  // start cost can take several in one run. Converts nothing by itself.
+  virtual void PrepareToPDFBatch(const std::vector<std::string>& paths) = 0;
   virtual std::vector<ConverterInfo> EnumFromPDFConverters() = 0;
   virtual bool ConvertFromPDF(const std::string& uniqueName, PDDoc doc, const std::string& path) = 0;
 

@@ -1,6 +1,7 @@
 #include "plugin/CommandTable.h"
 
 #include "engine/ConversionCommands.h"
+#include "engine/MetadataCommand.h"
 #include "host/Tables.h"
 #include "plugin/CDlgAbout.h"
 #include "plugin/CDlgProtectedMode.h"
@@ -63,7 +64,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kConvertTitle, "ZLQN:TessarinConvertToRegular", &Unavailable<kConvertTitle>},
       {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &Unavailable<kTiffTitle>},
       {kExtractTitle, "ZLQN:TessarinExtract", &ExtractFilesCommand},
-      {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &Unavailable<kMetadataTitle>},
+      {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadataCommand},
       {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},
       {"-", "ZLQN:TessarinSeparator4", nullptr},
       {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &Unavailable<kCustomPropertiesTitle>},

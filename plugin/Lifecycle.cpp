@@ -1,5 +1,7 @@
 #include "plugin/Lifecycle.h"
 
+#include "document/CAcrobatDoc.h"
+#include "document/CAcrobatPage.h"
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
 #include "plugin/CTessarinApp.h"
@@ -22,6 +24,7 @@ bool ImportReplaceAndRegister() {
 }
 
 bool PluginInit() {
+  CAcrobatDoc::SetPageContentHooks(CAcrobatPage::ContentHooks());
   BuildMenus();
   if (CTessarinApp* app = TheApp()) Settings().LoadAtStart(app->SettingsFile());
   return true;

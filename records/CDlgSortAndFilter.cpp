@@ -13,9 +13,11 @@ std::string RecordCount(std::size_t count) { return std::to_string(count) + " re
 
 }  // namespace
 
-CDlgSortAndFilter::CDlgSortAndFilter(std::vector<CEmbeddedFileInfo>& records, RecordSelectionState& state)
+CDlgSortAndFilter::CDlgSortAndFilter(std::vector<CEmbeddedFileInfo>& records, RecordSelectionState& state,
+                                     Prepare prepare)
     : host::Dialog(kResourceId, "Specify Sorting Order", 900, 520),
       records_(records),
+      prepare_(std::move(prepare)),
       state_(state),
       baseTitle_(Title()) {
   host::Control& grid = AddControl(kIdGrid, host::ControlKind::List);
@@ -47,6 +49,7 @@ void CDlgSortAndFilter::AddMenuCommands() {
 }
 
 void CDlgSortAndFilter::OnInitDialog() {
+  if (prepare_) prepare_(records_);
   original_ = records_;
   written_ = false;
   grid_.Fill(original_);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,12 @@ class CDlgSortAndFilter : public host::Dialog {
   static constexpr int kIdMenuSortingOptions = 32795;
   static constexpr int kIdMenuHelp = 32771;
 
+  // Completes records (their checksums, say) when the dialog is shown.
+  using Prepare = std::function<void(std::vector<CEmbeddedFileInfo>&)>;
+
   // records (at least one) and state must outlive the dialog.
   explicit CDlgSortAndFilter(std::vector<CEmbeddedFileInfo>& records,
-                             RecordSelectionState& state = RememberedRecordSelection());
+                             RecordSelectionState& state = RememberedRecordSelection(), Prepare prepare = {});
 
   const CRecordGrid& Grid() const { return grid_; }
   // Sorts the rows by a grid column with the current text order.
@@ -69,6 +73,7 @@ class CDlgSortAndFilter : public host::Dialog {
   void Tell(const std::string& text);
 
   std::vector<CEmbeddedFileInfo>& records_;
+  Prepare prepare_;
   std::vector<CEmbeddedFileInfo> original_;
   bool written_ = false;
   RecordSelectionState& state_;

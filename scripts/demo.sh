@@ -1,6 +1,13 @@
 #!/bin/sh
-# Shows Tessarin at work on this machine: the menu it adds and its version.
+# Makes a sample case and extracts it as a user would: every embedded file and
+# attachment lands in sample/output with a processing report.
 set -e
 cd "$(dirname "$0")/.."
-./build/tessarin menu
-./build/tessarin about
+./scripts/make-sample.sh sample >/dev/null
+rm -rf sample/output
+./build/tessarin --no extract -o sample/output "sample/Sample Case.pdf"
+echo
+echo "Extracted files:"
+ls -1 sample/output
+echo
+echo "Processing report: $(pwd)/sample/output/PDF Portfolio Extraction Report.htm"

@@ -74,6 +74,7 @@ class ConverterView : public host::ViewTable {
   host::PDDoc GetActiveDoc() override { return real_.GetActiveDoc(); }
   void ShowDoc(host::PDDoc doc, const std::string& title) override { real_.ShowDoc(doc, title); }
   std::vector<host::ConverterInfo> EnumFromPDFConverters() override { return real_.EnumFromPDFConverters(); }
+  void PrepareToPDFBatch(const std::vector<std::string>& paths) override { real_.PrepareToPDFBatch(paths); }
   bool ConvertFromPDF(const std::string& name, host::PDDoc doc, const std::string& path) override {
     return real_.ConvertFromPDF(name, doc, path);
   }
@@ -150,7 +151,7 @@ TEST_F(AcrobatDocTest, IsPdfFileLooksOnlyAtTheFirstBytes) {
       {"%!PS-Adobe-3.0\n%%Creator: x\n", true},
       {"%XRXbegin: 001.0300\n", true},
       {"junk%PDF-1.4\n", false},
-      {"%PDF-2.0\n", false},
+      {"%PDF-2.0\n", true},
       {"", false},
       {"PK\x03\x04", false},
   };

@@ -157,9 +157,9 @@ class TestManagePortfolios : public CDlgManagePortfolios {
   int gridShown = 0;
 
  protected:
-  bool SortAndFilter(std::vector<CEmbeddedFileInfo>& files) override {
+  bool SortAndFilter(std::vector<CEmbeddedFileInfo>& files, const std::string& path) override {
     ++gridShown;
-    if (!grid) return CDlgManagePortfolios::SortAndFilter(files);
+    if (!grid) return CDlgManagePortfolios::SortAndFilter(files, path);
     std::vector<CEmbeddedFileInfo> shown = files;
     if (!grid(shown)) return false;
     files = shown;

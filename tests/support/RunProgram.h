@@ -22,6 +22,8 @@ ProgramResult RunTessarin(const std::vector<std::string>& arguments,
 std::string MakeTempFolder();
 
 std::string ReadFile(const std::string& path);
+// What a shell command line of the test's own writes on standard output.
+std::string CommandOutput(const std::string& command);
 void WriteFile(const std::string& path, const std::string& content);
 
 }  // namespace tessarin::testing

@@ -1,0 +1,93 @@
+// Converts office documents, RTF and CSV to PDF with LibreOffice, run
+// headless as a separate program.
+//
+// Cost: soffice takes two to four seconds to start and then about a tenth of
+// a second per small file (50 small RTF files: 125 s one run each, 7 s in one
+// run), so files announced with PrepareBatch are converted together, up to
+// batchSize in one run, when the first of them is asked for; Convert of a
+// file nobody announced runs it alone.
+//
+// Each run: posix_spawn (no shell), own process group, standard input from
+// /dev/null, a throw-away profile with macros disabled. Inputs are passed as
+// absolute paths of links in a private folder, so no file name can be taken
+// for an option and no lock file lands beside the input. A run that prints
+// nothing for timeLimit (start-up and every file each get that long) is
+// killed with its whole process group; of the files whose PDF was not
+// certainly complete, the one it was working on runs again alone and the
+// others together, and a file that hits the limit alone is not converted. CSV files are read comma-separated, as
+// UTF-8 when they are valid UTF-8, else as Windows-1252.
+//
+// Results come back as PDF files in the converter's private folder, which
+// the destructor removes with everything left in it. Not thread-safe.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessarin::app {
+
+class OfficeConverter {
+ public:
+  struct Options {
+    // Empty: "soffice" looked up on PATH at every call.
+    std::string program;
+    std::chrono::seconds timeLimit{120};
+    std::size_t batchSize = 32;
+  };
+
+  OfficeConverter();
+  explicit OfficeConverter(Options options);
+  ~OfficeConverter();
+  OfficeConverter(const OfficeConverter&) = delete;
+  OfficeConverter& operator=(const OfficeConverter&) = delete;
+
+  // Lower-case extensions without dots.
+  static const std::vector<std::string>& Extensions();
+  static bool Takes(const std::string& path);
+
+  // The program that would run; empty when none is installed.
+  std::string Program() const;
+
+  // Announces files a later Convert will ask for, in that order; files this
+  // converter does not take are ignored. Replaces an earlier announcement
+  // and drops unclaimed results of files no longer announced.
+  void PrepareBatch(const std::vector<std::string>& paths);
+
+  // The path of a new PDF made from path, which the caller removes; empty
+  // with a reason when the file did not convert.
+  std::string Convert(const std::string& path, std::string& error);
+
+ private:
+  struct Stamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Result {
+    Stamp stamp;
+    std::string pdf;  // empty when not converted
+    std::string error;
+  };
+
+  static Stamp StampOf(const std::string& file);
+  std::vector<std::string> NextBatch(const std::string& first);
+  void RunBatch(const std::vector<std::string>& files, const std::string& program);
+  bool RunOnce(const std::vector<std::string>& files, const std::string& program, std::vector<std::string>& unfinished);
+  void Record(const std::string& file, const std::string& pdf, const std::string& error);
+  const std::filesystem::path& WorkFolder();
+  std::filesystem::path Profile();
+  void DropResult(const std::string& file);
+
+  Options options_;
+  std::filesystem::path work_;
+  int runs_ = 0;
+  bool profileSpoiled_ = false;
+  std::vector<std::string> pending_;
+  std::map<std::string, Result> results_;
+};
+
+}  // namespace tessarin::app

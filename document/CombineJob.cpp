@@ -1,0 +1,173 @@
+#include "document/CombineJob.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/Tables.h"
+#include "util/CTextFileException.h"
+#include "util/CTextFileWrite.h"
+#include "util/FileOps.h"
+#include "util/Paths.h"
+
+namespace tessarin {
+namespace {
+
+// The temporary first page of a new output: the smallest the host makes,
+// removed after merging.
+constexpr double kScratchPageSide = 1000000.0 / 65536.0;
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::vector<std::string> ConverterExtensions() {
+  std::vector<std::string> extensions;
+  if (!host::Tables().view) return extensions;
+  try {
+    for (const host::ConverterInfo& converter : host::Tables().view->EnumToPDFConverters())
+      extensions.insert(extensions.end(), converter.extensions.begin(), converter.extensions.end());
+  } catch (const host::HostError&) {
+  }
+  return extensions;
+}
+
+bool CanMergePdf(const std::string& path) {
+  CAcrobatDoc doc;
+  return doc.Open(path) && doc.RequestPermission(host::kPermDocument, host::kPermOpModify) == 0;
+}
+
+bool CanConvert(const std::string& path, const std::vector<std::string>& extensions) {
+  const std::string ext = ExtensionOf(path);
+  // Plain text is laid out by the program itself.
+  if (EqualsIgnoringCase(ext, "txt")) return true;
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](const std::string& candidate) { return EqualsIgnoringCase(candidate, ext); });
+}
+
+// Converts entry's file to a PDF beside it and points the entry at it.
+bool ConvertEntry(CombineJob& job, CCombineEntry& entry, std::vector<std::string>& converted) {
+  CAcrobatDoc doc;
+  if (!doc.OpenOrConvert(entry.path)) return false;
+  std::string target = entry.path;
+  ChangeExtension(target, "pdf");
+  MakeUniqueFileName(target, UniqueNameStyle::Underscore);
+  if (!doc.SaveAs(target)) return false;
+  if (job.titlesFromFileNames) entry.bookmarkTitle = FileTitleOf(entry.path);
+  entry.path = target;
+  entry.pageCount = doc.GetPageCount();
+  converted.push_back(target);
+  return true;
+}
+
+std::vector<CCombineEntry> BuildMergeList(CombineJob& job, std::vector<std::string>& converted) {
+  const std::vector<std::string> extensions = ConverterExtensions();
+  std::vector<CCombineEntry> list;
+  for (CCombineEntry entry : job.entries) {
+    if (entry.path.empty()) continue;
+    entry.failed = false;
+    entry.lastOutputPage = 0;
+    // By name as well: the content test knows no "%PDF-2.0" header.
+    if (CAcrobatDoc::IsPdfFile(entry.path) || EqualsIgnoringCase(ExtensionOf(entry.path), "pdf")) {
+      if (CanMergePdf(entry.path))
+        list.push_back(entry);
+      else
+        job.AddJobError("File cannot be merged: " + entry.path + ", verify document access permissions.");
+    } else if (!CanConvert(entry.path, extensions)) {
+      job.AddJobError("File cannot be merged: " + entry.path + ". Please verify document access permissions.");
+    } else if (ConvertEntry(job, entry, converted)) {
+      list.push_back(entry);
+    } else {
+      job.AddJobError("File cannot be converted to PDF: " + entry.path);
+    }
+  }
+  return list;
+}
+
+bool AddScratchPage(CAcrobatDoc& output) {
+  if (!output.HasDocument()) return false;
+  if (output.GetPageCount() > 0) return true;
+  try {
+    host::Tables().pdModel->DocCreatePage(output.GetDoc(), -1, host::Rect{0, 0, kScratchPageSide, kScratchPageSide});
+    return true;
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+void FinishDocument(CAcrobatDoc& output, const CombineJob& job) {
+  output.SetStandardInfo(job.info);
+  output.SetAllBookmarksOpen(false);
+  if (output.HasBookmarks()) output.SetPageMode(job.pageMode);
+}
+
+void Save(CAcrobatDoc& output, const CombineJob& job) {
+  void* data = job.progressClientData;
+  const host::ProgressMonitor* monitor = job.progressMonitor;
+  if (!monitor && host::Tables().view) monitor = host::Tables().view->GetDocProgressMonitor(&data);
+  if (monitor && monitor->setText) monitor->setText("Saving file...", data);
+  output.SaveAs(job.outputPath);
+}
+
+}  // namespace
+
+void CombineJob::AddJobError(const std::string& text) {
+  errors.push_back(text);
+  if (messageSink) messageSink(text, sinkData);
+}
+
+bool RunCombineJob(CombineJob& job) {
+  job.mergedCount = 0;
+  job.pageCount = 0;
+  CAcrobatDoc output;
+  output.CreateNew();
+  if (!AddScratchPage(output) || job.entries.empty()) return false;
+  job.errors.clear();
+  std::vector<std::string> converted;
+  std::vector<CCombineEntry> list = BuildMergeList(job, converted);
+  if (list.empty()) {
+    job.AddJobError(
+        "No input documents are available for merging. Please verify input parameters and document access "
+        "permissions.");
+    return false;
+  }
+  output.SetMessageSink(job.messageSink, job.sinkData);
+  output.SetProgressMonitor(job.progressMonitor, job.progressClientData);
+  const bool merged = output.MergeDocuments(0, list, job.bookmarkView, job.flatten, job.renameFields);
+  output.SetProgressMonitor(nullptr, nullptr);
+  if (job.deleteConvertedFiles)
+    for (const std::string& path : converted) DeleteFileLong(path);
+  FinishDocument(output, job);
+  output.DeletePageRange(0, 0);
+  if (!merged || output.GetPageCount() < 1) {
+    job.errors = output.GetErrors();
+    return false;
+  }
+  if (job.writePageIndex) WritePageIndex(output, job.outputPath);
+  if (job.save && !job.outputPath.empty()) Save(output, job);
+  job.errors.insert(job.errors.end(), output.GetErrors().begin(), output.GetErrors().end());
+  job.mergedCount = static_cast<int>(std::count_if(
+      list.begin(), list.end(), [](const CCombineEntry& entry) { return !entry.failed && entry.lastOutputPage > 0; }));
+  job.pageCount = output.GetPageCount();
+  return true;
+}
+
+bool WritePageIndex(const CAcrobatDoc& doc, const std::string& outputPath) {
+  std::vector<CAcrobatDoc::BookmarkPage> pages;
+  doc.ListBookmarkPages(pages);
+  std::string path = outputPath + ".DocPageIndex.txt";
+  MakeUniqueFileName(path, UniqueNameStyle::Parenthesis);
+  try {
+    CTextFileWrite file;
+    if (!file.Open(path, CTextFileBase::kUtf8)) return false;
+    for (const CAcrobatDoc::BookmarkPage& page : pages)
+      file.WriteLine(page.title + "\t" + std::to_string(page.page + 1));
+    file.Close();
+    return true;
+  } catch (const CTextFileException&) {
+    return false;
+  }
+}
+
+}  // namespace tessarin

@@ -1,0 +1,173 @@
+#include "engine/MetadataCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/CDlgManagePortfolios.h"
+#include "engine/CExtractionJob.h"
+#include "host/Tables.h"
+#include "plugin/CSettingsRegistry.h"
+#include "plugin/CTessarinApp.h"
+#include "plugin/CommandTable.h"
+#include "plugin/Log.h"
+#include "util/FileOps.h"
+#include "util/Paths.h"
+#include "util/Shell.h"
+
+namespace tessarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "Extract Metadata From PDF Portfolios";
+constexpr const char* kInfo =
+    "Use this dialog to extract metadata associated with files stored in one or more PDF Portfolios. Metadata is "
+    "exported in either Microsoft Excel XML format or in plain text format (CSV).";
+constexpr const char* kFailure =
+    "Operation did not complete successfully. An error occurred while exporting metadata from PDF portfolios.";
+
+std::string Trim(const std::string& text) {
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return {};
+  const auto end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+// The file-save step: a file path the user types or picks.
+class CDlgSaveMetadata : public host::Dialog {
+ public:
+  static constexpr int kResourceId = 1536;
+  static constexpr int kIdFileName = 1152;
+  static constexpr int kIdBrowse = 1153;
+
+  CDlgSaveMetadata(std::string folder, const std::string& proposed, const std::vector<std::string>& inputs)
+      : host::Dialog(kResourceId, "Save As", 320, 70), folder_(std::move(folder)), inputs_(inputs) {
+    AddControl(kIdFileName, host::ControlKind::FilePath, proposed).label = "File name";
+    AddControl(kIdBrowse, host::ControlKind::Button, "Browse...");
+    AddControl(host::kIdOK, host::ControlKind::Button, "Save");
+    AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");
+  }
+
+  const std::string& Chosen() const { return chosen_; }
+
+  void OnCommand(int id) override {
+    if (id != kIdBrowse || !Site()) return;
+    const std::string picked =
+        Site()->PickSaveFile("Text CSV File (*.csv)|*.csv|Microsoft Excel XML File (*.xml)|*.xml||", Text(kIdFileName));
+    if (!picked.empty()) SetText(kIdFileName, picked);
+  }
+
+  bool OnOK() override {
+    const std::string path = Completed(Trim(Text(kIdFileName)));
+    if (path.empty() || fs::is_directory(path)) return Refuse("Please type the name of the output file.");
+    for (const std::string& input : inputs_)
+      if (SameFile(path, input)) return Refuse("The output file cannot be one of the input files.");
+    if (FileExists(path) && !Ask(FileNameOf(path) + " already exists.\nDo you want to replace it?")) return false;
+    chosen_ = path;
+    return true;
+  }
+
+ private:
+  // Relative to the output folder, like a name typed into a picker that
+  // shows that folder; ".csv" when no extension was typed.
+  std::string Completed(const std::string& typed) const {
+    if (typed.empty()) return {};
+    std::string path = typed.front() == '/' ? typed : folder_ + typed;
+    if (ExtensionOf(path).empty()) path += ".csv";
+    return path;
+  }
+  bool Refuse(const std::string& message) {
+    if (Site()) Site()->Message(message);
+    return false;
+  }
+  bool Ask(const std::string& question) { return Site() && Site()->AskYesNo(question); }
+
+  std::string folder_;
+  std::vector<std::string> inputs_;
+  std::string chosen_;
+};
+
+void PrepareRecord(CJobSettings& job) {
+  job.Task = CJobSettings::kTaskExportMetadata;
+  job.ShowMergeErrors = true;
+  job.MergeOutput = job.ConvertToTIFF = job.ExportPDFToText = job.DeleteExtractedFilesAfterMerge = false;
+  job.ConvertAttachmentsToPDF = job.ExportConcordance = false;
+}
+
+// On OK the dialog's copy goes back to job.
+bool ShowInputDialog(CJobSettings& job) {
+  CDlgManagePortfolios dialog(job, kTitle, kInfo);
+  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
+  job.Copy(dialog.Job());
+  return true;
+}
+
+// The chosen table file; empty on Cancel.
+std::string ChooseOutputFile(const CJobSettings& job) {
+  std::string folder = Trim(job.OutputFolder);
+  EnsureTrailingSeparator(folder);
+  std::vector<std::string> inputs;
+  for (const CInputPortfolioDescription& input : job.InputFiles) inputs.push_back(input.path);
+  std::string title = inputs.empty() ? std::string() : FileTitleOf(inputs.front());
+  MakeValidFileName(title);
+  CDlgSaveMetadata dialog(folder, folder + title, inputs);
+  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
+  return dialog.Chosen();
+}
+
+CJobResult RunExport(CJobSettings& job) {
+  host::ViewTable& view = *host::Tables().view;
+  if (CTessarinApp* app = TheApp()) OpenLog(app->LogFile(), true);
+  view.SetWaitCursor(true);
+  CJobResult result;
+  try {
+    result = RunJob(job);
+  } catch (const host::HostError& error) {
+    LogValue("Metadata export stopped", error.what());
+    result.success = false;
+  }
+  view.SetWaitCursor(false);
+  FlushLog();
+  return result;
+}
+
+}  // namespace
+
+void ExtractMetadataCommand() {
+  if (!StartupCheck()) return;
+  host::ViewTable& view = *host::Tables().view;
+  CJobSettings& job = Settings().metadataJob;
+  PrepareRecord(job);
+  if (!ShowInputDialog(job)) {
+    view.SetCommandStatus(host::CommandStatus::Refused);
+    return;
+  }
+  const std::string output = ChooseOutputFile(job);
+  if (output.empty()) {
+    view.SetCommandStatus(host::CommandStatus::Refused);
+    return;
+  }
+  job.MergeFilePath = output;
+  const CJobResult result = RunExport(job);
+  job.MergeFilePath.clear();
+  if (!result.success) {
+    view.SetCommandStatus(host::CommandStatus::Failed);
+    view.Alert(kFailure);
+    return;
+  }
+  char question[256];
+  std::snprintf(question, sizeof question,
+                "Metadata for %d portfolio(s) has been successefully exported.\nDo you want to open output file for "
+                "viewing?",
+                static_cast<int>(job.InputFiles.size()));
+  if (view.Confirm(question)) OpenWithShell(output);
+}
+
+}  // namespace tessarin

@@ -1,0 +1,240 @@
+#include "engine/MetadataExport.h"
+
+#include <locale.h>
+#include <time.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "document/CAcrobatDoc.h"
+#include "host/HostTypes.h"
+#include "plugin/Log.h"
+#include "util/CTextFileException.h"
+#include "util/CTextFileWrite.h"
+#include "util/FileOps.h"
+#include "util/Paths.h"
+#include "util/PdfDates.h"
+#include "util/TextEncoders.h"
+
+namespace tessarin {
+namespace {
+
+constexpr const char* kCsvHeading =
+    "Package Name,File Name,Description,Creation Date,Last Modified,File Size (Bytes), MD5 Hash";
+constexpr const char* kXmlStart =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+    "<?mso-application progid=\"Excel.Sheet\"?>\n"
+    "<ss:Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+    "<ss:Worksheet ss:Name=\"Sheet1\">\n<ss:Table>\r\n";
+constexpr const char* kXmlEnd = "</ss:Table>\n</ss:Worksheet></ss:Workbook>\n";
+constexpr int kFixedColumnWidths[] = {100, 200, 200, 100, 100, 60, 120};
+constexpr const char* kFixedXmlTitles[] = {"Portfolio", "Filename", "Description", "Created",
+                                           "Modified",  "Size",     "MD5 Hash"};
+constexpr int kMetadataColumnWidth = 200;
+// The listing gives every file this entry; it is not a collection field.
+constexpr const char* kOriginalFilename = "Original Filename";
+
+struct ListedInput {
+  std::string path;
+  std::vector<CEmbeddedFileInfo> files;
+};
+
+std::string Trim(std::string_view text) {
+  const auto begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  const auto end = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+locale_t UserTimeLocale() {
+  static const locale_t locale = [] {
+    if (locale_t made = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, "", locale_t(0))) return made;
+    if (locale_t made = newlocale(LC_TIME_MASK, "", locale_t(0))) return made;
+    return newlocale(LC_ALL_MASK, "C", locale_t(0));
+  }();
+  return locale;
+}
+
+bool SchemaDefines(const std::map<std::string, CSchemaField>& schema, const std::string& name) {
+  for (const auto& [key, field] : schema)
+    if (field.displayName == name || (field.displayName.empty() && key == name)) return true;
+  return false;
+}
+
+// False (and logged) when the input does not open or its files cannot be
+// listed; it then contributes nothing.
+bool ListInput(const std::string& path, ListedInput& listed) {
+  CAcrobatDoc document;
+  if (!document.Open(path)) {
+    LogValue("Cannot open", path, 1);
+    return false;
+  }
+  if (!document.ListAllAttachments(listed.files)) {
+    LogValue("Cannot list the files of", path, 1);
+    return false;
+  }
+  std::map<std::string, CSchemaField> schema;
+  document.ReadSchema(schema);
+  if (!SchemaDefines(schema, kOriginalFilename))
+    for (CEmbeddedFileInfo& file : listed.files) file.RemoveMetadata(kOriginalFilename);
+  listed.path = path;
+  return true;
+}
+
+std::vector<ListedInput> ListInputs(const CJobSettings& job) {
+  std::vector<ListedInput> inputs;
+  for (const CInputPortfolioDescription& input : job.InputFiles) {
+    ListedInput listed;
+    if (ListInput(input.path, listed)) inputs.push_back(std::move(listed));
+  }
+  return inputs;
+}
+
+// Every metadata field name, each once, in the order first met.
+std::vector<std::string> MetadataColumns(const std::vector<ListedInput>& inputs) {
+  std::vector<std::string> columns;
+  std::set<std::string> seen;
+  for (const ListedInput& input : inputs)
+    for (const CEmbeddedFileInfo& file : input.files)
+      for (const auto& entry : file.metadata)
+        if (seen.insert(entry.first).second) columns.push_back(entry.first);
+  return columns;
+}
+
+bool IsOneOfTheInputs(const std::string& path, const CJobSettings& job) {
+  for (const CInputPortfolioDescription& input : job.InputFiles) {
+    std::error_code error;
+    if (std::filesystem::equivalent(path, input.path, error)) return true;
+  }
+  return false;
+}
+
+unsigned long long SizeOf(const CEmbeddedFileInfo& file) {
+  return file.size > 0 ? static_cast<unsigned long long>(file.size) : 0ULL;
+}
+
+// --- CSV ---------------------------------------------------------------------
+
+void WriteCsvHeading(CTextFileWrite& out, const std::vector<std::string>& columns) {
+  std::string heading = kCsvHeading;
+  for (const std::string& column : columns) heading += "," + CsvEncode(column);
+  out.Write(heading);
+}
+
+void WriteCsvRow(CTextFileWrite& out, const std::string& inputPath, const CEmbeddedFileInfo& file,
+                 const std::vector<std::string>& columns, std::time_t now) {
+  std::string row = "\n" + CsvEncode(inputPath) + "," + CsvEncode(file.path) + "," + CsvEncode(file.description) + "," +
+                    CsvEncode(MetadataDateText(file.creationDate, now)) + "," +
+                    CsvEncode(MetadataDateText(file.modificationDate, now)) + "," + std::to_string(SizeOf(file)) + "," +
+                    CsvEncode(file.checksum);
+  for (const std::string& column : columns) row += "," + CsvEncode(Trim(file.Metadata(column)));
+  out.Write(row);
+}
+
+// --- XML Spreadsheet -----------------------------------------------------------
+
+std::string XmlCell(const std::string& text, const char* type = "String") {
+  return std::string("<ss:Cell><ss:Data ss:Type=\"") + type + "\">" + text + "</ss:Data></ss:Cell>\n";
+}
+
+void WriteXmlHeading(CTextFileWrite& out, const std::vector<std::string>& columns) {
+  std::string heading = kXmlStart;
+  auto column = [&heading](int width) { heading += "<ss:Column ss:Width=\"" + std::to_string(width) + "\"/>\n"; };
+  for (int width : kFixedColumnWidths) column(width);
+  for (std::size_t i = 0; i < columns.size(); ++i) column(kMetadataColumnWidth);
+  heading += "<ss:Row>\r\n";
+  for (const char* title : kFixedXmlTitles) heading += XmlCell(title);
+  for (const std::string& name : columns) heading += XmlCell(XmlEncode(name));
+  heading += "</ss:Row>\r\n";
+  out.Write(heading);
+}
+
+void WriteXmlRow(CTextFileWrite& out, const std::string& inputPath, const CEmbeddedFileInfo& file,
+                 const std::vector<std::string>& columns, std::time_t now) {
+  std::string row = "<ss:Row>\r\n";
+  row += XmlCell(XmlEncode(inputPath));
+  row += XmlCell(XmlEncode(file.path));
+  row += XmlCell(XmlEncode(file.description));
+  row += XmlCell(XmlEncode(MetadataDateText(file.creationDate, now)));
+  row += XmlCell(XmlEncode(MetadataDateText(file.modificationDate, now)));
+  row += XmlCell(std::to_string(SizeOf(file)), "Number");
+  row += XmlCell(XmlEncode(file.checksum));
+  for (const std::string& column : columns) row += XmlCell(XmlEncode(file.Metadata(column)));
+  row += "</ss:Row>\r\n";
+  out.Write(row);
+}
+
+// Heading, rows and end of the table; answers the rows written. Raises
+// CTextFileException when a write fails.
+int WriteTable(CTextFileWrite& out, bool xml, const std::vector<ListedInput>& inputs) {
+  const std::vector<std::string> columns = MetadataColumns(inputs);
+  if (xml)
+    WriteXmlHeading(out, columns);
+  else
+    WriteCsvHeading(out, columns);
+  const std::time_t now = std::time(nullptr);
+  int rows = 0;
+  for (const ListedInput& input : inputs)
+    for (const CEmbeddedFileInfo& file : input.files) {
+      if (xml)
+        WriteXmlRow(out, input.path, file, columns, now);
+      else
+        WriteCsvRow(out, input.path, file, columns, now);
+      ++rows;
+    }
+  if (xml) out.Write(kXmlEnd);
+  out.Close();
+  return rows;
+}
+
+}  // namespace
+
+std::string MetadataDateText(std::string_view pdfDate, std::time_t fallback) {
+  const std::time_t time = PdfDateToTime(pdfDate, fallback);
+  std::tm local{};
+  if (!localtime_r(&time, &local)) return {};
+  char text[256];
+  const locale_t locale = UserTimeLocale();
+  const std::size_t length =
+      locale ? strftime_l(text, sizeof text, "%c", &local, locale) : std::strftime(text, sizeof text, "%c", &local);
+  return std::string(text, length);
+}
+
+CJobResult ExportPortfolioMetadata(const CJobSettings& job) {
+  CJobResult result;
+  const std::string& path = job.MergeFilePath;
+  result.reportPath = path;
+  LogSeparator();
+  LogTime("Metadata export started");
+  LogValue("Output file", path);
+  const std::string folder = Trim(job.OutputFolder);
+  if (!folder.empty()) CreateFolderTree(folder);
+  if (path.empty()) return result;
+  if (IsOneOfTheInputs(path, job)) {
+    LogValue("The output file is an input", path, 1);
+    return result;
+  }
+  CTextFileWrite out;
+  if (!out.Open(path, CTextFileBase::kUtf8)) {
+    LogValue("Cannot create", path, 1);
+    return result;
+  }
+  try {
+    const std::vector<ListedInput> inputs = ListInputs(job);
+    result.totalFiles = WriteTable(out, ExtensionOf(path) == "xml", inputs);
+    result.success = true;
+  } catch (const CTextFileException& error) {
+    LogValue("Cannot write", error.what(), 1);
+  } catch (const host::HostError& error) {
+    LogValue("Export stopped", error.what(), 1);
+  }
+  LogNumber("Exported files", result.totalFiles);
+  return result;
+}
+
+}  // namespace tessarin

@@ -1,0 +1,255 @@
+// "tessarin extract" and "tessarin list" run as a user runs them, on
+// portfolios built here.
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "document/CAcrobatDoc.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestHost.h"
+#include "util/Checksums.h"
+
+namespace tessarin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramResult;
+using testing::ReadFile;
+using testing::RunTessarin;
+using testing::WriteFile;
+
+std::string Digest(const std::string& path) {
+  std::string digest;
+  MD5OfFile(path, digest);
+  return digest;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A case folder with three portfolios: Case.pdf holds a letter carrying a
+// note and an enclosure that carries a deeper file, a ledger and a photo;
+// A.pdf and B.pdf hold one file each.
+class ExtractCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::UseRealHost();
+    root_ = testing::MakeTempFolder();
+    const std::string src = root_ + "/src/";
+    WriteFile(src + "note.txt", "note text\n");
+    WriteFile(src + "deep.txt", "deep text\n");
+    WriteFile(src + "ledger.csv", "date,amount\n2024-03-01,12.50\n");
+    std::string photo;
+    for (int i = 0; i < 300000; ++i) photo += static_cast<char>((i * 7919) % 251);
+    WriteFile(src + "photo.bin", photo);
+    MakePdf(src + "enclosure.pdf", {src + "deep.txt"});
+    MakePdf(src + "letter.pdf", {src + "note.txt", src + "enclosure.pdf"});
+
+    CAcrobatDoc portfolio;
+    ASSERT_TRUE(portfolio.CreatePortfolio({"Subject", "From"}));
+    ASSERT_TRUE(portfolio.AttachFile(src + "letter.pdf", "Letter", {{"Subject", "Contract"}, {"From", "Ann"}}));
+    ASSERT_TRUE(portfolio.AttachFile(src + "ledger.csv", "Ledger", {{"Subject", "Ledger"}}));
+    ASSERT_TRUE(portfolio.AttachFile(src + "photo.bin", "Photo", {{"Subject", "Photo"}}));
+    ASSERT_TRUE(portfolio.SaveAs(root_ + "/Case.pdf"));
+    for (const char* name : {"A", "B"}) {
+      CAcrobatDoc single;
+      ASSERT_TRUE(single.CreatePortfolio({"Subject"}));
+      ASSERT_TRUE(single.AttachFile(src + "note.txt", "", {{"Subject", name}}));
+      ASSERT_TRUE(single.SaveAs(root_ + "/" + name + ".pdf"));
+    }
+  }
+
+  static void MakePdf(const std::string& path, const std::vector<std::string>& attachments) {
+    CAcrobatDoc document;
+    ASSERT_TRUE(document.CreateNew());
+    ASSERT_TRUE(document.AddBlankPage(-1));
+    for (const std::string& attachment : attachments) ASSERT_TRUE(document.AttachFile(attachment, ""));
+    ASSERT_TRUE(document.SaveAs(path));
+  }
+
+  void SetUp() override {
+    home_ = testing::MakeTempFolder();
+    out_ = home_ + "/out";
+  }
+
+  ProgramResult Extract(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--no", "extract", "-o", out_});
+    return RunTessarin(arguments, {{"XDG_CONFIG_HOME", home_ + "/config"}, {"XDG_DATA_HOME", home_ + "/data"}});
+  }
+
+  std::string Report() const { return ReadFile(out_ + "/PDF Portfolio Extraction Report.htm"); }
+  static std::string Src(const std::string& name) { return root_ + "/src/" + name; }
+
+  static inline std::string root_;
+  std::string home_;
+  std::string out_;
+};
+
+TEST_F(ExtractCommandTest, ExtractsFilesAndNestedAttachmentsWithReports) {
+  ProgramResult result = Extract({root_ + "/Case.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "6 file(s) have been extracted from 1 input file(s). Do you want to display a processing report? No\n");
+  for (const char* name : {"letter.pdf", "note.txt", "enclosure.pdf", "deep.txt", "ledger.csv", "photo.bin"})
+    EXPECT_EQ(Digest(out_ + "/" + name), Digest(Src(name))) << name;
+
+  const std::string report = Report();
+  EXPECT_TRUE(Contains(report, "Number of extracted files: 3<br />"));
+  EXPECT_TRUE(Contains(report, "Number of extracted attachments: 3<br />"));
+  EXPECT_TRUE(Contains(report, "<tr><td bgcolor=\"LightYellow\" colspan=\"7\">Attachments:</td></tr>"));
+  EXPECT_TRUE(Contains(report, "</body>\n</html>\n"));
+
+  // The load file lists the PDFs, top-level files and attachments alike; text
+  // attachments were converted to PDF beside their originals.
+  EXPECT_EQ(ReadFile(out_ + "/LoadFile.txt"), "\xEF\xBB\xBFLinked File,\tBates - Begin\n" + out_ +
+                                                  "/letter.pdf, letter\n" + out_ + "/note.pdf, note\n" + out_ +
+                                                  "/enclosure.pdf, enclosure\n" + out_ + "/deep.pdf, deep\n");
+
+  const std::string table = ReadFile(out_ + "/Case.pdf.report.csv");
+  EXPECT_TRUE(Contains(table, ",From,Subject,")) << table;
+  EXPECT_TRUE(Contains(table, "Ann,Contract")) << table;
+  EXPECT_TRUE(Contains(ReadFile(out_ + "/PDF Portfolio Extraction Report.csv"), "Parent Document"));
+
+  if (std::system("python3 -c '' 2>/dev/null") == 0) {
+    const std::string check = "python3 -c 'import sys,xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' '" +
+                              out_ + "/Case.pdf.report.xml'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+  }
+}
+
+TEST_F(ExtractCommandTest, RecordOptionsOrderAndSkipFiles) {
+  // Sorted by name descending: photo.bin, letter.pdf, ledger.csv; the third
+  // record is left out.
+  ProgramResult result = Extract({"--sort-records-by=Filename descending", "--unselect-by-record-numbers",
+                                  "--starting-record-number=3", "--ending-record-number=3", root_ + "/Case.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_FALSE(fs::exists(out_ + "/ledger.csv"));
+  EXPECT_TRUE(fs::exists(out_ + "/photo.bin"));
+  EXPECT_TRUE(fs::exists(out_ + "/letter.pdf"));
+  const std::string report = Report();
+  EXPECT_LT(report.find(">photo.bin<"), report.find(">letter.pdf<"));
+}
+
+TEST_F(ExtractCommandTest, ListShowsTheRecordGrid) {
+  ProgramResult text = RunTessarin({"list", root_ + "/Case.pdf"}, {{"XDG_CONFIG_HOME", home_}});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_TRUE(Contains(text.out, "letter.pdf")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "Contract")) << text.out;
+  ProgramResult csv = RunTessarin({"list", "--format=csv", "--sort-records-by=Filename ascending", root_ + "/Case.pdf"},
+                                  {{"XDG_CONFIG_HOME", home_}});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "#, ,Filename,Description,Is Duplicate,From,Subject,Original "
+                                                   "Filename,Size,MD5 Checksum");
+  EXPECT_TRUE(Contains(csv.out, "\n1,☑,ledger.csv,Ledger,No,,Ledger,ledger,")) << csv.out;
+  ProgramResult missing = RunTessarin({"list", root_ + "/nothing.pdf"}, {{"XDG_CONFIG_HOME", home_}});
+  EXPECT_EQ(missing.exitCode, 1);
+}
+
+TEST_F(ExtractCommandTest, RenamingAndNumbering) {
+  ProgramResult result = Extract({"--add-auto-incrementing-prefix-to-all-filenames-and-attachments",
+                                  "--start-numbering-files-from=5", root_ + "/Case.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : {"5__letter.pdf", "5_1__note.txt", "5_2__enclosure.pdf", "6__ledger.csv", "7__photo.bin"})
+    EXPECT_TRUE(fs::exists(out_ + "/" + name)) << name;
+  EXPECT_EQ(Digest(out_ + "/7__photo.bin"), Digest(Src("photo.bin")));
+}
+
+TEST_F(ExtractCommandTest, SeparateInputsGetFoldersOfTheirOwn) {
+  fs::create_directories(out_ + "/A");  // taken: the sub-job folder gets another name
+  ProgramResult result = Extract(
+      {"--process-each-portfolio-into-a-separate-output-create-output-sub-folders", root_ + "/A.pdf", root_ + "/B.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "2 file(s) have been extracted from 2 input file(s). Do you want to display a processing report? No\n");
+  EXPECT_TRUE(fs::exists(out_ + "/A_1/note.txt"));
+  EXPECT_TRUE(fs::exists(out_ + "/B/note.txt"));
+  EXPECT_TRUE(fs::exists(out_ + "/B/PDF Portfolio Extraction Report.htm"));
+  const std::string overview = ReadFile(out_ + "/Processing Report.htm");
+  EXPECT_TRUE(Contains(overview, "<dd>Total number of processed files: 1</dd>"));
+}
+
+TEST_F(ExtractCommandTest, BadInputsAreReportedAndTheJobGoesOn) {
+  WriteFile(home_ + "/junk.pdf", "not a pdf at all");
+  ProgramResult result = Extract({home_ + "/junk.pdf", root_ + "/A.pdf", home_ + "/missing.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string report = Report();
+  std::size_t errors = 0;
+  for (std::size_t at = report.find("Error occured while trying to process this PDF document."); at != std::string::npos;
+       at = report.find("Error occured while trying", at + 1))
+    ++errors;
+  EXPECT_EQ(errors, 2u);
+  EXPECT_TRUE(fs::exists(out_ + "/note.txt"));
+
+  // A file where the output folder should be: nothing to write into.
+  WriteFile(home_ + "/blocked", "x");
+  out_ = home_ + "/blocked";
+  ProgramResult blocked = Extract({root_ + "/A.pdf"});
+  EXPECT_EQ(blocked.exitCode, 1) << blocked.err;
+  EXPECT_EQ(ReadFile(home_ + "/blocked"), "x");
+}
+
+TEST_F(ExtractCommandTest, DamagedAndEncryptedFilesAreReportedNeverFatal) {
+  for (const char* category : {"damaged", "encrypted"}) {
+    const std::string corpus = std::string(TESSARIN_CORPUS) + "/" + category;
+    if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus";
+    std::vector<std::string> inputs;
+    for (const auto& entry : fs::directory_iterator(corpus)) inputs.push_back(entry.path().string());
+    SetUp();
+    ProgramResult result = Extract(inputs);
+    ASSERT_EQ(result.exitCode, 0) << category << result.err;
+    const std::string report = Report();
+    std::size_t sections = 0;
+    for (std::size_t at = report.find("Input PDF Package / File:"); at != std::string::npos;
+         at = report.find("Input PDF Package / File:", at + 1))
+      ++sections;
+    EXPECT_EQ(sections, inputs.size()) << category;
+    EXPECT_NE(report.find("</html>\n"), std::string::npos) << category;
+  }
+}
+
+TEST_F(ExtractCommandTest, RefusedInputDialogExitsTwo) {
+  ProgramResult noOutput = RunTessarin({"--no", "extract", root_ + "/A.pdf", "--output-folder="},
+                                       {{"XDG_CONFIG_HOME", home_}, {"XDG_DOCUMENTS_DIR", ""}});
+  EXPECT_EQ(noOutput.exitCode, 2);
+  EXPECT_TRUE(Contains(noOutput.err, "Please select output folder.")) << noOutput.err;
+  ProgramResult noInput = Extract({});
+  EXPECT_EQ(noInput.exitCode, 2);
+  EXPECT_TRUE(Contains(noInput.err, "Please select at least one input PDF portfolio.")) << noInput.err;
+}
+
+TEST_F(ExtractCommandTest, CorpusPortfoliosMatchQpdf) {
+  const std::string corpus = std::string(TESSARIN_CORPUS) + "/portfolio";
+  if (!fs::exists(corpus) || std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no corpus or qpdf";
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    if (entry.path().extension() != ".pdf") continue;
+    SetUp();
+    ProgramResult result =
+        Extract({"--no-convert-non-pdf-attachments-into-pdf-format-if-possible", entry.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << entry.path() << result.err;
+    // Every attachment qpdf knows has a file with the same bytes among ours.
+    const std::string listing = home_ + "/keys";
+    std::system(("qpdf --list-attachments '" + entry.path().string() + "' > '" + listing + "' 2>/dev/null").c_str());
+    std::set<std::string> ours;
+    for (const auto& file : fs::recursive_directory_iterator(out_))
+      if (file.is_regular_file()) ours.insert(Digest(file.path().string()));
+    std::istringstream keys(ReadFile(listing));
+    for (std::string line; std::getline(keys, line);) {
+      const std::size_t arrow = line.rfind(" -> ");
+      if (arrow == std::string::npos) continue;
+      const std::string key = line.substr(0, arrow);
+      const std::string shown = home_ + "/shown";
+      const int status = std::system(("qpdf --show-attachment='" + key + "' '" + entry.path().string() + "' > '" +
+                                       shown + "' 2>/dev/null")
+                                          .c_str());
+      // qpdf finds keys by a sorted search; keys stored out of order escape it.
+      if (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3) continue;
+      EXPECT_TRUE(ours.count(Digest(shown))) << entry.path().filename() << ": " << key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessarin
