@@ -5,6 +5,8 @@
 #include <map>
 
 #include "document/CAcrobatDoc.h"
+#include "document/CAcrobatPage.h"
+#include "document/CombineJob.h"
 #include "engine/CompoundFiles.h"
 #include "engine/FileRenamer.h"
 #include "engine/InputTables.h"
@@ -235,6 +237,7 @@ void CExtractionJob::ProcessInput(std::size_t index) {
 
   if (opened && extracted) {
     InputTables tables(settings_, outputFolder_, input.path, files);
+    columns_ = MetadataColumns(files);
     const int n = static_cast<int>(files.size());
     int a = 0;
     if (settings_.ProcessAttachments)
@@ -333,13 +336,10 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
   tables.AddRow(file, inputPath, "", attachmentCount);
   report_.Flush();
 
-  CMergeItem item;
-  item.path = file.path;
-  item.note = number;
-  item.insertCoverPage = settings_.InsertCoverPages;
-  item.coverPageText = CoverPageText(file);
-  item.bookmarkTitle = BookmarkTitle(file);
-  mergeList_.push_back(item);
+  CCombineEntry entry = MergeEntry(file.path, number, BookmarkTitle(file));
+  entry.coverPageText = CoverPageText(file);
+  mergeList_.push_back(entry);
+  appendList_.clear();
 
   const std::size_t extractedBefore = allExtractedFiles_.size();
   std::map<std::string, std::string> digests;
@@ -367,11 +367,9 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
       ProcessAttachment(*attachments[i], i, file, inputPath, tables);
     }
   }
-  if (settings_.AppendToParent && settings_.ProcessAttachments && allExtractedFiles_.size() > extractedBefore) {
-    // Appending needs the merge engine of the convert command.
-    report_.WriteStatusRow(kRowRed, "An error occured while appending attachments to " +
-                                        HtmlEncode(FileNameOf(file.path)) + ".");
-  }
+  if (settings_.AppendToParent && settings_.ProcessAttachments && !appendList_.empty())
+    AppendAttachmentsToParent(file, entry, extractedBefore);
+  if (settings_.ExecuteJavaScript && !settings_.JavaScriptCode.empty()) RunScript(file, "", attachmentCount);
   report_.Flush();
 }
 
@@ -393,7 +391,7 @@ bool CExtractionJob::CopyAside(const CEmbeddedFileInfo& attachment, std::string&
   return CopyFileLong(attachment.path, target, error);
 }
 
-bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t /*position*/,
+bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position,
                                        const CEmbeddedFileInfo& parent, const std::string& inputPath,
                                        InputTables& tables) {
   bool isPdf = EqualsNoCase(ExtensionOf(attachment.path), "pdf");
@@ -416,6 +414,8 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
   if (settings_.OutputCSVinMasterFileFormat) attachment.SetMetadata("Subject", FileNameOf(attachment.path));
   if (isPdf) attachment.SetMetadata("File ID", Format("DOC%d", static_cast<int>(mergeList_.size()) + 1));
   tables.AddRow(attachment, inputPath, parent.path, childCount);
+  if (isPdf && settings_.ExecuteJavaScript && !settings_.JavaScriptCode.empty())
+    RunScript(attachment, parent.path, childCount);
 
   if (!settings_.AppendToParent && !settings_.IncludeAttachmentsIntoMerge && !settings_.ConvertAttachmentsToPDF)
     return false;
@@ -465,11 +465,149 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
       else if (settings_.CopyDidNotConvertFilesToSpecialFolder)
         report_.WriteStatusRow(kRowTomato,
                                "Could not copy " + HtmlEncode(attachment.path) + " to " + HtmlEncode(target));
-      // Stub pages and merge entries belong to the merging tasks.
-      return true;
+      if (!settings_.IncludeAttachmentsIntoMerge && !settings_.AppendToParent) return true;
+      if (!settings_.InsertStubPages || IsExcluded(ExtensionOf(attachment.path))) return true;
+      std::string stub = attachment.path;
+      ChangeExtension(stub, "pdf");
+      if (CreateStubPage(attachment, stub, true)) allExtractedFiles_.push_back(stub);
+      attachment.path = stub;
     }
   }
+  if ((settings_.IncludeAttachmentsIntoMerge || settings_.AppendToParent) && !attachment.path.empty())
+    ReplaceIfNotInsertable(attachment);
+  CCombineEntry entry =
+      MergeEntry(attachment.path, Format("DOC%d", static_cast<int>(mergeList_.size()) + 1),
+                 AttachmentBookmarkTitle(attachment, position));
+  entry.coverPageText = CoverPageText(attachment);
+  if (settings_.IncludeAttachmentsIntoMerge) mergeList_.push_back(entry);
+  if (settings_.AppendToParent) appendList_.push_back(entry);
   return true;
+}
+
+// A PDF that cannot be opened or may not be changed goes into the merge as a
+// stub page saying so; the file itself is copied aside when asked.
+void CExtractionJob::ReplaceIfNotInsertable(CEmbeddedFileInfo& attachment) {
+  CAcrobatDoc document;
+  if (document.Open(attachment.path) &&
+      document.RequestPermission(host::kPermDocument, host::kPermOpModify) == 0)
+    return;
+  document.Close();
+  std::string stub = attachment.path;
+  ChangeExtension(stub, "stub.pdf");
+  const std::string original = attachment.path;
+  if (CreateStubPage(attachment, stub, false)) allExtractedFiles_.push_back(stub);
+  report_.WriteStatusRow(kRowGold, "Attachment " + HtmlEncode(original) +
+                                       " cannot be inserted into output document due to security settings or format");
+  ++notInsertable_;
+  std::string target;
+  if (CopyAside(attachment, target))
+    report_.WriteStatusRow(kRowGreenYellow,
+                           "Attachment " + HtmlEncode(original) + " has been copied to " + HtmlEncode(target));
+  else if (settings_.CopyDidNotConvertFilesToSpecialFolder)
+    report_.WriteStatusRow(kRowTomato, "Could not copy " + HtmlEncode(original) + " to " + HtmlEncode(target));
+  attachment.path = stub;
+}
+
+// A one-page Letter document whose text says why the attachment is not in
+// the output. path is made unique and becomes where it was saved.
+bool CExtractionJob::CreateStubPage(const CEmbeddedFileInfo& attachment, std::string& path, bool didNotConvert) {
+  const std::string name = FileNameOf(attachment.path);
+  const auto size = static_cast<unsigned long long>(attachment.size);
+  const std::string text =
+      didNotConvert ? Format("Attachment %s (%llu Bytes) cannot be converted to PDF format.", name.c_str(), size)
+                    : Format("Security settings or invalid file format do not permit using %s (%llu Bytes).",
+                             name.c_str(), size);
+  MakeUniqueFileName(path, UniqueNameStyle::Underscore);
+  CAcrobatDoc stub;
+  if (!stub.CreateNew()) return false;
+  try {
+    host::Tables().pdModel->DocCreatePage(stub.GetDoc(), -1, host::Rect{0, 0, 612, 792});
+  } catch (const host::HostError&) {
+    return false;
+  }
+  CAcrobatPage::StampText(stub, false, 0, text, 12, 0, 0, 1.0, false);
+  return stub.SaveAs(path);
+}
+
+CCombineEntry CExtractionJob::MergeEntry(const std::string& path, const std::string& number,
+                                         const std::string& bookmarkTitle) const {
+  CCombineEntry entry;
+  entry.path = path;
+  entry.note = number;
+  entry.bookmarkTitle = bookmarkTitle;
+  entry.coverPage = settings_.InsertCoverPages;
+  entry.lastPage = -1;
+  entry.transferBookmarks = true;
+  return entry;
+}
+
+std::string CExtractionJob::AttachmentBookmarkTitle(const CEmbeddedFileInfo& attachment,
+                                                    std::size_t position) const {
+  const CBookmarkingOptions& options = settings_.BookmarkingOptions;
+  std::string title;
+  if (options.AddDocCounter)
+    title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
+  if (options.AddAttachmentCounter) title += options.AttachmentPrefix + std::to_string(position + 1) + "\t";
+  return Trim(title + FileNameOf(attachment.path));
+}
+
+// The parent's converted attachments are merged into the parent itself; the
+// PDF attachments appended are then deleted from the output.
+void CExtractionJob::AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, const CCombineEntry& parentEntry,
+                                               std::size_t extractedBefore) {
+  CombineJob merge;
+  merge.save = true;
+  merge.outputPath = parent.path;
+  merge.entries.push_back(parentEntry);
+  merge.entries.insert(merge.entries.end(), appendList_.begin(), appendList_.end());
+  for (CCombineEntry& entry : merge.entries) entry.coverPage = false;
+  if (!RunCombineJob(merge)) {
+    report_.WriteStatusRow(kRowRed, "An error occured while appending attachments to " +
+                                        HtmlEncode(FileNameOf(parent.path)) + ".");
+    return;
+  }
+  for (const CCombineEntry& entry : appendList_) {
+    if (!EqualsNoCase(ExtensionOf(entry.path), "pdf")) continue;
+    if (DeleteFolderTree(entry.path))
+      report_.WriteStatusRow(kRowKhaki, HtmlEncode(FileNameOf(entry.path)) +
+                                            " have been appended to main document and deleted from disk.");
+    else
+      report_.WriteStatusRow(kRowTomato, "Cannot delete " + HtmlEncode(FileNameOf(entry.path)) + " from disk.");
+  }
+  allExtractedFiles_.resize(extractedBefore);
+  appendList_.clear();
+}
+
+// Runs the processing script on a PDF with its metadata in a "Metadata"
+// object, then saves the document in place.
+void CExtractionJob::RunScript(const CEmbeddedFileInfo& file, const std::string& parentPath, int attachments) {
+  CAcrobatDoc document;
+  if (!document.Open(file.path)) return;
+  auto quote = [](std::string value) {
+    std::string out;
+    for (char c : value) {
+      if (c == '\'') out += "\\'";
+      else if (c == '\n' || c == '\r') out += "\\n";
+      else out += c;
+    }
+    return out;
+  };
+  std::string script = "var Metadata = new Object();\n";
+  for (const std::string& column : columns_)
+    script += "Metadata['" + quote(column) + "']='" + quote(file.Metadata(column)) + "';\n";
+  script += "Metadata['Document ID']='" + quote(file.Metadata("File ID")) + "';\n";
+  script += "Metadata['Attachments']='" + std::to_string(attachments) + "';\n";
+  script += "Metadata['MD5']='" + quote(file.checksum) + "';\n";
+  script += "Metadata['Description']='" + quote(file.description) + "';\n";
+  script += "Metadata['Parent Document']='" + quote(parentPath) + "';\n";
+  script += "Metadata['Original Filename']='" + quote(file.Metadata("Original Filename")) + "';\n";
+  script += settings_.JavaScriptCode;
+  if (document.RunDocumentScript(script) == CAcrobatDoc::kCommandFailed) {
+    report_.WriteStatusRow(kRowRed, "The processing script could not run on " + HtmlEncode(FileNameOf(file.path)) +
+                                        ".");
+    return;
+  }
+  document.SaveAs(file.path);
 }
 
 void CExtractionJob::AfterAllInputs() {
@@ -486,7 +624,50 @@ void CExtractionJob::AfterAllInputs() {
     }
     report_.Write("</ol>\n");
   }
+  if (settings_.MergeOutput) MergeAll();
   if (settings_.CreateLoadFile && !loadFilePath_.empty()) WriteLoadFile();
+}
+
+namespace {
+
+void ReportSink(const std::string& text, void* report) {
+  auto& processing = *static_cast<CProcessingReport*>(report);
+  processing.Write("<li>" + HtmlEncode(text) + "</li>\n");
+  processing.Flush();
+}
+
+}  // namespace
+
+void CExtractionJob::MergeAll() {
+  std::string merged = outputFolder_ + settings_.OutputPDFFilename;
+  MakeUniqueFileName(merged, UniqueNameStyle::Underscore);
+  settings_.MergeFilePath = merged;
+  settings_.SaveMergeIntoFile = true;
+  report_.Write("<h3>Merging Files:</h3><ul>\n");
+  CombineJob merge;
+  merge.save = true;
+  merge.outputPath = merged;
+  merge.entries = mergeList_;
+  merge.writePageIndex = true;
+  merge.flatten = true;
+  merge.messageSink = &ReportSink;
+  merge.sinkData = &report_;
+  merge.progressMonitor = monitor_;
+  merge.progressClientData = monitorData_;
+  if (!RunCombineJob(merge)) {
+    result_ = false;
+    if (settings_.ShowMergeErrors) {
+      const std::string reason = merge.errors.empty() ? std::string() : merge.errors.front();
+      host::Tables().view->Alert("An error occured while merging documents: " + reason);
+    }
+  }
+  report_.Write("</ul>");
+  if (!merge.errors.empty()) {
+    report_.Write("<hr><strong>The following errors occured while merging documents:</strong>\n<ol>\n");
+    for (const std::string& error : merge.errors) report_.Write("<li>" + HtmlEncode(error) + "</li>\n");
+    report_.Write("</ol><hr>\n");
+  }
+  report_.Flush();
 }
 
 void CExtractionJob::WriteLoadFile() {
@@ -521,6 +702,8 @@ void CExtractionJob::CleanUp() {
   report_.Close();
   LogTime("Processing completed");
   FlushLog();
+  if (settings_.OpenMergedFilesInViewer && !settings_.MergeFilePath.empty() && FileExists(settings_.MergeFilePath))
+    host::Tables().view->OpenFileInViewer(settings_.MergeFilePath);
 }
 
 CJobResult CExtractionJob::RunSeparately() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/CCombineEntry.h"
 #include "document/CEmbeddedFileInfo.h"
 #include "engine/CJobSettings.h"
 #include "engine/CProcessingReport.h"
@@ -24,15 +25,6 @@ struct CJobResult {
   int totalFiles = 0;
   int totalAttachments = 0;
   std::string reportPath;
-};
-
-// One document of the merge list.
-struct CMergeItem {
-  std::string path;
-  std::string bookmarkTitle;
-  std::string note;  // the document number text
-  bool insertCoverPage = false;
-  std::string coverPageText;
 };
 
 // Runs the job of the record's task: extraction for tasks 0, 1 and 3.
@@ -65,6 +57,14 @@ class CExtractionJob {
   void ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::string& inputPath, InputTables& tables);
   bool ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position, const CEmbeddedFileInfo& parent,
                          const std::string& inputPath, InputTables& tables);
+  void ReplaceIfNotInsertable(CEmbeddedFileInfo& attachment);
+  bool CreateStubPage(const CEmbeddedFileInfo& attachment, std::string& path, bool didNotConvert);
+  CCombineEntry MergeEntry(const std::string& path, const std::string& number, const std::string& bookmarkTitle) const;
+  std::string AttachmentBookmarkTitle(const CEmbeddedFileInfo& attachment, std::size_t position) const;
+  void AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, const CCombineEntry& parentEntry,
+                                 std::size_t extractedBefore);
+  void RunScript(const CEmbeddedFileInfo& file, const std::string& parentPath, int attachments);
+  void MergeAll();
   void AfterAllInputs();
   void CleanUp();
   void StepProgress(std::int32_t value, bool withCancel);
@@ -92,7 +92,9 @@ class CExtractionJob {
   int coverPageCounter_ = 0;
   std::vector<std::string> allExtractedFiles_;
   std::vector<std::string> compoundFiles_;
-  std::vector<CMergeItem> mergeList_;
+  std::vector<CCombineEntry> mergeList_;
+  // The current top-level file's converted attachments to append to it.
+  std::vector<CCombineEntry> appendList_;
   std::vector<std::string> columns_;
   CProcessingReport report_;
   std::time_t started_ = 0;

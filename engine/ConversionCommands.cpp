@@ -1,12 +1,15 @@
 #include "engine/ConversionCommands.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "engine/CDlgManagePortfolios.h"
 #include "engine/CExtractionJob.h"
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
+#include "plugin/CTessarinApp.h"
 #include "plugin/CommandTable.h"
+#include "plugin/Log.h"
 #include "util/Shell.h"
 
 namespace tessarin {
@@ -18,45 +21,70 @@ std::string Format(const char* format, int a, int b) {
   return text;
 }
 
-// Shows the input dialog on a copy of the stored record; on OK the copy goes
-// back to the store. False on Cancel.
-bool ShowInputDialog(CJobSettings& job, const char* title, const char* info) {
-  CDlgManagePortfolios dialog(job, title, info);
-  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
+struct CommandTexts {
+  const char* title;
+  const char* info;
+  const char* done;    // "%d ... %d ..." question after success
+  const char* failed;  // the same after a failure
+};
+
+// The shape every conversion command shares: the input dialog on the stored
+// record, the command's forced values, the job, and the question whether to
+// show the report.
+void RunConversionCommand(std::int32_t task, const CommandTexts& texts, bool openLog,
+                          const std::function<void(CJobSettings&)>& force) {
+  if (!StartupCheck()) return;
+  host::ViewTable& view = *host::Tables().view;
+  CJobSettings& job = Settings().portfolioJob;
+  job.Task = task;
+  CDlgManagePortfolios dialog(job, texts.title, texts.info);
+  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) {
+    view.SetCommandStatus(host::CommandStatus::Refused);
+    return;
+  }
   job.Copy(dialog.Job());
-  return true;
+  job.Task = task;
+  force(job);
+  if (openLog)
+    if (CTessarinApp* app = TheApp()) OpenLog(app->LogFile(), true);
+
+  CJobResult result = RunJob(job);
+  const int files = result.totalFiles + result.totalAttachments;
+  const int inputs = static_cast<int>(job.InputFiles.size());
+  if (!result.success) view.SetCommandStatus(host::CommandStatus::Failed);
+  view.SetWaitCursor(false);
+  if (view.Confirm(Format(result.success ? texts.done : texts.failed, files, inputs)) && !result.reportPath.empty())
+    OpenWithShell(result.reportPath);
 }
 
 }  // namespace
 
 void ExtractFilesCommand() {
-  if (!StartupCheck()) return;
-  host::ViewTable& view = *host::Tables().view;
-  CJobSettings& job = Settings().portfolioJob;
-  job.Task = CJobSettings::kTaskExtractFiles;
-  if (!ShowInputDialog(job, "Extract Files From PDF Portfolio",
-                       "Use this dialog to extract all embedded files and their attachments from one or more PDF "
-                       "Portfolios.")) {
-    view.SetCommandStatus(host::CommandStatus::Refused);
-    return;
-  }
-  job.Task = CJobSettings::kTaskExtractFiles;
-  job.OpenMergedFilesInViewer = job.ShowMergeErrors = job.MergeOutput = job.ConvertToTIFF = false;
-  job.ExportPDFToText = job.DeleteExtractedFilesAfterMerge = job.ExportConcordance = false;
-  job.CreateLoadFile = true;
+  const CommandTexts texts{
+      "Extract Files From PDF Portfolio",
+      "Use this dialog to extract all embedded files and their attachments from one or more PDF Portfolios.",
+      "%d file(s) have been extracted from %d input file(s). Do you want to display a processing report?",
+      "An error occured while extracting files.\n%d file(s) have been extracted from %d input file(s).\nDo you want "
+      "to display a processing report?"};
+  RunConversionCommand(CJobSettings::kTaskExtractFiles, texts, false, [](CJobSettings& job) {
+    job.OpenMergedFilesInViewer = job.ShowMergeErrors = job.MergeOutput = job.ConvertToTIFF = false;
+    job.ExportPDFToText = job.DeleteExtractedFilesAfterMerge = job.ExportConcordance = false;
+    job.CreateLoadFile = true;
+  });
+}
 
-  CJobResult result = RunJob(job);
-  const int files = result.totalFiles + result.totalAttachments;
-  const int inputs = static_cast<int>(job.InputFiles.size());
-  const std::string question =
-      result.success ? Format("%d file(s) have been extracted from %d input file(s). Do you want to display a "
-                              "processing report?",
-                              files, inputs)
-                     : Format("An error occured while extracting files.\n%d file(s) have been extracted from %d input "
-                              "file(s).\nDo you want to display a processing report?",
-                              files, inputs);
-  if (!result.success) view.SetCommandStatus(host::CommandStatus::Failed);
-  if (view.Confirm(question) && !result.reportPath.empty()) OpenWithShell(result.reportPath);
+void ConvertToRegularPdfCommand() {
+  const CommandTexts texts{
+      "Convert PDF Portfolios Into Regular PDF",
+      "Use this dialog to convert embedded files from one or more PDF Portfolios (including attachments) into a "
+      "single regular PDF file.",
+      "%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display a processing report?",
+      "An error occured while extracting files.\n%d file(s) have been extracted from %d PDF portfolio(s).\nDo you "
+      "want to display a processing report?"};
+  RunConversionCommand(CJobSettings::kTaskConvertToPDF, texts, true, [](CJobSettings& job) {
+    job.OpenMergedFilesInViewer = job.ShowMergeErrors = job.MergeOutput = job.DeleteExtractedFilesAfterMerge = true;
+    job.ConvertToTIFF = job.CreateLoadFile = job.ExportPDFToText = job.ExportConcordance = false;
+  });
 }
 
 }  // namespace tessarin

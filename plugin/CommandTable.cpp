@@ -61,7 +61,7 @@ void ShowAbout() {
 const std::vector<MenuEntry>& MainMenuEntries() {
   static const std::vector<MenuEntry> entries = {
       {"-", "ZLQN:TessarinSeparator", nullptr},
-      {kConvertTitle, "ZLQN:TessarinConvertToRegular", &Unavailable<kConvertTitle>},
+      {kConvertTitle, "ZLQN:TessarinConvertToRegular", &ConvertToRegularPdfCommand},
       {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &Unavailable<kTiffTitle>},
       {kExtractTitle, "ZLQN:TessarinExtract", &ExtractFilesCommand},
       {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadataCommand},
