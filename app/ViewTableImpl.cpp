@@ -112,8 +112,34 @@ host::PDDoc ViewTableImpl::ConvertToPDF(const std::string& uniqueName, const std
 
 void ViewTableImpl::PrepareToPDFBatch(const std::vector<std::string>& paths) { converters_.PrepareBatch(paths); }
 
-std::vector<host::ConverterInfo> ViewTableImpl::EnumFromPDFConverters() { return {}; }
-bool ViewTableImpl::ConvertFromPDF(const std::string&, host::PDDoc, const std::string&) { return false; }
+std::vector<host::ConverterInfo> ViewTableImpl::EnumFromPDFConverters() { return fromPdf_.Enumerate(); }
+
+bool ViewTableImpl::ConvertFromPDF(const std::string& uniqueName, host::PDDoc doc, const std::string& path) {
+  return fromPdf_.Convert(uniqueName, doc, path);
+}
+
+void ViewTableImpl::DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) {
+  MuPdfPages::Draw(*pages_.Snap(doc), page, scale, bitmap);
+}
+
+}  // namespace tessarin::app
+
+struct host::WordFinderTag {
+  std::shared_ptr<tessarin::app::MuPdfPages::Snapshot> snapshot;
+};
+
+namespace tessarin::app {
+
+host::WordFinder ViewTableImpl::WordFinderNew(host::PDDoc doc) {
+  return new host::WordFinderTag{pages_.Snap(doc)};
+}
+
+std::vector<host::Word> ViewTableImpl::WordFinderPageWords(host::WordFinder finder, int page) {
+  if (!finder) core_.Raise("No word finder.");
+  return MuPdfPages::Words(*finder->snapshot, page);
+}
+
+void ViewTableImpl::WordFinderRelease(host::WordFinder finder) { delete finder; }
 
 void ViewTableImpl::SetCommandStatus(host::CommandStatus status) {
   // A refusal or failure is not undone by a later success report.

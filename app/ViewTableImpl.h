@@ -1,7 +1,9 @@
 // The host's "AcroView" table: menus, alerts, application state, progress.
 #pragma once
 
+#include "app/FromPdfConverters.h"
 #include "app/FrontEnd.h"
+#include "app/MuPdfPages.h"
 #include "app/MenuTree.h"
 #include "app/ToPdfConverters.h"
 #include "host/ViewTable.h"
@@ -50,6 +52,10 @@ class ViewTableImpl : public host::ViewTable {
   std::vector<host::ConverterInfo> EnumFromPDFConverters() override;
   bool ConvertFromPDF(const std::string& uniqueName, host::PDDoc doc, const std::string& path) override;
   void SetCommandStatus(host::CommandStatus status) override;
+  void DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) override;
+  host::WordFinder WordFinderNew(host::PDDoc doc) override;
+  std::vector<host::Word> WordFinderPageWords(host::WordFinder finder, int page) override;
+  void WordFinderRelease(host::WordFinder finder) override;
 
  private:
   CoreTableImpl& core_;
@@ -62,6 +68,8 @@ class ViewTableImpl : public host::ViewTable {
   host::CommandStatus status_ = host::CommandStatus::Succeeded;
   host::ProgressMonitor monitor_;
   host::CancelCheck cancelCheck_;
+  MuPdfPages pages_;
+  FromPdfConverters fromPdf_{pages_};
   std::string progressText_;
   int progressDuration_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <string>
 
@@ -40,6 +42,8 @@ void PrintUsage(std::ostream& out, bool full) {
          "  --yes, --no         Answer every yes/no question (otherwise a terminal is asked,\n"
          "                      anything else answers No)\n"
          "  --help, --version\n"
+         "\nCommand options: -o OUTPUT, the options of the command's dialogs, and --script=FILE\n"
+         "for the processing script of the conversion commands.\n"
          "\n'tessarin COMMAND --help' lists the options of a command's dialogs.\n"
          "Exit status: 0 success, 1 the command failed, 2 usage error or refused dialog.\n";
 }
@@ -90,6 +94,30 @@ bool ParseRequest(int argc, char** argv, int first, CliRequest& request, std::st
       error = "Unknown option " + argument + ".";
       return false;
     }
+  }
+  return true;
+}
+
+// --script=FILE: the processing script from a file, run on every document.
+bool ExpandScriptOption(CliRequest& request, std::string& error) {
+  for (auto it = request.options.begin(); it != request.options.end(); ++it) {
+    if (it->name != "script") continue;
+    std::ifstream in(it->value, std::ios::binary);
+    if (!it->hasValue || !in) {
+      error = "--script needs a readable file (--script=FILE).";
+      return false;
+    }
+    std::ostringstream code;
+    code << in.rdbuf();
+    tessarin::app::CliOption run;
+    run.name = "run-acrobat-javascript-code-below-on-every-top-level-pdf-document-contained-in-the-portfolio";
+    tessarin::app::CliOption text;
+    text.name = "javascript-code";
+    text.value = code.str();
+    text.hasValue = true;
+    *it = run;
+    request.options.insert(it + 1, text);
+    return true;
   }
   return true;
 }
@@ -202,6 +230,10 @@ int main(int argc, char** argv) {
     return Finish(host, frontEnd, command == "list");
   }
   request.outputIsFile = cliCommand && cliCommand->outputIsFile;
+  if (!ExpandScriptOption(request, error)) {
+    std::cerr << error << "\n";
+    return kExitUsage;
+  }
   frontEnd.SetRequest(request);
   if (!host.RunCommand(menuItem, error)) {
     std::cerr << error << "\n";

@@ -203,6 +203,29 @@ class CAcrobatDoc {
   // The widgets of fields on page drawn into its content and removed.
   bool FlattenPageWidgets(int page);
 
+  // --- Document text (document/CAcrobatDocText.cpp) ------------------------
+
+  // What ExtractDocumentText fills: the near-duplicate finder's text
+  // fingerprint, or any other collector of a document's text.
+  class TextCollector {
+   public:
+    virtual ~TextCollector() = default;
+    virtual void Clear() = 0;
+    virtual void SetPageCount(int count) = 0;
+    virtual void AddText(const std::string& text) = 0;
+  };
+  // Called before each page (document file name, page from 0, page count);
+  // false stops the page loop.
+  using PageProgress = std::function<bool(const std::string& name, int page, int count)>;
+  // Clears fingerprint and sets its page count, then adds the text of all
+  // pages (CAcrobatPage::PageText with region and includeNotes), the pages
+  // after the first each preceded by pageSeparator, as one text; with
+  // bookmarks then every bookmark title, one AddText each. One word finder
+  // serves the whole document. False without a document or on a host
+  // error; what was read by then is added.
+  bool ExtractDocumentText(TextCollector& fingerprint, const host::Rect* region, bool includeNotes,
+                           const std::string& pageSeparator, bool withBookmarks, const PageProgress& progress);
+
   // --- Saving and output --------------------------------------------------
 
   // Writes the whole document to path (creating missing folders) with the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/CAcrobatDoc.h"
+#include "host/PageDrawing.h"
 #include "host/PagePDEContentTable.h"
 #include "host/PDModelTable.h"
 
@@ -96,6 +97,24 @@ class CAcrobatPage {
   // "PieceInfo" "ADBE_CompoundType" "Private" /BatesN, else the text of the
   // normal appearance of the first "BatesN" annotation. True when found.
   bool ReadBatesNumber(std::string& text);
+
+  // --- Page images and words (document/CAcrobatPageRender.cpp) -------------
+
+  // A new white 32-bit bitmap of the media box's size in points divided by
+  // divisor (at least minWidth x minHeight pixels) with the page drawn in
+  // it, scaled to fit whole and unrotated. False on a host error or a
+  // divisor below 1, with the bitmap emptied.
+  bool RenderToBitmap(host::Bitmap& bitmap, int divisor, int minWidth, int minHeight);
+  // The page's words from finder (made for this page's document): each word
+  // (at most 64 characters), then a space when the finder marks one after
+  // it and a line feed after the last word of a line. region, when given,
+  // is in page-view coordinates (origin at the top-left of the page as
+  // shown, rotation applied, y down; "top" is the smaller y) and keeps the
+  // words that cover at least half of it or lie at least half inside it.
+  // includeNotes appends the subjects and contents of the page's "FreeText"
+  // annotations (those in region), after "\r\n" when text is not empty.
+  // text is replaced. False on a host error, keeping what was read.
+  bool PageText(host::WordFinder finder, const host::Rect* region, bool includeNotes, std::string& text);
 
   // --- Document-level operations of the page layer ------------------------
 

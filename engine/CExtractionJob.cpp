@@ -11,6 +11,7 @@
 #include "engine/FileRenamer.h"
 #include "engine/InputTables.h"
 #include "engine/LoadFile.h"
+#include "engine/TiffTextExport.h"
 #include "engine/MetadataExport.h"
 #include "engine/OverviewReport.h"
 #include "engine/CoverPage.h"
@@ -625,6 +626,9 @@ void CExtractionJob::AfterAllInputs() {
     report_.Write("</ol>\n");
   }
   if (settings_.MergeOutput) MergeAll();
+  if (settings_.ExportConcordance)
+    TiffTextExport(settings_, outputFolder_)
+        .ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_);
   if (settings_.CreateLoadFile && !loadFilePath_.empty()) WriteLoadFile();
 }
 

@@ -86,20 +86,24 @@ class ViewTable : public HostTable {
   virtual std::vector<ConverterInfo> EnumFromPDFConverters() = 0;
   virtual bool ConvertFromPDF(const std::string& uniqueName, PDDoc doc, const std::string& path) = 0;
 
-  // Pages as the viewer draws them and reads their words. A document's
-  // state is read at each call, so changes made before it are seen.
+  // Pages as the viewer draws them and reads their words; a view that
+  // offers neither raises. A document's state is read at each call, so
+  // changes made before it are seen.
   // Draws page of doc over bitmap: the media box's top-left corner at the
   // bitmap's origin, points times scale to pixels, no rotation, y down;
   // nothing outside the bitmap is touched. Raises for a page it cannot draw.
-  virtual void DrawPage(PDDoc doc, int page, double scale, Bitmap& bitmap) = 0;
-  // The finder sees doc as it is now; later changes reach it not.
-  virtual WordFinder WordFinderNew(PDDoc doc) = 0;
+  virtual void DrawPage(PDDoc /*doc*/, int /*page*/, double /*scale*/, Bitmap& /*bitmap*/) { NoPages(); }
+  // The finder sees doc as it is now, not later changes.
+  virtual WordFinder WordFinderNew(PDDoc /*doc*/) { NoPages(); }
   // The words of page in reading order; raises for a page outside.
-  virtual std::vector<Word> WordFinderPageWords(WordFinder finder, int page) = 0;
-  virtual void WordFinderRelease(WordFinder finder) = 0;
+  virtual std::vector<Word> WordFinderPageWords(WordFinder /*finder*/, int /*page*/) { NoPages(); }
+  virtual void WordFinderRelease(WordFinder /*finder*/) {}
 
   // Tells the host how the running command ended (the host's exit status).
   virtual void SetCommandStatus(CommandStatus status) = 0;
+
+ private:
+  [[noreturn]] static void NoPages() { throw HostError(0x40006, "This view draws no pages."); }
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include "engine/ConversionCommands.h"
 #include "engine/MetadataCommand.h"
+#include "engine/TiffTextCommand.h"
 #include "host/Tables.h"
 #include "plugin/CDlgAbout.h"
 #include "plugin/CDlgProtectedMode.h"
@@ -62,7 +63,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
   static const std::vector<MenuEntry> entries = {
       {"-", "ZLQN:TessarinSeparator", nullptr},
       {kConvertTitle, "ZLQN:TessarinConvertToRegular", &ConvertToRegularPdfCommand},
-      {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &Unavailable<kTiffTitle>},
+      {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &TiffAndTextCommand},
       {kExtractTitle, "ZLQN:TessarinExtract", &ExtractFilesCommand},
       {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadataCommand},
       {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},

@@ -120,6 +120,19 @@ TEST_F(ExtractCommandTest, ExtractsFilesAndNestedAttachmentsWithReports) {
   }
 }
 
+TEST_F(ExtractCommandTest, SpreadsheetTablesOpenInTheOfficeSuite) {
+  if (std::system("soffice --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no office suite";
+  ASSERT_EQ(Extract({root_ + "/Case.pdf"}).exitCode, 0);
+  // A private profile so that the test never touches a user's own.
+  const std::string command = "cd '" + home_ + "' && soffice -env:UserInstallation=file://" + home_ +
+                              "/office --headless --convert-to csv --outdir '" + home_ + "/converted' '" + out_ +
+                              "/Case.pdf.report.xml' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string csv = ReadFile(home_ + "/converted/Case.pdf.report.csv");
+  EXPECT_TRUE(Contains(csv, "Portfolio Name")) << csv;
+  EXPECT_TRUE(Contains(csv, "Contract")) << csv;
+}
+
 TEST_F(ExtractCommandTest, RecordOptionsOrderAndSkipFiles) {
   // Sorted by name descending: photo.bin, letter.pdf, ledger.csv; the third
   // record is left out.

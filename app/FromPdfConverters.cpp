@@ -1,0 +1,85 @@
+#include "app/FromPdfConverters.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/TiffG4Writer.h"
+
+namespace tessarin::app {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Line ends as LF or CR LF.
+std::string WithLineEnds(const std::string& text, bool crlf) {
+  if (!crlf) return text;
+  std::string result;
+  result.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::vector<host::ConverterInfo> FromPdfConverters::Enumerate() const {
+  return {{kTiff, {"tif", "tiff"}}, {kText, {"txt"}}, {kPlainText, {"txt"}}};
+}
+
+bool FromPdfConverters::Convert(const std::string& uniqueName, host::PDDoc doc, const std::string& path) {
+  lastError_.clear();
+  const bool tiff = uniqueName == kTiff;
+  if (!tiff && uniqueName != kText && uniqueName != kPlainText) {
+    lastError_ = "There is no converter " + uniqueName + ".";
+    return false;
+  }
+  try {
+    std::shared_ptr<MuPdfPages::Snapshot> snapshot = pages_.Snap(doc);
+    return tiff ? WriteTiff(*snapshot, path) : WriteText(*snapshot, path, uniqueName == kText);
+  } catch (const host::HostError& error) {
+    lastError_ = error.what();
+  } catch (const std::bad_alloc&) {
+    lastError_ = "Out of memory.";
+  }
+  std::remove(path.c_str());
+  return false;
+}
+
+bool FromPdfConverters::WriteTiff(MuPdfPages::Snapshot& snapshot, const std::string& path) {
+  const int count = MuPdfPages::PageCount(snapshot);
+  if (count < 1) {
+    lastError_ = "The document has no pages.";
+    return false;
+  }
+  TiffG4Writer writer;
+  if (!writer.Open(path, lastError_)) return false;
+  GrayImage image;
+  for (int page = 0; page < count; ++page) {
+    MuPdfPages::RenderGray(snapshot, page, kTiffDpi, image);
+    if (!writer.AddPage(image, page, count, lastError_)) return false;
+  }
+  return writer.Close(lastError_);
+}
+
+bool FromPdfConverters::WriteText(MuPdfPages::Snapshot& snapshot, const std::string& path, bool windowsStyle) {
+  const int count = MuPdfPages::PageCount(snapshot);
+  std::string text = windowsStyle ? "\xEF\xBB\xBF" : "";
+  for (int page = 0; page < count; ++page) {
+    if (page > 0) text += '\f';
+    text += WithLineEnds(MuPdfPages::Text(snapshot, page), windowsStyle);
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  bool ok = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  ok = file && std::fclose(file.release()) == 0 && ok;
+  if (!ok) {
+    lastError_ = "Cannot write " + path + ".";
+    std::remove(path.c_str());
+  }
+  return ok;
+}
+
+}  // namespace tessarin::app

@@ -1,0 +1,64 @@
+// Pages of host documents drawn and read with MuPDF: bitmaps, gray page
+// images, words and plain text.
+//
+// A host document lives in qpdf; MuPDF reads a snapshot of it, written to
+// memory by qpdf at the moment Snap is called. Snap reuses the last MuPDF
+// parse while the written bytes are the same, so the fonts and images it
+// decoded serve the next call on an unchanged document. Writing costs about
+// one pass over the document (streams are copied, not decoded).
+//
+// Failures raise host::HostError (kErrDamaged for a document MuPDF cannot
+// read or a page it cannot interpret). Not thread-safe: the host calls it on
+// its one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/CosTable.h"
+#include "host/PageDrawing.h"
+
+struct fz_context;
+
+namespace tessarin::app {
+
+// An 8-bit gray page image, rows top down, 0 black, 255 white.
+struct GrayImage {
+  int width = 0;
+  int height = 0;
+  double dpi = 0;
+  std::vector<std::uint8_t> pixels;  // width * height
+};
+
+class MuPdfPages {
+ public:
+  // One parse of a document's written bytes; keeps the engine alive.
+  class Snapshot;
+
+  MuPdfPages();
+  ~MuPdfPages();
+  MuPdfPages(const MuPdfPages&) = delete;
+  MuPdfPages& operator=(const MuPdfPages&) = delete;
+
+  std::shared_ptr<Snapshot> Snap(host::PDDoc doc);
+
+  static int PageCount(Snapshot& snapshot);
+  // See host::ViewTable::DrawPage.
+  static void Draw(Snapshot& snapshot, int page, double scale, host::Bitmap& bitmap);
+  // The page as shown (crop box, rotation), without anti-aliasing so that a
+  // threshold keeps strokes sharp.
+  static void RenderGray(Snapshot& snapshot, int page, double dpi, GrayImage& image);
+  // Words with quads in page space; see host::Word.
+  static std::vector<host::Word> Words(Snapshot& snapshot, int page);
+  // The page's text in reading order, lines ending in '\n', a blank line
+  // between blocks.
+  static std::string Text(Snapshot& snapshot, int page);
+
+ private:
+  std::shared_ptr<fz_context> context_;
+  std::shared_ptr<Snapshot> last_;
+};
+
+}  // namespace tessarin::app

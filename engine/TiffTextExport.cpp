@@ -1,0 +1,202 @@
+#include "engine/TiffTextExport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "document/CAcrobatDoc.h"
+#include "document/CAcrobatPage.h"
+#include "engine/LoadFile.h"
+#include "host/Tables.h"
+#include "util/CTextFileException.h"
+#include "util/CTextFileWrite.h"
+#include "util/FileOps.h"
+#include "util/HostFiles.h"
+#include "util/Paths.h"
+
+namespace tessarin {
+namespace {
+
+constexpr const char* kCancelText = "Processing has been canceled by user.";
+constexpr const char* kTiffConverter = "com.adobe.acrobat.tiff";
+constexpr const char* kTextConverter = "com.adobe.acrobat.text";
+constexpr const char* kPlainTextConverter = "com.adobe.acrobat.plain-text";
+constexpr int kMinDigits = 1;
+constexpr int kMaxDigits = 10;
+
+std::string Format(const char* format, auto... values) {
+  int size = std::snprintf(nullptr, 0, format, values...);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) std::snprintf(text.data(), text.size() + 1, format, values...);
+  return text;
+}
+
+bool IsPdfName(const std::string& path) {
+  std::string ext = ExtensionOf(path);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == "pdf";
+}
+
+[[noreturn]] void RaiseCancel() {
+  host::CoreTable& core = *host::Tables().core;
+  const int code = core.RegisterErrorString(1, kCancelText);
+  core.RaiseError(code);
+  throw host::HostError(code, kCancelText);  // for a host whose raise returns
+}
+
+// A write error closes the file; the lines already written stay.
+void WriteFlushed(CTextFileWrite& file, const std::string& text) {
+  try {
+    file.Write(text);
+    file.Flush();
+  } catch (const CTextFileException&) {
+  }
+}
+
+}  // namespace
+
+TiffTextExport::TiffTextExport(CJobSettings& job, const std::string& outputFolder)
+    : job_(job), outputFolder_(outputFolder) {
+  EnsureTrailingSeparator(outputFolder_);
+  pdfFolder_ = outputFolder_ + "PDF/";
+  tiffFolder_ = outputFolder_ + "TIFF and TEXT/";
+  CBatesNumberingOptions& numbering = job_.BatesNumbering;
+  numbering.NumDigits = std::clamp(numbering.NumDigits, kMinDigits, kMaxDigits);
+}
+
+std::string TiffTextExport::DocumentLabel(const std::string& prefix, int digits, long long number,
+                                          const std::string& suffix) {
+  digits = std::clamp(digits, kMinDigits, kMaxDigits);
+  return prefix + Format("%0*lld", digits, number) + suffix;
+}
+
+bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, const host::ProgressMonitor* monitor,
+                                         void* monitorData, const host::CancelCheck* cancel, void* cancelData) {
+  std::string reportPath = tiffFolder_ + "ConversionReport.txt";
+  CreateFolderTree(tiffFolder_);
+  MakeUniqueFileName(reportPath, UniqueNameStyle::Underscore);
+  CTextFileWrite summation;
+  CTextFileWrite opticon;
+  CTextFileWrite report;
+  if (!summation.Open(tiffFolder_ + "SummationLoadFile.dii", CTextFileBase::kUtf8) ||
+      !opticon.Open(tiffFolder_ + "OpticonLoadFile.log", CTextFileBase::kUtf8) ||
+      !report.Open(reportPath, CTextFileBase::kUtf8))
+    return false;
+
+  if (monitor && monitor->setDuration) monitor->setDuration(static_cast<std::int32_t>(files.size()), monitorData);
+  if (monitor && monitor->setText) monitor->setText("Exporting documents...", monitorData);
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    if (cancel && *cancel && (*cancel)(cancelData)) RaiseCancel();
+    if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<std::int32_t>(index + 1), monitorData);
+    const std::string& path = files[index];
+    const int number = static_cast<int>(index + 1);
+    if (!IsPdfName(path)) continue;
+    DocumentPages pages;
+    if (ExportPages(path, number, pages)) {
+      WriteFlushed(report, Format("%d - File %s has been converted to TIFF/TEXT format.\n", number, path.c_str()));
+      tiffPages_.insert(tiffPages_.end(), pages.tiffs.begin(), pages.tiffs.end());
+      textPages_.insert(textPages_.end(), pages.texts.begin(), pages.texts.end());
+      WriteOpticonLines(opticon, pages);
+      WriteSummationRecord(summation, path, pages);
+    } else {
+      CopyAside(path);
+      WriteFlushed(report, Format("%d - File %s cannot be converted to TIFF/TEXT format due to document security "
+                                  "restrictions.\n",
+                                  number, path.c_str()));
+    }
+  }
+  summation.Close();
+  opticon.Close();
+  report.Close();
+  WriteLoadFile(pdfFolder_ + "LoadFilePDF.txt", pagePdfs_, true);
+  if (job_.CreateCasemapLoadFiles) {
+    WriteLoadFile(tiffFolder_ + "CasemapLoadFileTIFF.txt", tiffPages_, true);
+    WriteLoadFile(tiffFolder_ + "CasemapLoadFileTEXT.txt", textPages_, true);
+  }
+  return true;
+}
+
+bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPages& pages) {
+  CAcrobatDoc source;
+  if (!source.Open(path) || source.RequestPermission(host::kPermPage, host::kPermOpCopy) != 0) return false;
+  source.FlattenFormFields();
+  const std::string prefix = Format("File_%d_", number) + FileTitleOf(path);
+  const int count = source.GetPageCount();
+  try {
+    for (int page = 0; page < count; ++page) ExportPage(source, page, prefix + Format("_Page_%d", page + 1), pages);
+  } catch (const host::HostError&) {
+    return false;
+  }
+  return true;
+}
+
+// Host errors leave through the caller's frame.
+void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages) {
+  CAcrobatDoc single;
+  single.CreateNew();
+  if (!single.HasDocument() || !single.InsertPages(source, -1, page, 1))
+    throw host::HostError(host::kErrDamaged, "Cannot copy page " + std::to_string(page + 1) + ".");
+  const std::string pdfPath = pdfFolder_ + base + ".pdf";
+  const std::string textPath = tiffFolder_ + base + ".txt";
+  const std::string tiffPath = tiffFolder_ + base + ".tif";
+  CreateFolderTree(pdfFolder_);
+  CreateFolderTree(tiffFolder_);
+
+  std::string bates;
+  {
+    CAcrobatPage first;
+    if (single.AcquirePage(0, first)) first.ReadBatesNumber(bates);
+  }
+  single.SetSaveFlags(host::kSaveFull);
+  if (single.SaveAs(pdfPath)) {
+    pagePdfs_.push_back(pdfPath);
+    pages.bates.push_back(bates);
+  }
+  if (single.ExportWithConverter(textPath, kTextConverter) ||
+      single.ExportWithConverter(textPath, kPlainTextConverter))
+    pages.texts.push_back(textPath);
+  if (single.ExportWithConverter(tiffPath, kTiffConverter)) pages.tiffs.push_back(tiffPath);
+}
+
+void TiffTextExport::WriteOpticonLines(CTextFileWrite& opticon, const DocumentPages& pages) {
+  const std::string count = std::to_string(pages.tiffs.size());
+  for (std::size_t k = 0; k < pages.tiffs.size(); ++k) {
+    const std::string& tiff = pages.tiffs[k];
+    const bool hasBates = k < pages.bates.size() && !pages.bates[k].empty();
+    const std::string key = hasBates ? pages.bates[k] : FileTitleOf(tiff);
+    WriteFlushed(opticon, key + ",VOLUME," + tiff + "," + (k == 0 ? "Y" : "") + ",,," + (k == 0 ? count : "") + "\n");
+  }
+}
+
+void TiffTextExport::WriteSummationRecord(CTextFileWrite& summation, const std::string& path,
+                                          const DocumentPages& pages) {
+  const CBatesNumberingOptions& numbering = job_.BatesNumbering;
+  const int count = static_cast<int>(pages.tiffs.size());
+  const std::string label = DocumentLabel(numbering.Prefix, numbering.NumDigits,
+                                          static_cast<long long>(numbering.StartingNumber) + pagesLabelled_,
+                                          numbering.Suffix);
+  std::string record = "; Input file name: " + path + "\n";
+  record += "@FULLTEXT PAGE\n";
+  record += "; Edit a record number that comes after @T tag to match your database\n";
+  record += Format("@T %s %d\n", label.c_str(), count);
+  record += "@D " + outputFolder_ + "TIFF and TEXT\n";
+  record += "@C HASIMAGE YES\n";
+  for (const std::string& tiff : pages.tiffs) record += FileNameOf(tiff) + "\n";
+  record += "\n";
+  WriteFlushed(summation, record);
+  pagesLabelled_ += count;
+}
+
+bool TiffTextExport::CopyAside(const std::string& path) const {
+  if (!job_.CopyDidNotConvertFilesToSpecialFolder || job_.DidNotConvertFolder.empty() ||
+      !FolderExists(job_.DidNotConvertFolder))
+    return false;
+  std::string target = job_.DidNotConvertFolder;
+  EnsureTrailingSeparator(target);
+  target += FileNameOf(path);
+  MakeUniqueFileName(target, UniqueNameStyle::Underscore);
+  int error = 0;
+  return CopyFileLong(path, target, error);
+}
+
+}  // namespace tessarin

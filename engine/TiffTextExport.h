@@ -1,0 +1,79 @@
+// The TIFF and text export of a conversion job: every PDF of the job page
+// by page as a one-page PDF, a TIFF image and a text file, with the
+// Summation, Opticon and CaseMap load files and a conversion report.
+//
+// Layout under the output folder (which ends with '/'):
+//   PDF/File_<j>_<title>_Page_<i>.pdf, PDF/LoadFilePDF.txt
+//   TIFF and TEXT/File_<j>_<title>_Page_<i>.tif and .txt,
+//   TIFF and TEXT/SummationLoadFile.dii, OpticonLoadFile.log,
+//   ConversionReport.txt, CasemapLoadFileTIFF.txt, CasemapLoadFileTEXT.txt
+// j numbers the job's files from 1 (files that are not PDFs keep their
+// number but are skipped), i the pages from 1. The page files, Summation and
+// Opticon files of an earlier export into the same folder are replaced; the
+// report and the three page load files get unique names.
+//
+// Images and text come from the host's converters "com.adobe.acrobat.tiff",
+// "com.adobe.acrobat.text" (then "com.adobe.acrobat.plain-text"). Cost:
+// those conversions plus one page copy and one save a page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/CJobSettings.h"
+#include "host/ViewTable.h"
+
+namespace tessarin {
+
+class CAcrobatDoc;
+class CTextFileWrite;
+
+class TiffTextExport {
+ public:
+  // The job's settings supply the numbering, the CaseMap switch and the
+  // copy-aside folder; NumDigits outside 1..10 is corrected in them.
+  TiffTextExport(CJobSettings& job, const std::string& outputFolder);
+
+  // Exports every file. False when the Summation, Opticon or report file
+  // cannot be opened (nothing is exported then). A file that cannot be
+  // exported is reported and, when the job says so, copied aside; the
+  // export goes on. The cancel check is asked before each file; a cancel
+  // raises host::HostError "Processing has been canceled by user.", with
+  // every file written so far closed.
+  bool ExportForLitigation(const std::vector<std::string>& files, const host::ProgressMonitor* monitor,
+                           void* monitorData, const host::CancelCheck* cancel, void* cancelData);
+
+  // Prefix, the number zero-padded to digits (taken as 1..10), suffix.
+  static std::string DocumentLabel(const std::string& prefix, int digits, long long number,
+                                   const std::string& suffix);
+
+  const std::vector<std::string>& PagePdfs() const { return pagePdfs_; }
+  const std::vector<std::string>& TiffPages() const { return tiffPages_; }
+  const std::vector<std::string>& TextPages() const { return textPages_; }
+
+ private:
+  // One document's exported pages: TIFF and text paths, Bates numbers by
+  // saved page ("" when none).
+  struct DocumentPages {
+    std::vector<std::string> tiffs;
+    std::vector<std::string> texts;
+    std::vector<std::string> bates;
+  };
+
+  bool ExportPages(const std::string& path, int number, DocumentPages& pages);
+  void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages);
+  void WriteOpticonLines(CTextFileWrite& opticon, const DocumentPages& pages);
+  void WriteSummationRecord(CTextFileWrite& summation, const std::string& path, const DocumentPages& pages);
+  bool CopyAside(const std::string& path) const;
+
+  CJobSettings& job_;
+  std::string outputFolder_;
+  std::string pdfFolder_;
+  std::string tiffFolder_;
+  int pagesLabelled_ = 0;
+  std::vector<std::string> pagePdfs_;
+  std::vector<std::string> tiffPages_;
+  std::vector<std::string> textPages_;
+};
+
+}  // namespace tessarin
