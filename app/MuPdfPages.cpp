@@ -64,6 +64,33 @@ int CountPages(fz_context* ctx, fz_document* doc, char* error) {
   return count;
 }
 
+// A CID font without a descriptor is refused by MuPDF, and its text comes
+// out as raw bytes; a bare descriptor lets MuPDF pick its built-in font for
+// the font's character collection. Fonts of forms are reached a few levels
+// deep.
+void AddMissingDescriptors(fz_context* ctx, pdf_document* doc, pdf_obj* resources, int depth) {
+  pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
+  const int count = pdf_dict_len(ctx, fonts);
+  for (int i = 0; i < count; ++i) {
+    pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type0))) continue;
+    pdf_obj* cid = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
+    if (!pdf_is_dict(ctx, cid) || pdf_dict_get(ctx, cid, PDF_NAME(FontDescriptor))) continue;
+    pdf_obj* descriptor = pdf_dict_put_dict(ctx, cid, PDF_NAME(FontDescriptor), 4);
+    pdf_dict_put(ctx, descriptor, PDF_NAME(Type), PDF_NAME(FontDescriptor));
+    pdf_dict_put(ctx, descriptor, PDF_NAME(FontName), pdf_dict_get(ctx, cid, PDF_NAME(BaseFont)));
+    pdf_dict_put_int(ctx, descriptor, PDF_NAME(Flags), 4);
+  }
+  if (depth >= 3) return;
+  pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  const int forms = pdf_dict_len(ctx, xobjects);
+  for (int i = 0; i < forms; ++i) {
+    pdf_obj* form = pdf_dict_get_val(ctx, xobjects, i);
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form)))
+      AddMissingDescriptors(ctx, doc, pdf_dict_get(ctx, form, PDF_NAME(Resources)), depth + 1);
+  }
+}
+
 // The page and the matrix from its PDF space to MuPDF's (y down, crop box
 // at the origin, rotation applied).
 fz_page* LoadPage(fz_context* ctx, fz_document* doc, int number, fz_matrix* pageCtm, fz_rect* mediaBox,
@@ -73,6 +100,7 @@ fz_page* LoadPage(fz_context* ctx, fz_document* doc, int number, fz_matrix* page
   fz_try(ctx) {
     page = fz_load_page(ctx, doc, number);
     pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page);
+    AddMissingDescriptors(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), 0);
     fz_rect shown;
     pdf_page_transform(ctx, pdfPage, &shown, pageCtm);
     fz_rect box = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pdfPage->obj, PDF_NAME(MediaBox)));
