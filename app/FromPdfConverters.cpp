@@ -57,10 +57,9 @@ bool FromPdfConverters::WriteTiff(MuPdfPages::Snapshot& snapshot, const std::str
   }
   TiffG4Writer writer;
   if (!writer.Open(path, lastError_)) return false;
-  GrayImage image;
   for (int page = 0; page < count; ++page) {
-    MuPdfPages::RenderGray(snapshot, page, kTiffDpi, image);
-    if (!writer.AddPage(image, page, count, lastError_)) return false;
+    MuPdfPages::RenderGray(snapshot, page, kTiffDpi, image_);
+    if (!writer.AddPage(image_, page, count, lastError_)) return false;
   }
   return writer.Close(lastError_);
 }

@@ -42,6 +42,8 @@ class FromPdfConverters {
   bool WriteText(MuPdfPages::Snapshot& snapshot, const std::string& path, bool windowsStyle);
 
   MuPdfPages& pages_;
+  // Kept between calls: a page image of the same size needs no new memory.
+  GrayImage image_;
   std::string lastError_;
 };
 

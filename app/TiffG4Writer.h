@@ -1,8 +1,10 @@
 // Writes gray page images as a bilevel TIFF: each page thresholded at mid
-// gray, CCITT Group 4 compressed, one strip, white is zero, its resolution
-// recorded in dots per inch. Several pages make a multi-page file.
+// gray, CCITT Group 4 compressed, white is zero, its resolution recorded in
+// dots per inch. Several pages make a multi-page file.
 //
-// Cost: about 5 ms for a Letter page at 300 dpi. A failure leaves no file
+// A page is cut into two strips, thresholded and compressed at the same
+// time on two threads (compression is most of the cost: 5 to 12 ms for a
+// Letter page of text at 300 dpi on one core). A failure leaves no file
 // behind: Close (or the destructor without Close) removes a file that was
 // not written in full.
 #pragma once
@@ -37,11 +39,11 @@ class TiffG4Writer {
 
  private:
   void Abandon();
+  void SetPageFields(const GrayImage& image, std::uint32_t rowsPerStrip, int number, int count);
 
   TIFF* tiff_ = nullptr;
   std::string path_;
   bool failed_ = false;
-  std::vector<std::uint8_t> bits_;
 };
 
 }  // namespace tessarin::app

@@ -43,7 +43,7 @@ class ExtractCommandTest : public ::testing::Test {
     WriteFile(src + "deep.txt", "deep text\n");
     WriteFile(src + "ledger.csv", "date,amount\n2024-03-01,12.50\n");
     std::string photo;
-    for (int i = 0; i < 300000; ++i) photo += static_cast<char>((i * 7919) % 251);
+    for (unsigned i = 0; i < 300000; ++i) photo += static_cast<char>(i * 7919u % 251u);
     WriteFile(src + "photo.bin", photo);
     MakePdf(src + "enclosure.pdf", {src + "deep.txt"});
     MakePdf(src + "letter.pdf", {src + "note.txt", src + "enclosure.pdf"});
