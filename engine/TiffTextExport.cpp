@@ -78,8 +78,12 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
   CTextFileWrite summation;
   CTextFileWrite opticon;
   CTextFileWrite report;
-  if (!summation.Open(tiffFolder_ + "SummationLoadFile.dii", CTextFileBase::kUtf8) ||
-      !opticon.Open(tiffFolder_ + "OpticonLoadFile.log", CTextFileBase::kUtf8) ||
+  // An export into a folder that holds an earlier one never replaces its files.
+  std::string summationPath = tiffFolder_ + "SummationLoadFile.dii";
+  std::string opticonPath = tiffFolder_ + "OpticonLoadFile.log";
+  MakeUniqueFileName(summationPath, UniqueNameStyle::Underscore);
+  MakeUniqueFileName(opticonPath, UniqueNameStyle::Underscore);
+  if (!summation.Open(summationPath, CTextFileBase::kUtf8) || !opticon.Open(opticonPath, CTextFileBase::kUtf8) ||
       !report.Open(reportPath, CTextFileBase::kUtf8))
     return false;
 
@@ -131,7 +135,14 @@ bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPa
 }
 
 // Host errors leave through the caller's frame.
-void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages) {
+void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string& pageBase, DocumentPages& pages) {
+  // The three files of a page share one free base name, so that an earlier
+  // export in the same folder is never replaced.
+  std::string base = pageBase;
+  for (int n = 1; FileExists(pdfFolder_ + base + ".pdf") || FileExists(tiffFolder_ + base + ".txt") ||
+                  FileExists(tiffFolder_ + base + ".tif");
+       ++n)
+    base = pageBase + "_" + std::to_string(n);
   CAcrobatDoc single;
   single.CreateNew();
   if (!single.HasDocument() || !single.InsertPages(source, -1, page, 1))

@@ -335,6 +335,16 @@ TEST(TiffTextCommandTest, ExportsAPdfFromTheCommandLine) {
   EXPECT_TRUE(Contains(ReadFile(tiffs + "File_1_Memo_Page_2.txt"), "Memo page two"));
   EXPECT_TRUE(Contains(ReadFile(tiffs + "SummationLoadFile.dii"), "@T A000001 2\n"));
   EXPECT_TRUE(fs::exists(out + "/PDF/File_1_Memo_Page_1.pdf"));
+
+  // A second export into the same folder keeps the first one's files.
+  const std::string firstTiff = ReadFile(tiffs + "File_1_Memo_Page_2.tif");
+  result = testing::RunTessarin({"--no", "tiff-text", "-o", out, in},
+                                {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"}});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(tiffs + "File_1_Memo_Page_2.tif"), firstTiff);
+  EXPECT_TRUE(fs::exists(tiffs + "File_1_Memo_Page_2_1.tif"));
+  EXPECT_TRUE(Contains(ReadFile(tiffs + "OpticonLoadFile_1.log"), "File_1_Memo_Page_2_1.tif"));
+  EXPECT_TRUE(Contains(ReadFile(tiffs + "SummationLoadFile.dii"), "@T A000001 2\n"));
 }
 
 }  // namespace
