@@ -9,6 +9,7 @@
 #include "util/FileOps.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
@@ -19,12 +20,6 @@ host::CosTable& Cos() { return *host::Tables().cos; }
 CAcrobatDoc::PageContentHooks& Hooks() {
   static CAcrobatDoc::PageContentHooks hooks;
   return hooks;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 bool ContainsIgnoringCase(const std::vector<std::string>& list, std::string_view item) {

@@ -8,6 +8,7 @@
 #include "util/CTextFileWrite.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
@@ -15,12 +16,6 @@ namespace {
 // The temporary first page of a new output: the smallest the host makes,
 // removed after merging.
 constexpr double kScratchPageSide = 1000000.0 / 65536.0;
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::vector<std::string> ConverterExtensions() {
   std::vector<std::string> extensions;

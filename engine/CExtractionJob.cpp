@@ -25,32 +25,12 @@
 #include "util/Shell.h"
 #include "util/SystemPlaces.h"
 #include "util/TextEncoders.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
 
 constexpr const char* kCancelText = "Processing has been canceled by user.";
-
-std::string Format(const char* format, auto... values) {
-  int size = std::snprintf(nullptr, 0, format, values...);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) std::snprintf(text.data(), text.size() + 1, format, values...);
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const auto begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return {};
-  const auto end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 // Pre-order: each child followed by its own children.
 void Flatten(std::vector<CEmbeddedFileInfo>& children, std::vector<CEmbeddedFileInfo*>& out) {
@@ -246,9 +226,9 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     totalFiles_ += n;
     totalAttachments_ += a;
     report_.Write("<p>");
-    report_.Write(Format("Total number of extracted files (first level files plus attachments): %d<br />", n + a));
-    report_.Write(Format("Number of extracted files: %d<br />", n));
-    report_.Write(Format("Number of extracted attachments: %d<br />", a));
+    report_.Write(StringPrintf("Total number of extracted files (first level files plus attachments): %d<br />", n + a));
+    report_.Write(StringPrintf("Number of extracted files: %d<br />", n));
+    report_.Write(StringPrintf("Number of extracted attachments: %d<br />", a));
     report_.Write("</p>");
     report_.WriteFilesTableHeading();
     LogNumber("Number of extracted files", n);
@@ -306,7 +286,7 @@ std::string CExtractionJob::CoverPageText(const CEmbeddedFileInfo& file) {
     case CJobSettings::kCoverPageFileName:
       return FileNameOf(file.path);
     default:
-      return Format("DOCUMENT %d", coverPageCounter_);
+      return StringPrintf("DOCUMENT %d", coverPageCounter_);
   }
 }
 
@@ -327,7 +307,7 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
   std::vector<CEmbeddedFileInfo*> attachments;
   Flatten(file.children, attachments);
   allExtractedFiles_.push_back(file.path);
-  const std::string number = Format("DOC%d", static_cast<int>(mergeList_.size()) + 1);
+  const std::string number = StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1);
   file.SetMetadata("Sequence ID", number);
   file.SetMetadata("File ID", number);
 
@@ -376,7 +356,7 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
 
 bool CExtractionJob::IsExcluded(const std::string& extension) const {
   return std::any_of(settings_.CustomDoNotConvertExtensions.begin(), settings_.CustomDoNotConvertExtensions.end(),
-                     [&](const std::string& excluded) { return EqualsNoCase(excluded, extension); });
+                     [&](const std::string& excluded) { return EqualsIgnoringCase(excluded, extension); });
 }
 
 bool CExtractionJob::CopyAside(const CEmbeddedFileInfo& attachment, std::string& target) const {
@@ -395,7 +375,7 @@ bool CExtractionJob::CopyAside(const CEmbeddedFileInfo& attachment, std::string&
 bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position,
                                        const CEmbeddedFileInfo& parent, const std::string& inputPath,
                                        InputTables& tables) {
-  bool isPdf = EqualsNoCase(ExtensionOf(attachment.path), "pdf");
+  bool isPdf = EqualsIgnoringCase(ExtensionOf(attachment.path), "pdf");
   if (!isPdf && CAcrobatDoc::IsPdfFile(attachment.path)) {
     std::string renamed = attachment.path + ".pdf";
     MakeUniqueFileName(renamed, UniqueNameStyle::Underscore);
@@ -413,7 +393,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
   for (const auto& [key, value] : parent.metadata) attachment.SetMetadata(key, value);
   attachment.SetMetadata("File ID", "");
   if (settings_.OutputCSVinMasterFileFormat) attachment.SetMetadata("Subject", FileNameOf(attachment.path));
-  if (isPdf) attachment.SetMetadata("File ID", Format("DOC%d", static_cast<int>(mergeList_.size()) + 1));
+  if (isPdf) attachment.SetMetadata("File ID", StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1));
   tables.AddRow(attachment, inputPath, parent.path, childCount);
   if (isPdf && settings_.ExecuteJavaScript && !settings_.JavaScriptCode.empty())
     RunScript(attachment, parent.path, childCount);
@@ -436,7 +416,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
           std::string id;
           if (converted.GetDocumentID(id)) copy.SetMetadata("Document ID", id);
           copy.SetMetadata("Number of Pages", std::to_string(converted.GetPageCount()));
-          copy.SetMetadata("File ID", Format("DOC%d", static_cast<int>(mergeList_.size()) + 1));
+          copy.SetMetadata("File ID", StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1));
           copy.SetMetadata("Parent Document", parent.path);
           if (settings_.OutputCSVinMasterFileFormat) copy.SetMetadata("Subject", FileNameOf(target));
           converted.Close();
@@ -477,7 +457,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
   if ((settings_.IncludeAttachmentsIntoMerge || settings_.AppendToParent) && !attachment.path.empty())
     ReplaceIfNotInsertable(attachment);
   CCombineEntry entry =
-      MergeEntry(attachment.path, Format("DOC%d", static_cast<int>(mergeList_.size()) + 1),
+      MergeEntry(attachment.path, StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1),
                  AttachmentBookmarkTitle(attachment, position));
   entry.coverPageText = CoverPageText(attachment);
   if (settings_.IncludeAttachmentsIntoMerge) mergeList_.push_back(entry);
@@ -515,8 +495,8 @@ bool CExtractionJob::CreateStubPage(const CEmbeddedFileInfo& attachment, std::st
   const std::string name = FileNameOf(attachment.path);
   const auto size = static_cast<unsigned long long>(attachment.size);
   const std::string text =
-      didNotConvert ? Format("Attachment %s (%llu Bytes) cannot be converted to PDF format.", name.c_str(), size)
-                    : Format("Security settings or invalid file format do not permit using %s (%llu Bytes).",
+      didNotConvert ? StringPrintf("Attachment %s (%llu Bytes) cannot be converted to PDF format.", name.c_str(), size)
+                    : StringPrintf("Security settings or invalid file format do not permit using %s (%llu Bytes).",
                              name.c_str(), size);
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   CAcrobatDoc stub;
@@ -568,7 +548,7 @@ void CExtractionJob::AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, 
     return;
   }
   for (const CCombineEntry& entry : appendList_) {
-    if (!EqualsNoCase(ExtensionOf(entry.path), "pdf")) continue;
+    if (!EqualsIgnoringCase(ExtensionOf(entry.path), "pdf")) continue;
     if (DeleteFolderTree(entry.path))
       report_.WriteStatusRow(kRowKhaki, HtmlEncode(FileNameOf(entry.path)) +
                                             " have been appended to main document and deleted from disk.");
@@ -677,7 +657,7 @@ void CExtractionJob::MergeAll() {
 void CExtractionJob::WriteLoadFile() {
   std::vector<std::string> pdfs;
   for (const std::string& path : allExtractedFiles_)
-    if (path.size() >= 4 && EqualsNoCase(path.substr(path.size() - 4), ".pdf")) pdfs.push_back(path);
+    if (path.size() >= 4 && EqualsIgnoringCase(path.substr(path.size() - 4), ".pdf")) pdfs.push_back(path);
   tessarin::WriteLoadFile(loadFilePath_, pdfs, false);
 }
 

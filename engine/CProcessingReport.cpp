@@ -7,24 +7,10 @@
 #include "util/Paths.h"
 #include "util/PdfDates.h"
 #include "util/TextEncoders.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
-
-std::string Format(const char* format, auto... values) {
-  int size = std::snprintf(nullptr, 0, format, values...);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) std::snprintf(text.data(), text.size() + 1, format, values...);
-  return text;
-}
-
-std::string LocaleTime(std::time_t time) {
-  std::tm local{};
-  localtime_r(&time, &local);
-  char text[128];
-  std::size_t length = std::strftime(text, sizeof text, "%c", &local);
-  return std::string(text, length);
-}
 
 }  // namespace
 
@@ -34,12 +20,12 @@ std::string BuildDate() { return __DATE__; }
 // read as one of 1 hour.
 std::string ElapsedText(std::int64_t seconds) {
   if (seconds < 0) seconds = 0;
-  return Format("%02" PRId64 " hours, %02d minutes, %02d seconds", seconds / 3600,
+  return StringPrintf("%02" PRId64 " hours, %02d minutes, %02d seconds", seconds / 3600,
                 static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
 }
 
 std::string ReportDate(const std::string& pdfDate, std::time_t now) {
-  return LocaleTime(PdfDateToTime(pdfDate, now));
+  return LocaleDateTime(PdfDateToTime(pdfDate, now));
 }
 
 bool CProcessingReport::Open(const std::string& htmlPath) {
@@ -91,16 +77,16 @@ void CProcessingReport::WriteHeading(int inputCount, const std::string& outputFo
       "<style TYPE=\"text/css\">body {font: 10pt arial } th {font: 12pt arial; font-weight:bold; "
       "background-color:Coral } td.a {font: 10pt arial; background-color:LemonChiffon } td {font: 10pt arial; } "
       "h2 {font: 12pt arial; font-weight: bold}</style><BODY>\n");
-  Write(Format("<h1>Tessarin&#153; Processing Report</h1><h2>Total Number of PDF Portfolios processed: %d<br/>Output "
+  Write(StringPrintf("<h1>Tessarin&#153; Processing Report</h1><h2>Total Number of PDF Portfolios processed: %d<br/>Output "
                "folder: %s<br/>\n",
                inputCount, HtmlEncode(outputFolder).c_str()));
   const std::string csv = HtmlEncode(csvPath_);
-  Write(Format("Spreadsheet-ready (CSV text file) version of this report: <a href=\"file://%s\">%s</a></h2>\n",
+  Write(StringPrintf("Spreadsheet-ready (CSV text file) version of this report: <a href=\"file://%s\">%s</a></h2>\n",
                csv.c_str(), csv.c_str()));
-  Write(Format("Software build date: %s", BuildDate().c_str()));
+  Write(StringPrintf("Software build date: %s", BuildDate().c_str()));
   if (withLoadFile) {
     const std::string load = HtmlEncode(loadFilePath);
-    Write(Format("<h2>Load file (list of all processed files in text format): <a href=\"file://%s\">%s</a></h2>\n",
+    Write(StringPrintf("<h2>Load file (list of all processed files in text format): <a href=\"file://%s\">%s</a></h2>\n",
                  load.c_str(), load.c_str()));
   }
   Guarded(csv_,
@@ -110,8 +96,8 @@ void CProcessingReport::WriteHeading(int inputCount, const std::string& outputFo
 
 void CProcessingReport::WriteInputHeading(const std::string& inputPath, std::uint64_t inputSize) {
   const std::string path = HtmlEncode(inputPath);
-  Write(Format("<ul><li>Input PDF Package / File: <a href=\"file://%s\">%s</a></li>\n", path.c_str(), path.c_str()));
-  Write(Format("<li>File size: %" PRIu64 " Bytes</li>\n", inputSize));
+  Write(StringPrintf("<ul><li>Input PDF Package / File: <a href=\"file://%s\">%s</a></li>\n", path.c_str(), path.c_str()));
+  Write(StringPrintf("<li>File size: %" PRIu64 " Bytes</li>\n", inputSize));
 }
 
 void CProcessingReport::WriteFilesTableHeading() {
@@ -151,17 +137,17 @@ void CProcessingReport::WriteFileRow(const CEmbeddedFileInfo& record, bool attac
 }
 
 void CProcessingReport::WriteStatusRow(const char* colour, const std::string& text) {
-  Write(Format("<tr><td bgcolor=\"%s\" colspan=\"7\">", colour) + text + "</td></tr>\n");
+  Write(StringPrintf("<tr><td bgcolor=\"%s\" colspan=\"7\">", colour) + text + "</td></tr>\n");
 }
 
 void CProcessingReport::WriteCounters(int converted, int notConverted, int notInsertable, int duplicates) {
-  Write(Format("<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", converted));
-  Write(Format("Number of non-PDF attachments not converted into PDF format: %d<br />\n", notConverted));
-  Write(Format(
+  Write(StringPrintf("<p><strong>Number of non-PDF attachments converted into PDF format: %d<br />\n", converted));
+  Write(StringPrintf("Number of non-PDF attachments not converted into PDF format: %d<br />\n", notConverted));
+  Write(StringPrintf(
       "Number of attachments that cannot be inserted into output document(s) due to security or format restrictions: "
       "%d<br />\n",
       notInsertable));
-  Write(Format("Number of skipped duplicate attachments: %d</strong></p>\n", duplicates));
+  Write(StringPrintf("Number of skipped duplicate attachments: %d</strong></p>\n", duplicates));
   Write("</ul>\n");
 }
 

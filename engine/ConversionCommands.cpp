@@ -11,15 +11,10 @@
 #include "plugin/CommandTable.h"
 #include "plugin/Log.h"
 #include "util/Shell.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
-
-std::string Format(const char* format, int a, int b) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, a, b);
-  return text;
-}
 
 struct CommandTexts {
   const char* title;
@@ -53,7 +48,7 @@ void RunConversionCommand(std::int32_t task, const CommandTexts& texts, bool ope
   const int inputs = static_cast<int>(job.InputFiles.size());
   if (!result.success) view.SetCommandStatus(host::CommandStatus::Failed);
   view.SetWaitCursor(false);
-  if (view.Confirm(Format(result.success ? texts.done : texts.failed, files, inputs)) && !result.reportPath.empty())
+  if (view.Confirm(StringPrintf(result.success ? texts.done : texts.failed, files, inputs)) && !result.reportPath.empty())
     OpenWithShell(result.reportPath);
 }
 

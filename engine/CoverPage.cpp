@@ -8,6 +8,7 @@
 #include "util/CTextFileException.h"
 #include "util/CTextFileWrite.h"
 #include "util/Paths.h"
+#include "util/PdfDates.h"
 #include "util/SystemPlaces.h"
 #include "util/TextEncoders.h"
 
@@ -15,11 +16,7 @@ namespace tessarin {
 namespace {
 
 std::string CoverPageHtml(const std::string& outputFolder, const std::vector<std::string>& inputs) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char date[128];
-  const std::string processed(date, std::strftime(date, sizeof date, "%c", &local));
+  const std::string processed = LocaleDateTime(std::time(nullptr));
   int major = 0;
   int minor = 0;
   host::Tables().view->GetVersion(major, minor);

@@ -15,6 +15,7 @@
 #include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/Shell.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
@@ -27,13 +28,6 @@ constexpr const char* kInfo =
     "exported in either Microsoft Excel XML format or in plain text format (CSV).";
 constexpr const char* kFailure =
     "Operation did not complete successfully. An error occurred while exporting metadata from PDF portfolios.";
-
-std::string Trim(const std::string& text) {
-  const auto begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return {};
-  const auto end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
-}
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;

@@ -1,8 +1,5 @@
 #include "engine/MetadataExport.h"
 
-#include <locale.h>
-#include <time.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,6 +15,7 @@
 #include "util/Paths.h"
 #include "util/PdfDates.h"
 #include "util/TextEncoders.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
@@ -43,22 +41,6 @@ struct ListedInput {
   std::string path;
   std::vector<CEmbeddedFileInfo> files;
 };
-
-std::string Trim(std::string_view text) {
-  const auto begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) return {};
-  const auto end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(begin, end - begin + 1));
-}
-
-locale_t UserTimeLocale() {
-  static const locale_t locale = [] {
-    if (locale_t made = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, "", locale_t(0))) return made;
-    if (locale_t made = newlocale(LC_TIME_MASK, "", locale_t(0))) return made;
-    return newlocale(LC_ALL_MASK, "C", locale_t(0));
-  }();
-  return locale;
-}
 
 bool SchemaDefines(const std::map<std::string, CSchemaField>& schema, const std::string& name) {
   for (const auto& [key, field] : schema)
@@ -195,14 +177,7 @@ int WriteTable(CTextFileWrite& out, bool xml, const std::vector<ListedInput>& in
 }  // namespace
 
 std::string MetadataDateText(std::string_view pdfDate, std::time_t fallback) {
-  const std::time_t time = PdfDateToTime(pdfDate, fallback);
-  std::tm local{};
-  if (!localtime_r(&time, &local)) return {};
-  char text[256];
-  const locale_t locale = UserTimeLocale();
-  const std::size_t length =
-      locale ? strftime_l(text, sizeof text, "%c", &local, locale) : std::strftime(text, sizeof text, "%c", &local);
-  return std::string(text, length);
+  return LocaleDateTime(PdfDateToTime(pdfDate, fallback));
 }
 
 CJobResult ExportPortfolioMetadata(const CJobSettings& job) {

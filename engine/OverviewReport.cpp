@@ -3,22 +3,11 @@
 #include <ctime>
 
 #include "util/CTextFileException.h"
+#include "util/PdfDates.h"
 #include "util/SystemPlaces.h"
 #include "util/TextEncoders.h"
 
 namespace tessarin {
-namespace {
-
-std::string Now() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[128];
-  return std::string(text, std::strftime(text, sizeof text, "%c", &local));
-}
-
-}  // namespace
-
 void OverviewReport::Write(const std::string& text) {
   try {
     file_.Write(text);
@@ -34,7 +23,7 @@ bool OverviewReport::Open(const std::string& path, int inputCount, const std::st
   Write("<h1>Tessarin&#153; Processing Report For Multiple Input Files</h1><h2>Total Number of PDF Portfolios "
         "Processed: " +
         std::to_string(inputCount) + "<br/>Output Folder: " + HtmlEncode(outputFolder) + "<br/>\n");
-  Write("Processing Date: " + HtmlEncode(Now()) + "<br />");
+  Write("Processing Date: " + HtmlEncode(LocaleDateTime(std::time(nullptr))) + "<br />");
   Write("User Name: " + HtmlEncode(UserName()) + "</h2>");
   Write("<dl>\n");
   return true;

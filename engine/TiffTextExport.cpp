@@ -13,6 +13,7 @@
 #include "util/FileOps.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
+#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
@@ -23,13 +24,6 @@ constexpr const char* kTextConverter = "com.adobe.acrobat.text";
 constexpr const char* kPlainTextConverter = "com.adobe.acrobat.plain-text";
 constexpr int kMinDigits = 1;
 constexpr int kMaxDigits = 10;
-
-std::string Format(const char* format, auto... values) {
-  int size = std::snprintf(nullptr, 0, format, values...);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) std::snprintf(text.data(), text.size() + 1, format, values...);
-  return text;
-}
 
 bool IsPdfName(const std::string& path) {
   std::string ext = ExtensionOf(path);
@@ -67,7 +61,7 @@ TiffTextExport::TiffTextExport(CJobSettings& job, const std::string& outputFolde
 std::string TiffTextExport::DocumentLabel(const std::string& prefix, int digits, long long number,
                                           const std::string& suffix) {
   digits = std::clamp(digits, kMinDigits, kMaxDigits);
-  return prefix + Format("%0*lld", digits, number) + suffix;
+  return prefix + StringPrintf("%0*lld", digits, number) + suffix;
 }
 
 bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, const host::ProgressMonitor* monitor,
@@ -97,14 +91,14 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
     if (!IsPdfName(path)) continue;
     DocumentPages pages;
     if (ExportPages(path, number, pages)) {
-      WriteFlushed(report, Format("%d - File %s has been converted to TIFF/TEXT format.\n", number, path.c_str()));
+      WriteFlushed(report, StringPrintf("%d - File %s has been converted to TIFF/TEXT format.\n", number, path.c_str()));
       tiffPages_.insert(tiffPages_.end(), pages.tiffs.begin(), pages.tiffs.end());
       textPages_.insert(textPages_.end(), pages.texts.begin(), pages.texts.end());
       WriteOpticonLines(opticon, pages);
       WriteSummationRecord(summation, path, pages);
     } else {
       CopyAside(path);
-      WriteFlushed(report, Format("%d - File %s cannot be converted to TIFF/TEXT format due to document security "
+      WriteFlushed(report, StringPrintf("%d - File %s cannot be converted to TIFF/TEXT format due to document security "
                                   "restrictions.\n",
                                   number, path.c_str()));
     }
@@ -124,10 +118,10 @@ bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPa
   CAcrobatDoc source;
   if (!source.Open(path) || source.RequestPermission(host::kPermPage, host::kPermOpCopy) != 0) return false;
   source.FlattenFormFields();
-  const std::string prefix = Format("File_%d_", number) + FileTitleOf(path);
+  const std::string prefix = StringPrintf("File_%d_", number) + FileTitleOf(path);
   const int count = source.GetPageCount();
   try {
-    for (int page = 0; page < count; ++page) ExportPage(source, page, prefix + Format("_Page_%d", page + 1), pages);
+    for (int page = 0; page < count; ++page) ExportPage(source, page, prefix + StringPrintf("_Page_%d", page + 1), pages);
   } catch (const host::HostError&) {
     return false;
   }
@@ -189,7 +183,7 @@ void TiffTextExport::WriteSummationRecord(CTextFileWrite& summation, const std::
   std::string record = "; Input file name: " + path + "\n";
   record += "@FULLTEXT PAGE\n";
   record += "; Edit a record number that comes after @T tag to match your database\n";
-  record += Format("@T %s %d\n", label.c_str(), count);
+  record += StringPrintf("@T %s %d\n", label.c_str(), count);
   record += "@D " + outputFolder_ + "TIFF and TEXT\n";
   record += "@C HASIMAGE YES\n";
   for (const std::string& tiff : pages.tiffs) record += FileNameOf(tiff) + "\n";

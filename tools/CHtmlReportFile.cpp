@@ -8,6 +8,7 @@
 #include "host/Tables.h"
 #include "util/CTextFileException.h"
 #include "util/SystemPlaces.h"
+#include "util/PdfDates.h"
 #include "util/TextEncoders.h"
 #include "util/Unicode.h"
 
@@ -52,20 +53,7 @@ std::string EncodeHtml(std::string_view text) {
   return out + HtmlEncode(text.substr(runStart));
 }
 
-// The user's locale for "%c" without touching the process locale, which the
-// host owns.
-std::string LocalDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::ostringstream text;
-  try {
-    text.imbue(std::locale(""));
-  } catch (const std::runtime_error&) {
-  }
-  text << std::put_time(&local, "%c");
-  return text.str();
-}
+std::string LocalDateTime() { return LocaleDateTime(std::time(nullptr)); }
 
 std::string HostVersion() {
   int major = 0;

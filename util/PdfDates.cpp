@@ -68,6 +68,20 @@ locale_t UserLocale() {
   return locale;
 }
 
+}  // namespace
+
+std::string LocaleDateTime(std::time_t time) {
+  std::tm local{};
+  if (!localtime_r(&time, &local)) return {};
+  char text[256];
+  const locale_t locale = UserLocale();
+  const std::size_t length =
+      locale ? strftime_l(text, sizeof text, "%c", &local, locale) : std::strftime(text, sizeof text, "%c", &local);
+  return std::string(text, length);
+}
+
+namespace {
+
 DateNames UserDateNames() {
   DateNames names;
   locale_t locale = UserLocale();

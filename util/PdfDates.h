@@ -29,6 +29,10 @@ bool PdfDateToDisplayText(std::string_view text, std::string& display, bool four
 // "D:%04d%02d%02d%02d%02d%02d" of the local time.
 std::string TimeToPdfDate(std::time_t time);
 
+// The local time in the user's locale's date-and-time form ("%c"), without
+// touching the process locale.
+std::string LocaleDateTime(std::time_t time);
+
 // Weekday 1 (Sunday) to 7. The user's short date pattern (ShortDatePattern)
 // filled in by FormatShortDate; without one, "%02d/%02d/%02d" (month, day,
 // two-digit year) or with fourDigitYear "%02d/%02d/%04d".
