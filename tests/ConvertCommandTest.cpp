@@ -2,10 +2,16 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include "document/CAcrobatDoc.h"
+#include "util/HostFiles.h"
+#include "host/PDModelTable.h"
+#include "host/Tables.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 
@@ -41,6 +47,20 @@ void MakeZip(const std::string& path, const std::vector<std::string>& files) {
 
 int PageCount(const std::string& pdf) { return std::atoi(CommandOutput("qpdf --show-npages '" + pdf + "'").c_str()); }
 
+// Runs "tessarin convert" with stub pages on; the merged file, checked by
+// qpdf, or empty after a failure reported to the test.
+std::string ConvertWithStubs(const std::string& portfolio, const std::string& out) {
+  const std::string home = fs::path(out).parent_path().string();
+  ProgramResult result = RunTessarin(
+      {"--no", "convert", "-o", out, "--insert-stub-pages-in-place-of-attachments-that-did-not-convert", portfolio},
+      {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"}, {"TESSARIN_OPENER", "true"}});
+  EXPECT_EQ(result.exitCode, 0) << result.err << result.out;
+  const std::string merged = out + "/Converted To PDF.pdf";
+  if (result.exitCode != 0 || !fs::exists(merged)) return "";
+  EXPECT_TRUE(Contains(CommandOutput("qpdf --check '" + merged + "' 2>&1"), "No syntax or stream encoding errors"));
+  return merged;
+}
+
 TEST(ConvertCommandTest, MixedPortfolioBecomesOneBookmarkedPdf) {
   testing::UseRealHost();
   const std::string root = testing::MakeTempFolder();
@@ -71,15 +91,9 @@ TEST(ConvertCommandTest, MixedPortfolioBecomesOneBookmarkedPdf) {
     ASSERT_TRUE(portfolio.AttachFile(src + name, std::string("About ") + name));
   ASSERT_TRUE(portfolio.SaveAs(root + "/Case.pdf"));
 
-  const std::string home = testing::MakeTempFolder();
-  const std::string out = home + "/out";
-  ProgramResult result = RunTessarin(
-      {"--no", "convert", "-o", out, "--insert-stub-pages-in-place-of-attachments-that-did-not-convert", root + "/Case.pdf"},
-      {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"}, {"TESSARIN_OPENER", "true"}});
-  ASSERT_EQ(result.exitCode, 0) << result.err << result.out;
-  const std::string merged = out + "/Converted To PDF.pdf";
-  ASSERT_TRUE(fs::exists(merged));
-  EXPECT_TRUE(Contains(CommandOutput("qpdf --check '" + merged + "' 2>&1"), "No syntax or stream encoding errors"));
+  const std::string out = testing::MakeTempFolder() + "/out";
+  const std::string merged = ConvertWithStubs(root + "/Case.pdf", out);
+  ASSERT_FALSE(merged.empty());
   EXPECT_TRUE(fs::exists(merged + ".DocPageIndex.txt"));
 
   // Top-level files in order: two pages, the ZIP's two PDFs (1 + 3 pages),
@@ -99,6 +113,111 @@ TEST(ConvertCommandTest, MixedPortfolioBecomesOneBookmarkedPdf) {
   EXPECT_TRUE(Contains(report, "<h3>Merging Files:</h3>"));
   EXPECT_TRUE(Contains(report, "Expanding a compound file:"));
   EXPECT_TRUE(Contains(report, "All temporary files have been successfully deleted after processing."));
+}
+
+// Leaf outline items of a file as qpdf reads them: title and page (from 1).
+std::map<std::string, int> LeafBookmarks(const std::string& pdf) {
+  const std::string json = CommandOutput("qpdf --json --json-key=outlines '" + pdf + "'");
+  static const std::regex leaf(
+      R"re("destpageposfrom1": (\d+),\s*"kids": \[\],\s*"object": "[^"]*",\s*"open": \w+,\s*"title": "([^"]*)")re");
+  std::map<std::string, int> items;
+  for (std::sregex_iterator it(json.begin(), json.end(), leaf), end; it != end; ++it)
+    items[(*it)[2].str()] = std::stoi((*it)[1].str());
+  return items;
+}
+
+// The text of each page (from 1) as pdftotext reads it.
+std::vector<std::string> PageTexts(const std::string& pdf) {
+  const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null");
+  std::vector<std::string> pages{""};
+  std::size_t start = 0;
+  for (std::size_t feed; (feed = text.find('\f', start)) != std::string::npos; start = feed + 1)
+    pages.push_back(text.substr(start, feed - start));
+  return pages;
+}
+
+// Link annotations of a file as target pages (from 1) per page (from 1).
+std::vector<std::vector<int>> LinkTargets(const std::string& pdf) {
+  host::PDModelTable& pd = *host::Tables().pdModel;
+  const HostPathPtr path = HostPathFromFileName(pdf);
+  const host::PDDoc doc = pd.DocOpen(path.get(), true);
+  std::vector<std::vector<int>> targets(static_cast<std::size_t>(pd.DocGetNumPages(doc)) + 1);
+  for (int page = 0; page < pd.DocGetNumPages(doc); ++page)
+    for (int a = 0; a < pd.PageAnnotCount(doc, page); ++a) {
+      const host::CosObj annot = pd.PageAnnot(doc, page, a);
+      if (pd.AnnotSubtype(annot) != "Link") continue;
+      const host::CosObj action = pd.LinkAnnotGetAction(doc, annot);
+      host::PDModelTable::DestAttributes dest;
+      const bool resolved = !action.IsNull() && pd.ActionGetType(action) == "GoTo" &&
+                            pd.DestGetAttributes(doc, pd.ActionGetDest(action), dest);
+      targets[static_cast<std::size_t>(page) + 1].push_back(resolved ? dest.page + 1 : 0);
+    }
+  pd.DocClose(doc);
+  return targets;
+}
+
+// Every kind of file a case holds, top level: what converts lands in the
+// merged file with its own bookmarks and links intact; what does not gets a
+// stub page and a report row.
+TEST(ConvertCommandTest, EveryKindOfFileInOneCase) {
+  testing::UseRealHost();
+  const std::string root = testing::MakeTempFolder();
+  const std::string src = root + "/src/";
+  WriteFile(src + "alpha.pdf", testing::MakeLinkedPdf("Alpha", 3));
+  WriteFile(src + "beta.pdf", testing::MakeLinkedPdf("Beta", 2));
+  WriteFile(src + "gamma.pdf", testing::MakeLinkedPdf("Gamma", 2));
+  MakeZip(src + "bundle.zip", {src + "beta.pdf", src + "gamma.pdf"});
+  testing::MakeDocx(src + "letter.docx", "Dear counsel, the docx letter");
+  WriteFile(src + "memo.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Times;}\\f0 Memo in rich text\\par}");
+  WriteFile(src + "page.html", "<html><body><p>Hearing moved to Monday.</p></body></html>");
+  WriteFile(src + "photo.png", testing::MakePng(200, 100));
+  WriteFile(src + "note.txt", "Уважаемый клиент\n");
+  WriteFile(src + "blob.bin", std::string("\x01\x02\x03\x00 unknown", 12));
+  ASSERT_EQ(std::system(("qpdf --encrypt secret secret 256 -- '" + src + "beta.pdf' '" + src + "locked.pdf'").c_str()),
+            0);
+  const std::vector<std::string> files = {"alpha.pdf", "letter.docx", "memo.rtf", "page.html", "photo.png",
+                                          "note.txt",  "bundle.zip",  "locked.pdf", "blob.bin"};
+  {
+    CAcrobatDoc portfolio;
+    ASSERT_TRUE(portfolio.CreatePortfolio({"Subject"}));
+    for (const std::string& name : files) ASSERT_TRUE(portfolio.AttachFile(src + name, "About " + name));
+    ASSERT_TRUE(portfolio.SaveAs(root + "/Case.pdf"));
+  }
+
+  const std::string out = testing::MakeTempFolder() + "/out";
+  const std::string merged = ConvertWithStubs(root + "/Case.pdf", out);
+  ASSERT_FALSE(merged.empty());
+
+  // Top level in order: alpha (3 pages), the four converted files and the
+  // text (1 each), the ZIP's two PDFs (2 each). The locked PDF and the
+  // unknown file cannot be merged: the merge says so in the report.
+  const std::vector<std::string> pages = PageTexts(merged);
+  ASSERT_EQ(PageCount(merged), 12);
+  ASSERT_EQ(pages.size(), 13u);
+  const std::vector<std::pair<int, std::string>> pageTexts = {
+      {1, "Alpha page 1"}, {3, "Alpha page 3"}, {4, "the docx letter"}, {5, "Memo in rich text"},
+      {6, "Hearing moved to Monday"}, {8, "Уважаемый клиент"}, {9, "Beta page 1"}, {12, "Gamma page 2"}};
+  for (const auto& [page, text] : pageTexts) EXPECT_TRUE(Contains(pages[page], text)) << page << ": " << pages[page];
+
+  // Each input's own bookmarks and links land on its pages in the merged file.
+  const std::map<std::string, int> bookmarks = LeafBookmarks(merged);
+  const std::map<std::string, int> expected = {
+      {"Alpha chapter 1", 1}, {"Alpha chapter 3", 3}, {"Beta chapter 2", 10}, {"Gamma chapter 1", 11},
+      {"letter", 4},          {"photo", 7},           {"note", 8}};
+  for (const auto& [title, page] : expected) {
+    ASSERT_TRUE(bookmarks.count(title)) << title;
+    EXPECT_EQ(bookmarks.at(title), page) << title;
+  }
+  const std::vector<std::vector<int>> links = LinkTargets(merged);
+  const std::vector<std::pair<int, int>> linkTargets = {{1, 2}, {2, 3}, {3, 1}, {9, 10}, {10, 9}, {11, 12}, {12, 11}};
+  for (const auto& [page, target] : linkTargets) EXPECT_EQ(links[page], std::vector<int>{target}) << "page " << page;
+
+  const std::string outline = CommandOutput("qpdf --json --json-key=outlines '" + merged + "'");
+  EXPECT_TRUE(Contains(outline, "\"title\": \"DOC1\\tAbout alpha.pdf\""));
+  EXPECT_TRUE(Contains(outline, "\"title\": \"DOC7\\tbeta\""));
+  const std::string report = ReadFile(out + "/PDF Portfolio Extraction Report.htm");
+  EXPECT_TRUE(Contains(report, "locked.pdf, verify document access permissions."));
+  EXPECT_TRUE(Contains(report, "blob.bin. Please verify document access permissions."));
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include "host/SupportTable.h"
 #include "host/Tables.h"
 #include "host/ViewTable.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 
@@ -31,48 +30,13 @@ namespace tessarin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MakeDocx;
+using testing::MakePng;
 using testing::MakeTempFolder;
 using testing::ReadFile;
 using testing::WriteFile;
 
 // --- inputs made by hand ---------------------------------------------------
-
-void PutBigEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
-}
-
-void PutChunk(std::string& png, const std::string& type, const std::string& data) {
-  PutBigEndian(png, static_cast<std::uint32_t>(data.size()));
-  std::string body = type + data;
-  png += body;
-  PutBigEndian(png, static_cast<std::uint32_t>(
-                        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
-
-// A gray RGB PNG recorded at 72 dpi.
-std::string MakePng(std::uint32_t width, std::uint32_t height) {
-  std::string header;
-  PutBigEndian(header, width);
-  PutBigEndian(header, height);
-  header += std::string("\x08\x02\x00\x00\x00", 5);
-  std::string pixels;
-  for (std::uint32_t y = 0; y < height; ++y) pixels += '\0' + std::string(width * 3, static_cast<char>(0x80));
-  uLongf size = compressBound(static_cast<uLong>(pixels.size()));
-  std::string packed(size, '\0');
-  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(pixels.data()),
-           static_cast<uLong>(pixels.size()));
-  packed.resize(size);
-  std::string density;
-  PutBigEndian(density, 2835);  // pixels a metre: 72 dpi
-  PutBigEndian(density, 2835);
-  density += '\x01';
-  std::string png = "\x89PNG\r\n\x1a\n";
-  PutChunk(png, "IHDR", header);
-  PutChunk(png, "pHYs", density);
-  PutChunk(png, "IDAT", packed);
-  PutChunk(png, "IEND", "");
-  return png;
-}
 
 std::string MakeJpeg(int width, int height, int dpi) {
   jpeg_compress_struct info;
@@ -148,34 +112,6 @@ std::string MakeTiff(const std::vector<std::pair<std::uint32_t, std::uint32_t>>&
     offset = next;
   }
   return tiff;
-}
-
-void MakeDocx(const std::string& path, const std::string& text) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(archive, nullptr);
-  const std::vector<std::pair<std::string, std::string>> parts = {
-      {"[Content_Types].xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-       "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-       "ContentType=\"application/"
-       "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-      {"_rels/.rels",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-       "Target=\"word/document.xml\"/></Relationships>"},
-      {"word/document.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
-           text + "</w:t></w:r></w:p></w:body></w:document>"}};
-  for (const auto& [name, content] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-    zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-  }
-  ASSERT_EQ(zip_close(archive), 0);
 }
 
 // --- looking at results ----------------------------------------------------

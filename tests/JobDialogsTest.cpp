@@ -19,12 +19,14 @@
 #include "engine/CDlgRenamingOptions.h"
 #include "records/CDlgSelectMetadataField.h"
 #include "records/CDlgSortAndFilter.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TestHost.h"
 
 namespace tessarin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BuildPdf;
 
 // Plays the user: answers pickers and questions with prepared choices, runs
 // child dialogs through a script and remembers what it was told.
@@ -91,27 +93,6 @@ std::string MakeFolder(const std::string& stem) {
   std::string pattern = ::testing::TempDir() + stem + "-XXXXXX";
   EXPECT_NE(mkdtemp(pattern.data()), nullptr);
   return pattern;
-}
-
-// A PDF whose objects are numbered from 1 in the order given; object 1 is
-// the catalog.
-std::string BuildPdf(const std::vector<std::string>& objects) {
-  std::string pdf = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
 }
 
 const char* const kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";

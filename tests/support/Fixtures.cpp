@@ -1,0 +1,133 @@
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace tessarin::testing {
+namespace {
+
+void PutBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+
+void PutChunk(std::string& png, const std::string& type, const std::string& data) {
+  PutBigEndian(png, static_cast<std::uint32_t>(data.size()));
+  std::string body = type + data;
+  png += body;
+  PutBigEndian(png, static_cast<std::uint32_t>(
+                        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+}  // namespace
+
+std::string MakePng(std::uint32_t width, std::uint32_t height) {
+  std::string header;
+  PutBigEndian(header, width);
+  PutBigEndian(header, height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string pixels;
+  for (std::uint32_t y = 0; y < height; ++y) pixels += '\0' + std::string(width * 3, static_cast<char>(0x80));
+  uLongf size = compressBound(static_cast<uLong>(pixels.size()));
+  std::string packed(size, '\0');
+  compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(pixels.data()),
+           static_cast<uLong>(pixels.size()));
+  packed.resize(size);
+  std::string density;
+  PutBigEndian(density, 2835);  // pixels a metre: 72 dpi
+  PutBigEndian(density, 2835);
+  density += '\x01';
+  std::string png = "\x89PNG\r\n\x1a\n";
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "pHYs", density);
+  PutChunk(png, "IDAT", packed);
+  PutChunk(png, "IEND", "");
+  return png;
+}
+
+void MakeDocx(const std::string& path, const std::string& text) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  const std::vector<std::pair<std::string, std::string>> parts = {
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+       "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+       "ContentType=\"application/"
+       "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+      {"_rels/.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"word/document.xml\"/></Relationships>"},
+      {"word/document.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
+           text + "</w:t></w:r></w:p></w:body></w:document>"}};
+  for (const auto& [name, content] : parts) {
+    zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+    zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+// A PDF whose objects are numbered from 1 in the order given; object 1 is
+// the catalog.
+std::string BuildPdf(const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[21];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+std::string MakeLinkedPdf(const std::string& tag, int pages) {
+  // Objects: 1 catalog, 2 page tree, 3 outline root, 4 font, then per page i
+  // the page (5+3i), its content (6+3i) and its outline item (7+3i).
+  const auto page = [](int i) { return 5 + 3 * i; };
+  std::vector<std::string> objects(static_cast<std::size_t>(4 + 3 * pages));
+  const auto ref = [](int number) { return std::to_string(number) + " 0 R"; };
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += ref(page(i)) + " ";
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines >>";
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  objects[2] = "<< /Type /Outlines /First " + ref(7) + " /Last " + ref(7 + 3 * (pages - 1)) +
+               " /Count " + std::to_string(pages) + " >>";
+  objects[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  for (int i = 0; i < pages; ++i) {
+    const std::string label = tag + " page " + std::to_string(i + 1);
+    const std::string target = ref(page((i + 1) % pages));
+    objects[static_cast<std::size_t>(page(i) - 1)] =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents " + ref(page(i) + 1) +
+        " /Resources << /Font << /F1 4 0 R >> >> /Annots [<< /Type /Annot /Subtype /Link /Rect [50 50 150 80] "
+        "/Border [0 0 0] /Dest [" + target + " /Fit] >>] >>";
+    const std::string content = "BT /F1 14 Tf 40 300 Td (" + label + ") Tj ET";
+    objects[static_cast<std::size_t>(page(i))] =
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    std::string item = "<< /Title (" + tag + " chapter " + std::to_string(i + 1) + ") /Parent 3 0 R /Dest [" +
+                       ref(page(i)) + " /Fit]";
+    if (i > 0) item += " /Prev " + ref(7 + 3 * (i - 1));
+    if (i + 1 < pages) item += " /Next " + ref(7 + 3 * (i + 1));
+    objects[static_cast<std::size_t>(page(i) + 1)] = item + " >>";
+  }
+  return BuildPdf(objects);
+}
+
+}  // namespace tessarin::testing

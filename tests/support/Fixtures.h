@@ -1,0 +1,26 @@
+// Input files made by hand for tests, independent of the code under test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessarin::testing {
+
+// A PDF whose objects are numbered from 1 in the order given; object 1 is
+// the catalog.
+std::string BuildPdf(const std::vector<std::string>& objects);
+
+// A gray RGB PNG recorded at 72 dpi.
+std::string MakePng(std::uint32_t width, std::uint32_t height);
+
+// A minimal word-processing document holding one paragraph of text (UTF-8,
+// XML-escaped by the caller). Fails the running test when it cannot write.
+void MakeDocx(const std::string& path, const std::string& text);
+
+// A PDF of pages pages, page i showing "<tag> page <i+1>"; an outline item
+// "<tag> chapter <i+1>" per page pointing at it, and on page i a link
+// annotation at (50 50 150 80) pointing at page (i+1) mod pages.
+std::string MakeLinkedPdf(const std::string& tag, int pages);
+
+}  // namespace tessarin::testing
