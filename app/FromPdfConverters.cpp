@@ -39,7 +39,7 @@ bool FromPdfConverters::Convert(const std::string& uniqueName, host::PDDoc doc, 
   }
   try {
     std::shared_ptr<MuPdfPages::Snapshot> snapshot = pages_.Snap(doc);
-    return tiff ? WriteTiff(*snapshot, path) : WriteText(*snapshot, path, uniqueName == kText);
+    return tiff ? WriteTiff(snapshot, path) : WriteText(*snapshot, path, uniqueName == kText);
   } catch (const host::HostError& error) {
     lastError_ = error.what();
   } catch (const std::bad_alloc&) {
@@ -49,19 +49,25 @@ bool FromPdfConverters::Convert(const std::string& uniqueName, host::PDDoc doc, 
   return false;
 }
 
-bool FromPdfConverters::WriteTiff(MuPdfPages::Snapshot& snapshot, const std::string& path) {
-  const int count = MuPdfPages::PageCount(snapshot);
+bool FromPdfConverters::WriteTiff(const std::shared_ptr<MuPdfPages::Snapshot>& snapshot, const std::string& path) {
+  const int count = MuPdfPages::PageCount(*snapshot);
   if (count < 1) {
     lastError_ = "The document has no pages.";
     return false;
   }
-  TiffG4Writer writer;
-  if (!writer.Open(path, lastError_)) return false;
+  if (!tiff_.Open(path, lastError_)) return false;
+  struct DiscardUnlessClosed {
+    TiffG4Writer& writer;
+    ~DiscardUnlessClosed() { writer.Discard(); }
+  } guard{tiff_};
   for (int page = 0; page < count; ++page) {
-    MuPdfPages::RenderGray(snapshot, page, kTiffDpi, image_);
-    if (!writer.AddPage(image_, page, count, lastError_)) return false;
+    const std::unique_ptr<MuPdfPages::Raster> raster = MuPdfPages::RasterOf(snapshot, page, kTiffDpi);
+    const TiffG4Writer::RowSource rows = [&raster](int first, int rowCount, std::uint8_t* pixels, std::string& error) {
+      return raster->DrawRows(first, rowCount, pixels, error);
+    };
+    if (!tiff_.AddPage(raster->Width(), raster->Height(), kTiffDpi, rows, page, count, lastError_)) return false;
   }
-  return writer.Close(lastError_);
+  return tiff_.Close(lastError_);
 }
 
 bool FromPdfConverters::WriteText(MuPdfPages::Snapshot& snapshot, const std::string& path, bool windowsStyle) {

@@ -12,14 +12,17 @@
 //
 // Convert answers false, leaving nothing at path, for an unknown converter,
 // a document the engine cannot read, or a file that cannot be written; it
-// never raises. Cost of a text page at 300 dpi: about 10 ms for the TIFF,
-// 2 ms for the text; an unchanged document is parsed once for both.
+// never raises. Cost of a Letter page of text at 300 dpi: a few ms for the
+// TIFF (drawn and compressed on two threads), about 2 ms for the text; an
+// unchanged document is parsed, and a page interpreted, once for both.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MuPdfPages.h"
+#include "app/TiffG4Writer.h"
 #include "host/ViewTable.h"
 
 namespace tessarin::app {
@@ -38,12 +41,13 @@ class FromPdfConverters {
   const std::string& LastError() const { return lastError_; }
 
  private:
-  bool WriteTiff(MuPdfPages::Snapshot& snapshot, const std::string& path);
+  bool WriteTiff(const std::shared_ptr<MuPdfPages::Snapshot>& snapshot, const std::string& path);
   bool WriteText(MuPdfPages::Snapshot& snapshot, const std::string& path, bool windowsStyle);
 
   MuPdfPages& pages_;
-  // Kept between calls: a page image of the same size needs no new memory.
-  GrayImage image_;
+  // Kept between calls: its page buffers serve the next page of the same
+  // size without new memory.
+  TiffG4Writer tiff_;
   std::string lastError_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 #include "app/PDDocData.h"
 #include "host/PDModelTable.h"
@@ -33,11 +34,22 @@ void CopyMessage(fz_context* ctx, char* error) {
 
 [[noreturn]] void Raise(const char* error) { throw host::HostError(host::kErrDamaged, error); }
 
-fz_context* NewContext() {
-  fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-  if (!ctx) return nullptr;
+// MuPDF's shared state (allocator, FreeType, glyph cache) is guarded by
+// these while page bands are drawn on several threads.
+std::mutex gEngineLocks[FZ_LOCK_MAX];
+void LockEngine(void*, int lock) { gEngineLocks[lock].lock(); }
+void UnlockEngine(void*, int lock) { gEngineLocks[lock].unlock(); }
+const fz_locks_context kEngineLocks{nullptr, LockEngine, UnlockEngine};
+
+void Silence(fz_context* ctx) {
   fz_set_warning_callback(ctx, Quiet, nullptr);
   fz_set_error_callback(ctx, Quiet, nullptr);
+}
+
+fz_context* NewContext() {
+  fz_context* ctx = fz_new_context(nullptr, &kEngineLocks, FZ_STORE_DEFAULT);
+  if (!ctx) return nullptr;
+  Silence(ctx);
   return ctx;
 }
 
@@ -145,22 +157,48 @@ bool DrawOver(fz_context* ctx, fz_page* page, fz_matrix ctm, int width, int heig
   return ok;
 }
 
-bool RenderGrayInto(fz_context* ctx, fz_page* page, fz_matrix ctm, fz_irect box, unsigned char* samples,
-                    char* error) {
+fz_display_list* NewPageList(fz_context* ctx, fz_page* page, char* error) {
+  fz_display_list* list = nullptr;
+  fz_try(ctx) { list = fz_new_display_list_from_page(ctx, page); }
+  fz_catch(ctx) {
+    CopyMessage(ctx, error);
+    return nullptr;
+  }
+  return list;
+}
+
+// One band of a page on a context of its own, so that bands can be drawn on
+// several threads; anti-aliasing off there only.
+bool DrawBand(fz_context* base, fz_display_list* list, fz_matrix ctm, fz_irect band, unsigned char* samples,
+              char* error) {
+  fz_context* ctx = fz_clone_context(base);
+  if (!ctx) {
+    std::snprintf(error, kErrorSize, "The PDF engine cannot start.");
+    return false;
+  }
+  Silence(ctx);
+  fz_set_aa_level(ctx, 0);
   fz_pixmap* pixmap = nullptr;
+  fz_device* device = nullptr;
+  bool ok = true;
+  fz_var(pixmap);
+  fz_var(device);
   fz_try(ctx) {
-    pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_gray(ctx), box, nullptr, 0, samples);
+    pixmap = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_gray(ctx), band, nullptr, 0, samples);
     fz_clear_pixmap_with_value(ctx, pixmap, 255);
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_display_list(ctx, list, device, ctm, fz_rect_from_irect(band), nullptr);
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
   }
   fz_catch(ctx) {
     CopyMessage(ctx, error);
-    return false;
+    ok = false;
   }
-  const int level = fz_aa_level(ctx);
-  fz_set_aa_level(ctx, 0);
-  bool ok = RunOnPixmap(ctx, page, pixmap, ctm, error);
-  fz_set_aa_level(ctx, level);
-  fz_drop_pixmap(ctx, pixmap);
+  fz_drop_context(ctx);
   return ok;
 }
 
@@ -169,6 +207,18 @@ fz_stext_page* ReadText(fz_context* ctx, fz_page* page, char* error) {
   fz_stext_options options{};
   options.flags = FZ_STEXT_MEDIABOX_CLIP;
   fz_try(ctx) { text = fz_new_stext_page_from_page(ctx, page, &options); }
+  fz_catch(ctx) {
+    CopyMessage(ctx, error);
+    return nullptr;
+  }
+  return text;
+}
+
+fz_stext_page* ReadListText(fz_context* ctx, fz_display_list* list, char* error) {
+  fz_stext_page* text = nullptr;
+  fz_stext_options options{};
+  options.flags = FZ_STEXT_MEDIABOX_CLIP;
+  fz_try(ctx) { text = fz_new_stext_page_from_display_list(ctx, list, &options); }
   fz_catch(ctx) {
     CopyMessage(ctx, error);
     return nullptr;
@@ -240,7 +290,10 @@ class MuPdfPages::Snapshot {
     doc_ = OpenMemory(context_.get(), bytes_->getBuffer(), bytes_->getSize(), error);
     if (!doc_) Raise(error);
   }
-  ~Snapshot() { fz_drop_document(context_.get(), doc_); }
+  ~Snapshot() {
+    fz_drop_display_list(context_.get(), list_);
+    fz_drop_document(context_.get(), doc_);
+  }
   Snapshot(const Snapshot&) = delete;
   Snapshot& operator=(const Snapshot&) = delete;
 
@@ -250,11 +303,16 @@ class MuPdfPages::Snapshot {
   }
   fz_context* Context() const { return context_.get(); }
   fz_document* Document() const { return doc_; }
+  // The page's content as a display list, kept until another page is
+  // asked for. Raises when the page cannot be read.
+  fz_display_list* List(int page);
 
  private:
   std::shared_ptr<fz_context> context_;
   std::shared_ptr<Buffer> bytes_;
   fz_document* doc_ = nullptr;
+  fz_display_list* list_ = nullptr;
+  int listPage_ = -1;
 };
 
 namespace {
@@ -343,18 +401,54 @@ void MuPdfPages::Draw(Snapshot& snapshot, int page, double scale, host::Bitmap& 
     Raise(error);
 }
 
-void MuPdfPages::RenderGray(Snapshot& snapshot, int page, double dpi, GrayImage& image) {
-  LoadedPage loaded(snapshot, page);
+fz_display_list* MuPdfPages::Snapshot::List(int page) {
+  if (list_ && listPage_ == page) return list_;
+  LoadedPage loaded(*this, page);
+  char error[kErrorSize] = {};
+  fz_display_list* list = NewPageList(Context(), loaded.Page(), error);
+  if (!list) Raise(error);
+  fz_drop_display_list(Context(), list_);
+  list_ = list;
+  listPage_ = page;
+  return list_;
+}
+
+struct MuPdfPages::Raster::State {
+  ~State() { fz_drop_display_list(snapshot->Context(), list); }
+  std::shared_ptr<Snapshot> snapshot;
+  fz_display_list* list;
+  fz_matrix ctm;
+  fz_irect box;
+};
+
+MuPdfPages::Raster::Raster(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+MuPdfPages::Raster::~Raster() = default;
+
+int MuPdfPages::Raster::Width() const { return state_->box.x1 - state_->box.x0; }
+int MuPdfPages::Raster::Height() const { return state_->box.y1 - state_->box.y0; }
+
+bool MuPdfPages::Raster::DrawRows(int first, int count, std::uint8_t* pixels, std::string& error) const {
+  fz_irect band = state_->box;
+  band.y0 += first;
+  band.y1 = band.y0 + count;
+  char message[kErrorSize] = {};
+  if (DrawBand(state_->snapshot->Context(), state_->list, state_->ctm, band, pixels, message)) return true;
+  error = message;
+  return false;
+}
+
+std::unique_ptr<MuPdfPages::Raster> MuPdfPages::RasterOf(const std::shared_ptr<Snapshot>& snapshot, int page,
+                                                         double dpi) {
+  fz_context* ctx = snapshot->Context();
+  fz_display_list* list = snapshot->List(page);
   const float zoom = static_cast<float>(dpi / 72.0);
   const fz_matrix ctm = fz_scale(zoom, zoom);
-  const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(loaded.Context(), loaded.Page()), ctm));
-  image.width = box.x1 - box.x0;
-  image.height = box.y1 - box.y0;
-  image.dpi = dpi;
-  if (image.width <= 0 || image.height <= 0) Raise("The page has no area.");
-  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-  char error[kErrorSize] = {};
-  if (!RenderGrayInto(loaded.Context(), loaded.Page(), ctm, box, image.pixels.data(), error)) Raise(error);
+  const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
+  if (box.x1 <= box.x0 || box.y1 <= box.y0) Raise("The page has no area.");
+  auto state = std::make_unique<Raster::State>(Raster::State{snapshot, nullptr, ctm, box});
+  state->list = fz_keep_display_list(ctx, list);
+  return std::unique_ptr<Raster>(new Raster(std::move(state)));
 }
 
 namespace {
@@ -365,6 +459,11 @@ class PageText {
   explicit PageText(const LoadedPage& page) : ctx_(page.Context()) {
     char error[kErrorSize] = {};
     text_ = ReadText(ctx_, page.Page(), error);
+    if (!text_) Raise(error);
+  }
+  PageText(fz_context* ctx, fz_display_list* list) : ctx_(ctx) {
+    char error[kErrorSize] = {};
+    text_ = ReadListText(ctx_, list, error);
     if (!text_) Raise(error);
   }
   ~PageText() { fz_drop_stext_page(ctx_, text_); }
@@ -393,15 +492,15 @@ std::vector<host::Word> MuPdfPages::Words(Snapshot& snapshot, int page) {
 }
 
 std::string MuPdfPages::Text(Snapshot& snapshot, int page) {
-  LoadedPage loaded(snapshot, page);
-  PageText text(loaded);
+  fz_context* ctx = snapshot.Context();
+  PageText text(ctx, snapshot.List(page));
   char error[kErrorSize] = {};
-  fz_buffer* buffer = TextBuffer(loaded.Context(), text.Get(), error);
+  fz_buffer* buffer = TextBuffer(ctx, text.Get(), error);
   if (!buffer) Raise(error);
   unsigned char* data = nullptr;
-  const std::size_t size = fz_buffer_storage(loaded.Context(), buffer, &data);
+  const std::size_t size = fz_buffer_storage(ctx, buffer, &data);
   std::string result(reinterpret_cast<const char*>(data), size);
-  fz_drop_buffer(loaded.Context(), buffer);
+  fz_drop_buffer(ctx, buffer);
   return result;
 }
 

@@ -7,9 +7,13 @@
 // decoded serve the next call on an unchanged document. Writing costs about
 // one pass over the document (streams are copied, not decoded).
 //
+// The page's content is interpreted once into a display list that is kept
+// for the next call on the same page of the same snapshot: the text and the
+// image of a page are asked for one after the other.
+//
 // Failures raise host::HostError (kErrDamaged for a document MuPDF cannot
 // read or a page it cannot interpret). Not thread-safe: the host calls it on
-// its one thread.
+// its one thread; only Raster::DrawRows may run on other threads.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +51,35 @@ class MuPdfPages {
   static int PageCount(Snapshot& snapshot);
   // See host::ViewTable::DrawPage.
   static void Draw(Snapshot& snapshot, int page, double scale, host::Bitmap& bitmap);
-  // The page as shown (crop box, rotation), without anti-aliasing so that a
-  // threshold keeps strokes sharp.
-  static void RenderGray(Snapshot& snapshot, int page, double dpi, GrayImage& image);
+  // The page as shown (crop box, rotation) at dpi, ready to be drawn in
+  // 8-bit gray a band of rows at a time, from several threads at once.
+  // Drawn without anti-aliasing, so that a threshold keeps strokes sharp.
+  class Raster;
+  static std::unique_ptr<Raster> RasterOf(const std::shared_ptr<Snapshot>& snapshot, int page, double dpi);
   // Words with quads in page space; see host::Word.
   static std::vector<host::Word> Words(Snapshot& snapshot, int page);
   // The page's text in reading order, lines ending in '\n', a blank line
   // between blocks.
   static std::string Text(Snapshot& snapshot, int page);
+
+  class Raster {
+   public:
+    ~Raster();
+    Raster(const Raster&) = delete;
+    Raster& operator=(const Raster&) = delete;
+
+    int Width() const;
+    int Height() const;
+    // Rows [first, first + count) into pixels, Width() bytes a row, 0 black.
+    // Thread-safe. False with MuPDF's reason when the page cannot be drawn.
+    bool DrawRows(int first, int count, std::uint8_t* pixels, std::string& error) const;
+
+   private:
+    friend class MuPdfPages;
+    struct State;
+    explicit Raster(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+  };
 
  private:
   std::shared_ptr<fz_context> context_;

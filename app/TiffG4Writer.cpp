@@ -2,9 +2,15 @@
 
 #include <tiffio.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <system_error>
 #include <thread>
+
+#include "app/G4Encoder.h"
 
 namespace tessarin::app {
 namespace {
@@ -22,11 +28,15 @@ void SilenceLibTiff() {
   (void)silenced;
 }
 
-// The high bit of each gray byte, inverted: dark pixels give 1.
+// Eight gray bytes, the first pixel in the most significant bit: each byte's
+// high bit is gathered by one multiply (the shifted copies never overlap),
+// then inverted so dark pixels give 1.
 inline std::uint8_t Pack8(const std::uint8_t* p) {
-  const unsigned byte = ((p[0] & 0x80u)) | ((p[1] & 0x80u) >> 1) | ((p[2] & 0x80u) >> 2) | ((p[3] & 0x80u) >> 3) |
-                        ((p[4] & 0x80u) >> 4) | ((p[5] & 0x80u) >> 5) | ((p[6] & 0x80u) >> 6) | ((p[7] & 0x80u) >> 7);
-  return static_cast<std::uint8_t>(~byte);
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  const std::uint64_t high = word & 0x8080808080808080ULL;
+  return static_cast<std::uint8_t>(~((high * 0x0002040810204081ULL) >> 56));
 }
 
 }  // namespace
@@ -55,74 +65,36 @@ bool TiffG4Writer::Open(const std::string& path, std::string& error) {
   return tiff_ != nullptr;
 }
 
-namespace {
-
-// A TIFF file in memory, for libtiff to compress one strip into.
-struct MemoryFile {
-  std::vector<std::uint8_t> data;
-  std::uint64_t position = 0;
-};
-
-tmsize_t MemoryRead(thandle_t, void*, tmsize_t) { return 0; }
-
-tmsize_t MemoryWrite(thandle_t handle, void* buffer, tmsize_t size) {
-  auto& file = *static_cast<MemoryFile*>(handle);
-  const std::uint64_t end = file.position + static_cast<std::uint64_t>(size);
-  if (end > file.data.size()) file.data.resize(end);
-  std::memcpy(file.data.data() + file.position, buffer, static_cast<std::size_t>(size));
-  file.position = end;
-  return size;
+// Runs on a worker thread too: nothing may leave it as an exception.
+void TiffG4Writer::MakeStrip(const RowSource& rows, int width, int first, int count, Strip& strip) noexcept {
+  strip.error.clear();
+  strip.failed = true;
+  try {
+    if (!strip.encoder || strip.encoder->Width() != width)
+      strip.encoder = std::make_unique<G4Encoder>(width);
+    else
+      strip.encoder->Reset();
+    strip.gray.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(count));
+    if (!rows(first, count, strip.gray.data(), strip.error)) return;
+    std::vector<std::uint8_t> bits((static_cast<std::size_t>(width) + 7) / 8);
+    for (int row = 0; row < count; ++row) {
+      PackRow(strip.gray.data() + static_cast<std::size_t>(row) * width, width, bits.data());
+      strip.encoder->AddRow(bits.data());
+    }
+    strip.encoded = strip.encoder->Finish();
+    strip.failed = false;
+  } catch (const std::bad_alloc&) {
+    strip.error = "Out of memory.";
+  } catch (const std::exception& error) {
+    strip.error = error.what();
+  }
 }
 
-toff_t MemorySeek(thandle_t handle, toff_t offset, int whence) {
-  auto& file = *static_cast<MemoryFile*>(handle);
-  if (whence == SEEK_CUR) offset += file.position;
-  if (whence == SEEK_END) offset += file.data.size();
-  file.position = offset;
-  return offset;
-}
-
-int MemoryClose(thandle_t) { return 0; }
-toff_t MemorySize(thandle_t handle) { return static_cast<MemoryFile*>(handle)->data.size(); }
-
-// One strip of rows [first, first + rows) of image, thresholded and
-// compressed: the bytes to store as that strip. Empty on failure.
-std::vector<std::uint8_t> CompressStrip(const GrayImage& image, std::uint32_t first, std::uint32_t rows) {
-  const auto width = static_cast<std::uint32_t>(image.width);
-  const std::size_t rowBytes = (width + 7) / 8;
-  std::vector<std::uint8_t> bits(rowBytes * rows);
-  for (std::uint32_t row = 0; row < rows; ++row)
-    TiffG4Writer::PackRow(image.pixels.data() + static_cast<std::size_t>(first + row) * width, image.width,
-                          bits.data() + row * rowBytes);
-  MemoryFile file;
-  TIFF* tiff = TIFFClientOpen("strip", "w", &file, MemoryRead, MemoryWrite, MemorySeek, MemoryClose, MemorySize,
-                              nullptr, nullptr);
-  if (!tiff) return {};
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
-  std::vector<std::uint8_t> strip;
-  std::uint64_t* offsets = nullptr;
-  std::uint64_t* counts = nullptr;
-  if (TIFFWriteEncodedStrip(tiff, 0, bits.data(), static_cast<tmsize_t>(bits.size())) >= 0 &&
-      TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) &&
-      offsets[0] + counts[0] <= file.data.size())
-    strip.assign(file.data.begin() + static_cast<std::ptrdiff_t>(offsets[0]),
-                 file.data.begin() + static_cast<std::ptrdiff_t>(offsets[0] + counts[0]));
-  TIFFClose(tiff);
-  return strip;
-}
-
-}  // namespace
-
-void TiffG4Writer::SetPageFields(const GrayImage& image, std::uint32_t rowsPerStrip, int number, int count) {
+void TiffG4Writer::SetPageFields(int width, int height, double dpi, std::uint32_t rowsPerStrip, int number,
+                                 int count) {
   TIFFSetField(tiff_, TIFFTAG_SUBFILETYPE, count > 1 ? FILETYPE_PAGE : 0);
-  TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
-  TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
+  TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+  TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
   TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
@@ -131,35 +103,66 @@ void TiffG4Writer::SetPageFields(const GrayImage& image, std::uint32_t rowsPerSt
   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
   TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, static_cast<float>(image.dpi));
-  TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, static_cast<float>(image.dpi));
+  TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, static_cast<float>(dpi));
+  TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, static_cast<float>(dpi));
   if (count > 1)
     TIFFSetField(tiff_, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(number), static_cast<std::uint16_t>(count));
 }
 
-bool TiffG4Writer::AddPage(const GrayImage& image, int number, int count, std::string& error) {
+bool TiffG4Writer::AddPage(int width, int height, double dpi, const RowSource& rows, int number, int count,
+                           std::string& error) {
   if (!tiff_ || failed_) {
     error = "The TIFF file is not open.";
     return false;
   }
-  const auto height = static_cast<std::uint32_t>(image.height);
-  const std::uint32_t upper = (height + 1) / 2;
-  std::vector<std::uint8_t> lower;
-  std::thread worker([&] { lower = CompressStrip(image, upper, height - upper); });
-  std::vector<std::uint8_t> top = CompressStrip(image, 0, upper);
-  worker.join();
+  if (width <= 0 || height <= 0) {
+    error = "The page has no area.";
+    return false;
+  }
+  const int upper = (height + 1) / 2;
+  const int lower = height - upper;
+  Strip& top = strips_[0];
+  Strip& bottom = strips_[1];
+  bottom.failed = false;
+  bottom.encoded.clear();
+  std::thread worker;
+  try {
+    if (lower > 0) worker = std::thread([&] { MakeStrip(rows, width, upper, lower, bottom); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the same work one strip after the other.
+  }
+  MakeStrip(rows, width, 0, upper, top);
+  if (worker.joinable())
+    worker.join();
+  else if (lower > 0)
+    MakeStrip(rows, width, upper, lower, bottom);
+  for (const Strip& strip : strips_) {
+    if (strip.failed) {
+      error = strip.error;
+      return false;
+    }
+  }
 
-  SetPageFields(image, upper, number, count);
-  const bool written = !top.empty() && (height == upper || !lower.empty()) &&
-                       TIFFWriteRawStrip(tiff_, 0, top.data(), static_cast<tmsize_t>(top.size())) >= 0 &&
-                       (height == upper ||
-                        TIFFWriteRawStrip(tiff_, 1, lower.data(), static_cast<tmsize_t>(lower.size())) >= 0) &&
-                       TIFFWriteDirectory(tiff_);
+  SetPageFields(width, height, dpi, static_cast<std::uint32_t>(upper), number, count);
+  const bool written =
+      TIFFWriteRawStrip(tiff_, 0, top.encoded.data(), static_cast<tmsize_t>(top.encoded.size())) >= 0 &&
+      (lower == 0 ||
+       TIFFWriteRawStrip(tiff_, 1, bottom.encoded.data(), static_cast<tmsize_t>(bottom.encoded.size())) >= 0) &&
+      TIFFWriteDirectory(tiff_);
   if (!written) {
     failed_ = true;
     error = "Cannot write " + path_ + ".";
   }
   return written;
+}
+
+bool TiffG4Writer::AddPage(const GrayImage& image, int number, int count, std::string& error) {
+  const RowSource rows = [&image](int first, int rowCount, std::uint8_t* pixels, std::string&) {
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    std::memcpy(pixels, image.pixels.data() + static_cast<std::size_t>(first) * width, width * rowCount);
+    return true;
+  };
+  return AddPage(image.width, image.height, image.dpi, rows, number, count, error);
 }
 
 bool TiffG4Writer::Close(std::string& error) {
@@ -172,6 +175,10 @@ bool TiffG4Writer::Close(std::string& error) {
   TIFFClose(tiff_);
   tiff_ = nullptr;
   return true;
+}
+
+void TiffG4Writer::Discard() {
+  if (tiff_) Abandon();
 }
 
 void TiffG4Writer::Abandon() {

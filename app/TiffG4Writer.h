@@ -2,17 +2,22 @@
 // gray, CCITT Group 4 compressed, white is zero, its resolution recorded in
 // dots per inch. Several pages make a multi-page file.
 //
-// A page is cut into two strips, thresholded and compressed at the same
-// time on two threads (compression is most of the cost: 5 to 12 ms for a
-// Letter page of text at 300 dpi on one core). A failure leaves no file
-// behind: Close (or the destructor without Close) removes a file that was
-// not written in full.
+// A page is cut into two strips that are drawn, thresholded and compressed
+// at the same time on two threads; libtiff stores the strips and writes the
+// tags (the compression is G4Encoder's: libtiff's own encoder cost 13 ms a
+// dense page, more than drawing it). The strip buffers (one gray byte a
+// pixel of the page, 8.4 MB for Letter) are kept for the next page. A
+// failure leaves no file behind: Close, Discard or the destructor removes a
+// file that was not written in full.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/G4Encoder.h"
 #include "app/MuPdfPages.h"
 
 typedef struct tiff TIFF;
@@ -21,6 +26,11 @@ namespace tessarin::app {
 
 class TiffG4Writer {
  public:
+  // Fills rows [first, first + count) of a page as 8-bit gray (0 black),
+  // width bytes a row, into pixels. Called from two threads at once for the
+  // two strips of a page; false with a reason when the page cannot be drawn.
+  using RowSource = std::function<bool(int first, int count, std::uint8_t* pixels, std::string& error)>;
+
   TiffG4Writer() = default;
   ~TiffG4Writer();
   TiffG4Writer(const TiffG4Writer&) = delete;
@@ -28,22 +38,37 @@ class TiffG4Writer {
 
   // Creates or empties path. False with a reason when it cannot.
   bool Open(const std::string& path, std::string& error);
-  // Page number from 0 of count pages.
+  // Page number from 0 of count pages, width x height pixels at dpi.
+  bool AddPage(int width, int height, double dpi, const RowSource& rows, int number, int count, std::string& error);
   bool AddPage(const GrayImage& image, int number, int count, std::string& error);
   // True when every page was written and the file is complete.
   bool Close(std::string& error);
+  // Closes and removes a file that is still open; nothing otherwise.
+  void Discard();
 
   // One row of 8-bit gray as 1-bit, 1 for dark (below 128), eight pixels a
   // byte, most significant bit first, the last byte padded with 0.
   static void PackRow(const std::uint8_t* gray, int width, std::uint8_t* bits);
 
  private:
+  // One strip of a page: its gray rows and their compressed bytes, both
+  // kept for the next page.
+  struct Strip {
+    std::vector<std::uint8_t> gray;
+    std::vector<std::uint8_t> encoded;
+    std::unique_ptr<G4Encoder> encoder;
+    bool failed = false;
+    std::string error;
+  };
+
   void Abandon();
-  void SetPageFields(const GrayImage& image, std::uint32_t rowsPerStrip, int number, int count);
+  void SetPageFields(int width, int height, double dpi, std::uint32_t rowsPerStrip, int number, int count);
+  static void MakeStrip(const RowSource& rows, int width, int first, int count, Strip& strip) noexcept;
 
   TIFF* tiff_ = nullptr;
   std::string path_;
   bool failed_ = false;
+  Strip strips_[2];
 };
 
 }  // namespace tessarin::app
