@@ -1,5 +1,6 @@
 #include "app/CabinetJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -84,13 +85,15 @@ class JsonWriter {
   explicit JsonWriter(const std::function<std::string(host::ASAtom)>& atomText) : atomText_(atomText) {}
 
   void Cabinet(const CabinetData& cabinet, int depth) {
-    if (cabinet.values.empty()) {
+    if (std::all_of(cabinet.values.begin(), cabinet.values.end(),
+                    [](const auto& entry) { return std::holds_alternative<CabPointer>(entry.second); })) {
       out_ += "{}";
       return;
     }
     out_ += "{\n";
     bool first = true;
     for (const auto& [key, value] : cabinet.values) {
+      if (std::holds_alternative<CabPointer>(value)) continue;
       if (!first) out_ += ",\n";
       first = false;
       out_.append(2 * (depth + 1), ' ');

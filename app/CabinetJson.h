@@ -22,7 +22,13 @@ struct CabAtom {
   host::ASAtom atom = host::kNullAtom;
 };
 
-using CabValue = std::variant<bool, std::int32_t, CabAtom, std::string, double, std::unique_ptr<CabinetData>>;
+// Held in memory only; never written.
+struct CabPointer {
+  void* pointer = nullptr;
+};
+
+using CabValue =
+    std::variant<bool, std::int32_t, CabAtom, std::string, double, std::unique_ptr<CabinetData>, CabPointer>;
 
 struct CabinetData {
   std::map<std::string, CabValue> values;
@@ -35,7 +41,8 @@ std::unique_ptr<CabinetData> CopyCabinet(const CabinetData& cabinet);
 // A deep copy of one value; a copied cabinet gets owner as its owner.
 CabValue CopyCabValue(const CabValue& value, CabinetData* owner);
 
-// Keys in byte order, two-space indentation. Raises what atomText raises.
+// Keys in byte order, two-space indentation; pointer values are left out.
+// Raises what atomText raises.
 std::string WriteCabinetJson(const CabinetData& cabinet, const std::function<std::string(host::ASAtom)>& atomText);
 
 // Raises host::HostError(errorCode) for anything that is not a cabinet in the

@@ -108,7 +108,9 @@ class CliFrontEnd::Site : public host::DialogSite {
   bool AskYesNo(const std::string& text) override { return frontEnd_.Confirm(text); }
   std::vector<std::string> PickFiles(const std::string&, bool) override { return std::exchange(pendingFiles, {}); }
   std::string PickFolder(const std::string&) override { return std::exchange(pendingFolder, {}); }
-  std::string PickSaveFile(const std::string&, const std::string&) override { return {}; }
+  std::string PickSaveFile(const std::string&, const std::string&) override {
+    return std::exchange(frontEnd_.pendingSavePath_, {});
+  }
   bool PickColour(std::uint32_t&) override { return false; }
   int RunChild(host::Dialog& child) override {
     if (frontEnd_.request_.describe) {
@@ -134,6 +136,22 @@ void CliFrontEnd::SetRequest(CliRequest request) {
   outputFolderSet_ = false;
   nextOption_ = 0;
   openedByOption_ = false;
+  pendingSavePath_.clear();
+  untickMatched_.assign(request_.untickItems.size(), false);
+}
+
+std::vector<CliOption> CliFrontEnd::UnusedOptions() const {
+  std::vector<CliOption> unused;
+  for (const CliOption& option : request_.options)
+    if (!option.used) unused.push_back(option);
+  return unused;
+}
+
+std::vector<std::string> CliFrontEnd::UnmatchedUntickItems() const {
+  std::vector<std::string> unmatched;
+  for (std::size_t i = 0; i < request_.untickItems.size(); ++i)
+    if (i >= untickMatched_.size() || !untickMatched_[i]) unmatched.push_back(request_.untickItems[i]);
+  return unmatched;
 }
 
 void CliFrontEnd::InstallInterruptHandler() {
@@ -153,7 +171,9 @@ bool CliFrontEnd::Confirm(const std::string& question) {
   bool yes = false;
   if (answer_ != Answer::Ask) {
     yes = answer_ == Answer::Yes;
-  } else if (interactive_) {
+  } else if (!interactive_) {
+    yes = request_.unattendedYes;
+  } else {
     out_ << question << " [y/N] " << std::flush;
     std::string line;
     std::getline(std::cin, line);
@@ -206,7 +226,7 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   if (applied && !topLevel && PendingOptionCount() == pendingBefore) applied = false;
   if (applied && topLevel && !refused_) {
     for (const CliOption& option : request_.options)
-      if (!option.used) {
+      if (!option.used && !option.deferred) {
         Refuse("Unknown option --" + option.name + " (see --help).");
         applied = false;
         break;
@@ -223,6 +243,8 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   if (applied && !refused_) {
     bool takesInput = std::any_of(dialog.Controls().begin(), dialog.Controls().end(), IsInputControl);
     if (!takesInput) PrintTexts(dialog);
+    UntickItems(dialog);
+    PrintTrees(dialog);
   }
   int result = host::kIdCancel;
   if (applied && !refused_) {
@@ -337,8 +359,13 @@ bool CliFrontEnd::ApplyOptions(host::Dialog& dialog) {
       }
       nextOption_ = index + 1;
       openedByOption_ = true;
+      if (option.hasValue) {
+        std::error_code error;
+        pendingSavePath_ = std::filesystem::absolute(option.value, error).lexically_normal().string();
+      }
       dialog.OnCommand(control->id);
       openedByOption_ = false;
+      pendingSavePath_.clear();
       if (refused_) return false;
       continue;
     }
@@ -507,6 +534,34 @@ void CliFrontEnd::PrintTexts(const host::Dialog& dialog) {
         control.kind == host::ControlKind::GroupBox) {
       out_ << control.text;
       if (control.text.back() != '\n') out_ << "\n";
+    }
+  }
+}
+
+void CliFrontEnd::UntickItems(host::Dialog& dialog) {
+  if (request_.untickItems.empty()) return;
+  for (host::Control& control : dialog.Controls()) {
+    if (control.kind != host::ControlKind::TreeView) continue;
+    bool changed = false;
+    for (std::size_t item = 0; item < control.items.size() && item < control.itemChecked.size(); ++item)
+      for (std::size_t i = 0; i < request_.untickItems.size(); ++i) {
+        if (control.items[item].rfind(request_.untickItems[i], 0) != 0) continue;
+        untickMatched_[i] = true;
+        if (control.itemChecked[item]) changed = true;
+        control.itemChecked[item] = false;
+      }
+    if (changed) dialog.OnCommand(control.id);
+  }
+}
+
+// One line per item: its tick box and text, indented by its depth.
+void CliFrontEnd::PrintTrees(const host::Dialog& dialog) {
+  for (const host::Control& control : dialog.Controls()) {
+    if (control.kind != host::ControlKind::TreeView || !control.visible) continue;
+    for (std::size_t item = 0; item < control.items.size(); ++item) {
+      const int depth = item < control.itemDepth.size() ? control.itemDepth[item] : 0;
+      const bool ticked = item < control.itemChecked.size() && control.itemChecked[item];
+      out_ << std::string(2 * std::max(depth, 0), ' ') << (ticked ? "[x] " : "[ ] ") << control.items[item] << "\n";
     }
   }
 }

@@ -19,6 +19,9 @@ struct CliOption {
   std::string value;
   bool hasValue = false;
   bool used = false;
+  // Meant for a dialog the command shows after its first one: not refused
+  // as unknown before that dialog comes.
+  bool deferred = false;
 };
 
 struct CliRequest {
@@ -33,6 +36,12 @@ struct CliRequest {
   // Print the first list of records shown, then cancel the command.
   bool listRecords = false;
   std::string listFormat = "text";  // text, csv or json
+  // Tree items whose text begins with one of these are unticked before the
+  // dialog's OK is pressed.
+  std::vector<std::string> untickItems;
+  // Questions are answered Yes when neither --yes nor --no was given and
+  // there is no terminal to ask.
+  bool unattendedYes = false;
 };
 
 // Rows of cells (the first the header) as aligned text, CSV or JSON objects.
@@ -51,6 +60,10 @@ class CliFrontEnd : public FrontEnd {
   bool Refused() const { return refused_; }
   // True once a list of records was printed.
   bool Listed() const { return listed_; }
+  // The options no dialog took.
+  std::vector<CliOption> UnusedOptions() const;
+  // The entries of untickItems that matched no tree item.
+  std::vector<std::string> UnmatchedUntickItems() const;
 
   void Alert(const std::string& message) override;
   bool Confirm(const std::string& question) override;
@@ -81,6 +94,8 @@ class CliFrontEnd : public FrontEnd {
   void OpenOptionDialogs(host::Dialog& dialog);
   void Describe(host::Dialog& dialog, int depth);
   void PrintTexts(const host::Dialog& dialog);
+  void UntickItems(host::Dialog& dialog);
+  void PrintTrees(const host::Dialog& dialog);
   bool HasPendingOptions() const;
   std::size_t PendingOptionCount() const;
   void Refuse(const std::string& message);
@@ -101,6 +116,10 @@ class CliFrontEnd : public FrontEnd {
   // The option after the button that opened the current dialog.
   std::size_t nextOption_ = 0;
   bool openedByOption_ = false;
+  // The answer of the next file-save picker: the value of the button option
+  // that opens it.
+  std::string pendingSavePath_;
+  std::vector<bool> untickMatched_;
 };
 
 }  // namespace tessarin::app

@@ -137,6 +137,7 @@ void FormsTableImpl::GenerateAppearances(host::PDDoc doc) {
   CallQpdf([&] {
     QPDFAcroFormDocumentHelper form(qpdf);
     if (!form.hasAcroForm() || !form.getNeedAppearances()) return;
+    DocData(doc).hadForm = true;
     form.generateAppearancesIfNeeded();
     for (auto& field : form.getFormFields()) {
       if (field.getFieldType() != "/Tx" || IsWinAnsiText(field.getValueAsString())) continue;

@@ -52,6 +52,8 @@ class Host {
   MenuTree& Menus() { return menus_; }
   CoreTableImpl& Core() { return core_; }
   ViewTableImpl& View() { return view_; }
+  PDModelTableImpl& PDModel() { return pdModel_; }
+  SupportTableImpl& Support() { return support_; }
 
  private:
   void OfferTables();

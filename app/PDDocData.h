@@ -24,6 +24,9 @@ struct PDDocData {
   // Documents whose pages were copied in: qpdf reads their data lazily when
   // this document is written, so they live as long as this one.
   std::vector<std::shared_ptr<QPDF>> sources;
+  // The document, or one whose pages were copied in, had a form when it was
+  // opened: its pages may carry field appearances qpdf generated.
+  bool hadForm = false;
   // Fonts made for text the host draws into this document.
   std::shared_ptr<DocFonts> fonts;
 

@@ -142,6 +142,14 @@ void WriteQpdf(QPDF& qpdf, const std::string& path, const std::string& minVersio
   writer.write();
 }
 
+bool HasForm(QPDF& qpdf) { return qpdf.getRoot().hasKey("/AcroForm"); }
+
+// Appearances qpdf generates for form fields are filled in by filters that
+// run once per write; a linearized write runs twice and loses them. Only a
+// document that has or had a form can hold such appearances, also after
+// flattening has removed the form.
+bool MayHoldGeneratedAppearances(const PDDocData& data) { return data.hadForm || HasForm(*data.qpdf); }
+
 std::string RomanNumeral(long long value) {
   static const std::pair<int, const char*> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
                                                         {90, "xc"},  {50, "l"},   {40, "xl"}, {10, "x"},   {9, "ix"},
@@ -193,6 +201,7 @@ host::PDDoc PDModelTableImpl::DocOpen(host::HostPath path, bool repair) {
     // Reading the page tree now turns a broken one into an open failure.
     data->qpdf->getRoot();
     data->qpdf->getAllPages();
+    data->hadForm = HasForm(*data->qpdf);
   } catch (const QPDFExc& exc) {
     RaiseDocError(exc.getErrorCode() == qpdf_e_password ? host::kErrNeedsPassword : host::kErrDamaged, file);
   } catch (const std::exception& exc) {
@@ -224,10 +233,11 @@ void PDModelTableImpl::DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::H
   MonitorOperation operation(monitor, monitorData);
   try {
     TempFile written(target);
-    bool linearize = (saveFlags & host::kSaveLinearized) != 0;
-    WriteQpdf(*data.qpdf, written.Path(), version, false,
-              std::make_shared<MonitorReporter>(monitor, monitorData, 0, linearize ? 50 : 100));
-    if (linearize) {
+    const bool linearize = (saveFlags & host::kSaveLinearized) != 0;
+    const bool viaReread = linearize && MayHoldGeneratedAppearances(data);
+    WriteQpdf(*data.qpdf, written.Path(), version, linearize && !viaReread,
+              std::make_shared<MonitorReporter>(monitor, monitorData, 0, viaReread ? 50 : 100));
+    if (viaReread) {
       // Linearizing the document itself would drop generated appearances:
       // linearize a fresh read of what was written instead.
       TempFile linearized(target);
@@ -428,6 +438,7 @@ void PDModelTableImpl::DocInsertPages(host::PDDoc doc, int after, host::PDDoc so
     }
   });
   if (from.qpdf != target.qpdf) target.sources.push_back(from.qpdf);
+  target.hadForm = target.hadForm || from.hadForm;
   auto [major, minor] = ParseVersion(from.qpdf->getPDFVersion());
   if (VersionBelow(target.minMajor, target.minMinor, major, minor))
     std::tie(target.minMajor, target.minMinor) = {major, minor};
@@ -444,6 +455,15 @@ int PDModelTableImpl::DocPageLabelToIndex(host::PDDoc doc, const std::string& la
       if (text == label) return index;
     }
     return -1;
+  });
+}
+
+std::string PDModelTableImpl::DocPageIndexToLabel(host::PDDoc doc, int index) {
+  QPDF& qpdf = DocQpdf(doc);
+  return CallQpdf([&] {
+    if (index < 0 || index >= static_cast<int>(qpdf.getAllPages().size())) core_.Raise("No such page.");
+    QPDFPageLabelDocumentHelper labels(qpdf);
+    return labels.hasPageLabels() ? LabelText(labels.getLabelForPage(index)) : std::to_string(index + 1);
   });
 }
 

@@ -51,6 +51,7 @@ class PDModelTableImpl : public host::PDModelTable {
   void DocMovePage(host::PDDoc doc, int after, int page) override;
   void DocInsertPages(host::PDDoc doc, int after, host::PDDoc source, int first, int count) override;
   int DocPageLabelToIndex(host::PDDoc doc, const std::string& label) override;
+  std::string DocPageIndexToLabel(host::PDDoc doc, int index) override;
 
   bool NameTreeExists(host::PDDoc doc, const std::string& tree) override;
   host::CosObj NameTreeLookup(host::PDDoc doc, const std::string& tree, const std::string& key) override;

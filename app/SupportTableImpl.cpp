@@ -186,9 +186,10 @@ host::CabValueType SupportTableImpl::CabGetType(host::Cabinet cab, const std::st
   auto& values = Cab(cab).values;
   auto it = values.find(key);
   if (it == values.end()) return host::CabValueType::None;
-  static constexpr host::CabValueType kTypes[] = {host::CabValueType::Bool, host::CabValueType::Int,
-                                                  host::CabValueType::Atom, host::CabValueType::Text,
-                                                  host::CabValueType::Real, host::CabValueType::Cabinet};
+  static constexpr host::CabValueType kTypes[] = {
+      host::CabValueType::Bool, host::CabValueType::Int,     host::CabValueType::Atom,   host::CabValueType::Text,
+      host::CabValueType::Real, host::CabValueType::Cabinet, host::CabValueType::Pointer};
+  static_assert(std::size(kTypes) == std::variant_size_v<CabValue>);
   return kTypes[it->second.index()];
 }
 
@@ -230,6 +231,11 @@ host::Cabinet SupportTableImpl::CabGetCab(host::Cabinet cab, const std::string& 
   return value ? reinterpret_cast<host::Cabinet>(value->get()) : nullptr;
 }
 
+void* SupportTableImpl::CabGetPointer(host::Cabinet cab, const std::string& key, void* defaultValue) {
+  const auto* value = Find<CabPointer>(cab, key);
+  return value ? value->pointer : defaultValue;
+}
+
 void SupportTableImpl::CabPutBool(host::Cabinet cab, const std::string& key, bool value) { Put(cab, key, value); }
 
 void SupportTableImpl::CabPutInt(host::Cabinet cab, const std::string& key, std::int32_t value) {
@@ -245,6 +251,10 @@ void SupportTableImpl::CabPutText(host::Cabinet cab, const std::string& key, con
 }
 
 void SupportTableImpl::CabPutReal(host::Cabinet cab, const std::string& key, double value) { Put(cab, key, value); }
+
+void SupportTableImpl::CabPutPointer(host::Cabinet cab, const std::string& key, void* value) {
+  Put(cab, key, CabPointer{value});
+}
 
 void SupportTableImpl::CabPutCab(host::Cabinet cab, const std::string& key, host::Cabinet value) {
   auto& holder = Cab(cab);

@@ -65,11 +65,13 @@ class SupportTableImpl : public host::SupportTable {
   std::string CabGetText(host::Cabinet cab, const std::string& key, const std::string& defaultValue) override;
   double CabGetReal(host::Cabinet cab, const std::string& key, double defaultValue) override;
   host::Cabinet CabGetCab(host::Cabinet cab, const std::string& key) override;
+  void* CabGetPointer(host::Cabinet cab, const std::string& key, void* defaultValue) override;
   void CabPutBool(host::Cabinet cab, const std::string& key, bool value) override;
   void CabPutInt(host::Cabinet cab, const std::string& key, std::int32_t value) override;
   void CabPutAtom(host::Cabinet cab, const std::string& key, host::ASAtom value) override;
   void CabPutText(host::Cabinet cab, const std::string& key, const std::string& value) override;
   void CabPutReal(host::Cabinet cab, const std::string& key, double value) override;
+  void CabPutPointer(host::Cabinet cab, const std::string& key, void* value) override;
   // Raises, taking nothing, when value already belongs to a cabinet or holds
   // cab (a cabinet cannot contain itself).
   void CabPutCab(host::Cabinet cab, const std::string& key, host::Cabinet value) override;

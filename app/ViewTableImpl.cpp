@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "app/BatchCommands.h"
 #include "app/CoreTableImpl.h"
+#include "app/PDDocData.h"
+#include "app/QpdfErrors.h"
 #include "app/WinTableImpl.h"
 
 namespace tessarin::app {
@@ -100,8 +103,21 @@ const host::CancelCheck* ViewTableImpl::GetCancelCheck(void** clientData) {
 
 bool ViewTableImpl::OpenFileInViewer(const std::string& path) { return win_.ShellExecute(path, "open", ""); }
 
-// The viewer comes with the document services.
-host::PDDoc ViewTableImpl::GetActiveDoc() { return nullptr; }
+void ViewTableImpl::SetActiveDoc(host::PDDoc doc) {
+  activeDoc_ = doc;
+  activePage_ = 0;
+}
+
+host::PDDoc ViewTableImpl::GetActiveDoc() { return activeDoc_; }
+
+// Only the active document has a view here.
+void ViewTableImpl::GoToPage(host::PDDoc doc, int page) {
+  if (!doc || doc != activeDoc_) core_.Raise("The document is not shown in the viewer.");
+  const int count = CallQpdf([&] { return static_cast<int>(DocQpdf(doc).getAllPages().size()); });
+  if (page < 0 || page >= count) core_.Raise("No such page.");
+  activePage_ = page;
+}
+
 void ViewTableImpl::ShowDoc(host::PDDoc, const std::string&) {}
 
 std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return converters_.Enumerate(); }
@@ -119,7 +135,13 @@ bool ViewTableImpl::ConvertFromPDF(const std::string& uniqueName, host::PDDoc do
 }
 
 void ViewTableImpl::DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) {
-  MuPdfPages::Draw(*pages_.Snap(doc), page, scale, bitmap);
+  const auto unchanged = unchanged_.find(doc);
+  if (unchanged == unchanged_.end()) {
+    MuPdfPages::Draw(*pages_.Snap(doc), page, scale, bitmap);
+    return;
+  }
+  if (!unchanged->second.snapshot) unchanged->second.snapshot = pages_.Snap(doc);
+  MuPdfPages::Draw(*unchanged->second.snapshot, page, scale, bitmap);
 }
 
 }  // namespace tessarin::app
@@ -141,9 +163,51 @@ std::vector<host::Word> ViewTableImpl::WordFinderPageWords(host::WordFinder find
 
 void ViewTableImpl::WordFinderRelease(host::WordFinder finder) { delete finder; }
 
+void ViewTableImpl::BeginUnchangedDoc(host::PDDoc doc) { ++unchanged_[doc].promises; }
+
+void ViewTableImpl::EndUnchangedDoc(host::PDDoc doc) {
+  const auto unchanged = unchanged_.find(doc);
+  if (unchanged != unchanged_.end() && --unchanged->second.promises <= 0) unchanged_.erase(unchanged);
+}
+
 void ViewTableImpl::SetCommandStatus(host::CommandStatus status) {
   // A refusal or failure is not undone by a later success report.
   if (static_cast<int>(status) > static_cast<int>(status_)) status_ = status;
+}
+
+namespace {
+
+const CabinetData* CabinetOf(host::Cabinet cab) { return reinterpret_cast<const CabinetData*>(cab); }
+
+}  // namespace
+
+host::BatchCommand ViewTableImpl::BatchCommandNew(const std::string& name) {
+  std::unique_ptr<BatchCommand> command = MakeBatchCommand(name);
+  return command ? command.release()->Handle() : nullptr;
+}
+
+void ViewTableImpl::BatchCommandSetConfig(host::BatchCommand command, host::Cabinet config) {
+  BatchCommand::FromHandle(command).SetConfig(CabinetOf(config));
+}
+
+void ViewTableImpl::BatchCommandSetParams(host::BatchCommand command, host::Cabinet params) {
+  BatchCommand::FromHandle(command).SetParams(CabinetOf(params));
+}
+
+int ViewTableImpl::BatchCommandSetInputs(host::BatchCommand command, host::Cabinet inputs) {
+  return BatchCommand::FromHandle(command).SetInputs(CabinetOf(inputs));
+}
+
+int ViewTableImpl::BatchCommandExecute(host::BatchCommand command) {
+  return BatchCommand::FromHandle(command).Execute();
+}
+
+std::string ViewTableImpl::BatchCommandFailure(host::BatchCommand command) {
+  return BatchCommand::FromHandle(command).Failure();
+}
+
+void ViewTableImpl::BatchCommandDestroy(host::BatchCommand command) {
+  if (command) delete &BatchCommand::FromHandle(command);
 }
 
 }  // namespace tessarin::app

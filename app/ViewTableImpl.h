@@ -1,6 +1,9 @@
 // The host's "AcroView" table: menus, alerts, application state, progress.
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "app/FromPdfConverters.h"
 #include "app/FrontEnd.h"
 #include "app/MuPdfPages.h"
@@ -21,6 +24,11 @@ class ViewTableImpl : public host::ViewTable {
   // The version the host reports (at least 5 unless a test sets another).
   void SetVersion(int major, int minor);
   host::CommandStatus TakeCommandStatus();
+  // The document the viewer shows (nullptr: none), from its first page. The
+  // caller keeps owning it and clears it before closing it.
+  void SetActiveDoc(host::PDDoc doc);
+  // The page (from 0) the viewer shows of its document.
+  int ActivePage() const { return activePage_; }
   // Announces the files a job is about to convert (see
   // ToPdfConverters::PrepareBatch).
   void PrepareToPDFBatch(const std::vector<std::string>& paths) override;
@@ -46,6 +54,7 @@ class ViewTableImpl : public host::ViewTable {
   const host::CancelCheck* GetCancelCheck(void** clientData) override;
   bool OpenFileInViewer(const std::string& path) override;
   host::PDDoc GetActiveDoc() override;
+  void GoToPage(host::PDDoc doc, int page) override;
   void ShowDoc(host::PDDoc doc, const std::string& title) override;
   std::vector<host::ConverterInfo> EnumToPDFConverters() override;
   host::PDDoc ConvertToPDF(const std::string& uniqueName, const std::string& path) override;
@@ -56,6 +65,17 @@ class ViewTableImpl : public host::ViewTable {
   host::WordFinder WordFinderNew(host::PDDoc doc) override;
   std::vector<host::Word> WordFinderPageWords(host::WordFinder finder, int page) override;
   void WordFinderRelease(host::WordFinder finder) override;
+  void BeginUnchangedDoc(host::PDDoc doc) override;
+  void EndUnchangedDoc(host::PDDoc doc) override;
+  // Batch commands (app/BatchCommands.h). Cabinets are this host's own;
+  // setters raise for a null command.
+  host::BatchCommand BatchCommandNew(const std::string& name) override;
+  void BatchCommandSetConfig(host::BatchCommand command, host::Cabinet config) override;
+  void BatchCommandSetParams(host::BatchCommand command, host::Cabinet params) override;
+  int BatchCommandSetInputs(host::BatchCommand command, host::Cabinet inputs) override;
+  int BatchCommandExecute(host::BatchCommand command) override;
+  std::string BatchCommandFailure(host::BatchCommand command) override;
+  void BatchCommandDestroy(host::BatchCommand command) override;
 
  private:
   CoreTableImpl& core_;
@@ -69,9 +89,18 @@ class ViewTableImpl : public host::ViewTable {
   host::ProgressMonitor monitor_;
   host::CancelCheck cancelCheck_;
   MuPdfPages pages_;
+  // Documents promised unchanged: how many promises, and the reading made
+  // at the first draw.
+  struct Unchanged {
+    int promises = 0;
+    std::shared_ptr<MuPdfPages::Snapshot> snapshot;
+  };
+  std::map<host::PDDoc, Unchanged> unchanged_;
   FromPdfConverters fromPdf_{pages_};
   std::string progressText_;
   int progressDuration_ = 0;
+  host::PDDoc activeDoc_ = nullptr;
+  int activePage_ = 0;
 };
 
 }  // namespace tessarin::app

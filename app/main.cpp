@@ -1,5 +1,6 @@
 // tessarin: the host program. Loads the plug-in module, builds its menus and
 // runs its commands from the command line.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,9 +10,11 @@
 #include <sstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/CliFrontEnd.h"
 #include "app/Commands.h"
+#include "app/DuplicatePagesCli.h"
 #include "app/Host.h"
 
 namespace {
@@ -130,9 +133,19 @@ int Finish(Host& host, CliFrontEnd& frontEnd, bool listing) {
   return static_cast<int>(status);
 }
 
+// A merge keeps every input open until the result is written: a case of
+// more files than the usual soft limit of 1024 must not fail on that.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  RaiseOpenFileLimit();
   Answer answer = Answer::Ask;
   int at = 1;
   for (; at < argc; ++at) {
@@ -178,9 +191,15 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  // The short options of duplicate-pages take their value as the next word.
+  std::vector<std::string> arguments(argv + at, argv + argc);
+  const bool onViewerDocument = command == "duplicate-pages";
+  if (onViewerDocument) arguments = tessarin::app::JoinShortOptionValues(arguments);
+  std::vector<char*> words{argv[0]};
+  for (std::string& argument : arguments) words.push_back(argument.data());
   CliRequest request;
   std::string error;
-  if (!ParseRequest(argc, argv, at, request, error)) {
+  if (!ParseRequest(static_cast<int>(words.size()), words.data(), 1, request, error)) {
     std::cerr << error << "\n";
     return kExitUsage;
   }
@@ -210,6 +229,10 @@ int main(int argc, char** argv) {
   if (request.describe && cliCommand) {
     std::cout << "Usage: tessarin " << cliCommand->command << " " << cliCommand->synopsis << "\n"
               << cliCommand->summary << ".\n\n";
+    if (onViewerDocument) {
+      tessarin::app::PrintDuplicatePagesHelp(std::cout);
+      return 0;
+    }
   }
 
   CliFrontEnd frontEnd(std::cout, std::cerr, answer, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
@@ -233,6 +256,11 @@ int main(int argc, char** argv) {
   if (!ExpandScriptOption(request, error)) {
     std::cerr << error << "\n";
     return kExitUsage;
+  }
+  if (onViewerDocument) {
+    const int status = tessarin::app::RunDuplicatePages(host, frontEnd, request, menuItem, std::cerr);
+    host.UnloadPlugIn();
+    return status;
   }
   frontEnd.SetRequest(request);
   if (!host.RunCommand(menuItem, error)) {

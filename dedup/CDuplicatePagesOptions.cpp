@@ -5,16 +5,17 @@
 namespace tessarin {
 
 void CDuplicatePagesOptions::LoadFrom(host::Cabinet section) {
-  const CDuplicatePagesOptions defaults;
-  *this = defaults;
+  *this = CDuplicatePagesOptions();
   if (!section) return;
   auto& support = *host::Tables().support;
-  IgnoreCase = support.CabGetBool(section, "IgnoreCase", defaults.IgnoreCase);
-  IgnoreLines = support.CabGetBool(section, "IgnoreLines", defaults.IgnoreLines);
-  IgnorePunt = support.CabGetBool(section, "IgnorePunt", defaults.IgnorePunt);
-  MaxDiff = support.CabGetInt(section, "MaxDiff", defaults.MaxDiff);
-  Mode = support.CabGetInt(section, "Mode", defaults.Mode);
+  IgnoreCase = support.CabGetBool(section, "IgnoreCase", true);
+  IgnoreLines = support.CabGetBool(section, "IgnoreLines", true);
+  IgnorePunt = support.CabGetBool(section, "IgnorePunt", true);
+  MaxDiff = support.CabGetInt(section, "MaxDiff", 0);
+  Mode = support.CabGetInt(section, "Mode", kModeAppearance);
 }
+
+void CDuplicatePagesOptions::LoadWithoutSection() { *this = CDuplicatePagesOptions(); }
 
 void CDuplicatePagesOptions::SaveTo(host::Cabinet section) const {
   auto& support = *host::Tables().support;

@@ -15,14 +15,17 @@ class CDuplicatePagesOptions : public SettingsRecord {
   static constexpr std::int32_t kModeAppearance = 1;
   static constexpr std::int32_t kMaxDiffLimit = 20;  // what the options dialog accepts
 
+  // As the options start when the settings file has no section for them.
   bool IgnoreCase = true;
-  bool IgnoreLines = true;
-  bool IgnorePunt = true;    // the characters . , ! ? -
+  bool IgnoreLines = false;
+  bool IgnorePunt = false;   // the characters . , ! ? -
   std::int32_t MaxDiff = 0;  // character edits allowed for a near-duplicate
   std::int32_t Mode = kModeAppearance;
 
-  // Absent keys, and a null section, take the values above.
+  // Keys absent from a section read as: every Ignore option on, MaxDiff 0,
+  // Mode 1. A null section leaves the starting values.
   void LoadFrom(host::Cabinet section) override;
+  void LoadWithoutSection() override;
   void SaveTo(host::Cabinet section) const override;
 
   bool operator==(const CDuplicatePagesOptions& other) const {

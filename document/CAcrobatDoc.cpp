@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/Tables.h"
+#include "util/HostHold.h"
 #include "util/FileOps.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
@@ -66,6 +67,15 @@ class HostReadFile {
   host::HostFile file_ = nullptr;
   host::HostStream stream_ = nullptr;
 };
+
+// nullptr inside when the host has no command of that name.
+HostHold<host::BatchCommand> HoldBatchCommand(const std::string& name) {
+  return {host::Tables().view->BatchCommandNew(name),
+          [](host::BatchCommand command) { host::Tables().view->BatchCommandDestroy(command); }};
+}
+
+// The "UIPolicy" under which a batch runs without asking the user anything.
+constexpr std::int32_t kNoUserInterface = 3;
 
 }  // namespace
 
@@ -554,14 +564,65 @@ bool CAcrobatDoc::ExportWithConverter(const std::string& path, const std::string
   return false;
 }
 
-bool CAcrobatDoc::RunCommand(const std::string& /*command*/) { return false; }
-
-int CAcrobatDoc::SetCommandInputs(const std::string& /*command*/, host::PDDoc /*doc*/,
-                                  const std::string& /*filePath*/) {
-  return kCommandFailed;
+bool CAcrobatDoc::RunCommand(host::BatchCommand command) {
+  if (!doc_ || !command || !host::Tables().view) return false;
+  if (SetCommandInputs(command, doc_, GetFilePath()) == kCommandFailed) return false;
+  try {
+    return host::Tables().view->BatchCommandExecute(command) != kCommandFailed;
+  } catch (const host::HostError&) {
+    return false;
+  }
 }
 
-int CAcrobatDoc::RunDocumentScript(const std::string& /*script*/) { return kCommandFailed; }
+bool CAcrobatDoc::RunCommand(const std::string& name) {
+  if (!doc_) return false;
+  try {
+    const HostHold<host::BatchCommand> command = HoldBatchCommand(name);
+    return RunCommand(command.get());
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+int CAcrobatDoc::SetCommandInputs(host::BatchCommand command, host::PDDoc doc, const std::string& filePath) {
+  if (!command || !host::Tables().view || !host::Tables().support) return kCommandFailed;
+  host::SupportTable& support = *host::Tables().support;
+  try {
+    const HostHold<host::Cabinet> inputs = HoldNewCabinet();
+    const std::string baseName = FileTitleOf(filePath);
+    support.CabPutText(inputs.get(), "BaseFileName", baseName);
+    support.CabPutText(inputs.get(), "OrigExtension", ExtensionOf(filePath));
+    support.CabPutText(inputs.get(), "BaseFileNameASText", baseName);
+    support.CabPutPointer(inputs.get(), "PDDoc", doc);
+    return host::Tables().view->BatchCommandSetInputs(command, inputs.get());
+  } catch (const host::HostError&) {
+    return kCommandFailed;
+  }
+}
+
+int CAcrobatDoc::RunDocumentScript(const std::string& script, std::string* failure) {
+  if (!doc_ || !host::Tables().view || !host::Tables().support) return kCommandFailed;
+  host::ViewTable& view = *host::Tables().view;
+  host::SupportTable& support = *host::Tables().support;
+  try {
+    const HostHold<host::BatchCommand> command = HoldBatchCommand("JavaScript");
+    if (!command.get()) return kCommandFailed;
+    const HostHold<host::Cabinet> config = HoldNewCabinet();
+    support.CabPutInt(config.get(), "UIPolicy", kNoUserInterface);
+    view.BatchCommandSetConfig(command.get(), config.get());
+    const HostHold<host::Cabinet> params = HoldNewCabinet();
+    support.CabPutText(params.get(), "ScriptCode", script);
+    support.CabPutText(params.get(), "ScriptName", "");
+    view.BatchCommandSetParams(command.get(), params.get());
+    int status = SetCommandInputs(command.get(), doc_, GetFilePath());
+    if (status != kCommandFailed) status = view.BatchCommandExecute(command.get());
+    if (status == kCommandFailed && failure) *failure = view.BatchCommandFailure(command.get());
+    return status;
+  } catch (const host::HostError& error) {
+    if (failure) *failure = error.what();
+    return kCommandFailed;
+  }
+}
 
 // --- Errors -----------------------------------------------------------------
 

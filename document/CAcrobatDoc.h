@@ -236,11 +236,23 @@ class CAcrobatDoc {
   // converterName, or (name empty) the first that writes the path's
   // extension. False when none matches or the conversion fails.
   bool ExportWithConverter(const std::string& path, const std::string& converterName);
-  // The host's batch commands ("JavaScript", the header and footer command)
-  // are not offered by this host: these answer the failed status / false.
-  bool RunCommand(const std::string& command);
-  int SetCommandInputs(const std::string& command, host::PDDoc doc, const std::string& filePath);
-  int RunDocumentScript(const std::string& script);
+  // Host batch commands (host/ViewTable.h). RunCommand gives command its
+  // inputs from this document (SetCommandInputs with GetFilePath) and
+  // executes it: false when the status is kCommandFailed or there is no
+  // document. The name form makes the command, runs it with no
+  // configuration or parameters and destroys it; false also when the host
+  // has no command of that name.
+  bool RunCommand(host::BatchCommand command);
+  bool RunCommand(const std::string& name);
+  // Gives command the inputs "BaseFileName", "OrigExtension" and
+  // "BaseFileNameASText" (taken from filePath) and "PDDoc" (doc). The
+  // host's status; kCommandFailed on a host error.
+  int SetCommandInputs(host::BatchCommand command, host::PDDoc doc, const std::string& filePath);
+  // Runs script on the document through the host's "JavaScript" command,
+  // without user interface. The command's status; kCommandFailed when it
+  // cannot be made, a host error occurs or there is no document. On
+  // kCommandFailed, failure (when given) receives the host's reason.
+  int RunDocumentScript(const std::string& script, std::string* failure = nullptr);
 
   // --- Errors -------------------------------------------------------------
 

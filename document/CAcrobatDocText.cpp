@@ -4,6 +4,7 @@
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "host/Tables.h"
+#include "util/HostHold.h"
 
 namespace tessarin {
 namespace {
@@ -12,24 +13,6 @@ constexpr int kMaxBookmarkDepth = 64;
 
 host::PDModelTable& PD() { return *host::Tables().pdModel; }
 host::CosTable& Cos() { return *host::Tables().cos; }
-
-// The word finder, released on every path.
-class FinderHold {
- public:
-  explicit FinderHold(host::PDDoc doc) : finder_(host::Tables().view->WordFinderNew(doc)) {}
-  ~FinderHold() {
-    try {
-      host::Tables().view->WordFinderRelease(finder_);
-    } catch (const host::HostError&) {
-    }
-  }
-  FinderHold(const FinderHold&) = delete;
-  FinderHold& operator=(const FinderHold&) = delete;
-  host::WordFinder Get() const { return finder_; }
-
- private:
-  host::WordFinder finder_;
-};
 
 // Titles depth first in outline order; a looping tree is read once.
 void AddTitlesBelow(const host::CosObj& parent, CAcrobatDoc::TextCollector& fingerprint,
@@ -56,12 +39,12 @@ bool CAcrobatDoc::ExtractDocumentText(TextCollector& fingerprint, const host::Re
   std::string all;
   bool ok = true;
   try {
-    FinderHold finder(doc_);
+    const HostHold<host::WordFinder> finder = HoldWordFinder(doc_);
     for (int index = 0; index < count && ok; ++index) {
       if (progress && !progress(name, index, count)) break;
       CAcrobatPage page;
       std::string text;
-      ok = AcquirePage(index, page) && page.PageText(finder.Get(), region, includeNotes, text);
+      ok = AcquirePage(index, page) && page.PageText(finder.get(), region, includeNotes, text);
       if (index > 0) all += pageSeparator;
       all += text;
     }

@@ -237,17 +237,8 @@ CAcrobatDoc::PageContentHooks CAcrobatPage::ContentHooks() {
 }
 
 int CAcrobatPage::TextDistance(std::string_view a, std::string_view b, int limit) {
-  auto points = [](std::string_view text) {
-    std::u32string result;
-    char32_t cp = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-      NextUtf8CodePoint(text, pos, cp);
-      result += cp;
-    }
-    return result;
-  };
-  const std::u32string rows = points(a);
-  const std::u32string columns = points(b);
+  const std::u32string rows = Utf8CodePoints(a);
+  const std::u32string columns = Utf8CodePoints(b);
   if (rows.empty() || columns.empty()) return static_cast<int>(rows.size() + columns.size());
   std::vector<int> previous(columns.size() + 1);
   std::vector<int> current(columns.size() + 1);

@@ -56,15 +56,35 @@ bool ConvertEntry(CombineJob& job, CCombineEntry& entry, std::vector<std::string
   return true;
 }
 
+bool TakenAsPdf(const std::string& path) {
+  // By name as well: the content test knows no "%PDF-2.0" header.
+  return CAcrobatDoc::IsPdfFile(path) || EqualsIgnoringCase(ExtensionOf(path), "pdf");
+}
+
+// Converters with a high start cost take the whole set in few runs instead
+// of one run per file.
+void AnnounceConversions(const std::vector<CCombineEntry>& entries, const std::vector<std::string>& extensions) {
+  if (!host::Tables().view) return;
+  std::vector<std::string> paths;
+  for (const CCombineEntry& entry : entries)
+    if (!entry.path.empty() && !TakenAsPdf(entry.path) && CanConvert(entry.path, extensions))
+      paths.push_back(entry.path);
+  if (paths.size() < 2) return;
+  try {
+    host::Tables().view->PrepareToPDFBatch(paths);
+  } catch (const host::HostError&) {
+  }
+}
+
 std::vector<CCombineEntry> BuildMergeList(CombineJob& job, std::vector<std::string>& converted) {
   const std::vector<std::string> extensions = ConverterExtensions();
+  AnnounceConversions(job.entries, extensions);
   std::vector<CCombineEntry> list;
   for (CCombineEntry entry : job.entries) {
     if (entry.path.empty()) continue;
     entry.failed = false;
     entry.lastOutputPage = 0;
-    // By name as well: the content test knows no "%PDF-2.0" header.
-    if (CAcrobatDoc::IsPdfFile(entry.path) || EqualsIgnoringCase(ExtensionOf(entry.path), "pdf")) {
+    if (TakenAsPdf(entry.path)) {
       if (CanMergePdf(entry.path))
         list.push_back(entry);
       else

@@ -54,7 +54,8 @@ struct CombineJob {
 // information, the bookmarks' state and the page mode, writes the page
 // index, saves. True when a result with pages was made; every problem is in
 // job.errors. Costs one open per PDF input to check it, then one more to
-// merge it.
+// merge it; the inputs to convert are announced to the host's converters
+// together first, so slow converters take them in few runs.
 bool RunCombineJob(CombineJob& job);
 
 // Writes "<output path>.DocPageIndex.txt" (made unique as "name (n).ext"),

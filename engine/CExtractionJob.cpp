@@ -583,9 +583,10 @@ void CExtractionJob::RunScript(const CEmbeddedFileInfo& file, const std::string&
   script += "Metadata['Parent Document']='" + quote(parentPath) + "';\n";
   script += "Metadata['Original Filename']='" + quote(file.Metadata("Original Filename")) + "';\n";
   script += settings_.JavaScriptCode;
-  if (document.RunDocumentScript(script) == CAcrobatDoc::kCommandFailed) {
+  std::string failure;
+  if (document.RunDocumentScript(script, &failure) == CAcrobatDoc::kCommandFailed) {
     report_.WriteStatusRow(kRowRed, "The processing script could not run on " + HtmlEncode(FileNameOf(file.path)) +
-                                        ".");
+                                        (failure.empty() ? "." : ": " + HtmlEncode(failure)));
     return;
   }
   document.SaveAs(file.path);

@@ -67,6 +67,8 @@ struct HostMenuItemTag;
 using MenuItem = HostMenuItemTag*;
 struct HostMenuBarTag;
 using MenuBar = HostMenuBarTag*;
+struct HostBatchCommandTag;
+using BatchCommand = HostBatchCommandTag*;
 
 }  // namespace host
 #pragma GCC visibility pop

@@ -88,6 +88,9 @@ class PDModelTable : public HostTable {
   virtual void DocInsertPages(PDDoc doc, int after, PDDoc source, int first, int count) = 0;
   // The index of the page with that label; -1 when none.
   virtual int DocPageLabelToIndex(PDDoc doc, const std::string& label) = 0;
+  // The label of page index: its page number from 1 when the document
+  // keeps no labels. Raises for an index outside.
+  virtual std::string DocPageIndexToLabel(PDDoc /*doc*/, int index) { return std::to_string(index + 1); }
 
   // Name trees of the catalog's "Names" dictionary ("EmbeddedFiles"...).
   virtual bool NameTreeExists(PDDoc doc, const std::string& tree) = 0;

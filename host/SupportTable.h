@@ -12,7 +12,10 @@
 #pragma GCC visibility push(default)
 namespace host {
 
-enum class CabValueType { None, Bool, Int, Atom, Text, Cabinet, Real };
+// Pointer values live in memory only: a cabinet written to a stream leaves
+// them out; duplicates, copies and merges copy the pointer, never what it
+// points at.
+enum class CabValueType { None, Bool, Int, Atom, Text, Cabinet, Real, Pointer };
 
 // Properties of a file-system item.
 struct ItemProperties {
@@ -52,11 +55,15 @@ class SupportTable : public HostTable {
   virtual double CabGetReal(Cabinet cab, const std::string& key, double defaultValue) = 0;
   // The nested cabinet stays owned by cab; nullptr when absent.
   virtual Cabinet CabGetCab(Cabinet cab, const std::string& key) = 0;
+  virtual void* CabGetPointer(Cabinet cab, const std::string& key, void* defaultValue) = 0;
   virtual void CabPutBool(Cabinet cab, const std::string& key, bool value) = 0;
   virtual void CabPutInt(Cabinet cab, const std::string& key, std::int32_t value) = 0;
   virtual void CabPutAtom(Cabinet cab, const std::string& key, ASAtom value) = 0;
   virtual void CabPutText(Cabinet cab, const std::string& key, const std::string& value) = 0;
   virtual void CabPutReal(Cabinet cab, const std::string& key, double value) = 0;
+  // The cabinet holds the pointer only; the caller keeps what it points at
+  // alive while the cabinet or its copies are used.
+  virtual void CabPutPointer(Cabinet cab, const std::string& key, void* value) = 0;
   // cab takes ownership of value.
   virtual void CabPutCab(Cabinet cab, const std::string& key, Cabinet value) = 0;
   // Builds a cabinet from the whole stream; raises on unreadable content.

@@ -73,6 +73,9 @@ class ViewTable : public HostTable {
   // The document of the viewer's active view; nullptr when none. The viewer
   // keeps owning it.
   virtual PDDoc GetActiveDoc() = 0;
+  // Shows page (from 0) of doc, the document of a view, in that view. A
+  // viewer that shows no pages ignores it; raises for a page outside doc.
+  virtual void GoToPage(PDDoc /*doc*/, int /*page*/) {}
   // Hands doc to the viewer, which shows it and owns it from now on.
   virtual void ShowDoc(PDDoc doc, const std::string& title) = 0;
 
@@ -98,9 +101,44 @@ class ViewTable : public HostTable {
   // The words of page in reading order; raises for a page outside.
   virtual std::vector<Word> WordFinderPageWords(WordFinder /*finder*/, int /*page*/) { NoPages(); }
   virtual void WordFinderRelease(WordFinder /*finder*/) {}
+  // Between these calls the caller promises not to change doc, so drawing
+  // its pages reuses one reading of it instead of taking its state at each
+  // call. Calls nest; every begin needs its end.
+  virtual void BeginUnchangedDoc(PDDoc /*doc*/) {}
+  virtual void EndUnchangedDoc(PDDoc /*doc*/) {}
 
   // Tells the host how the running command ended (the host's exit status).
   virtual void SetCommandStatus(CommandStatus status) = 0;
+
+  // ---- Batch commands ----------------------------------------------------
+  // Named commands the host runs on one document: "JavaScript" (parameters
+  // "ScriptCode" and "ScriptName"; configuration "UIPolicy", 3 = no UI;
+  // inputs "PDDoc" as a pointer, "BaseFileName", "OrigExtension",
+  // "BaseFileNameASText"). A command is made by name, given its cabinets
+  // and executed, any number of times, then destroyed. The host keeps
+  // copies of the cabinets it is given: the caller still destroys its own.
+  // A view without batch commands makes none.
+  static constexpr int kBatchDone = 0;       // the command ran to its end
+  static constexpr int kBatchReady = 1;      // inputs taken, the command can run
+  static constexpr int kBatchCancelled = 2;  // the user stopped it
+  static constexpr int kBatchFailed = 4;     // it failed or cannot run: see BatchCommandFailure
+  // What the calls below raise for a null command.
+  static constexpr int kErrBadBatchCommand = 0x40007;
+  // nullptr for a name the host does not have.
+  virtual BatchCommand BatchCommandNew(const std::string& /*name*/) { return nullptr; }
+  virtual void BatchCommandSetConfig(BatchCommand /*command*/, Cabinet /*config*/) { NoBatchCommand(); }
+  virtual void BatchCommandSetParams(BatchCommand /*command*/, Cabinet /*params*/) { NoBatchCommand(); }
+  // kBatchReady, or kBatchFailed when the command cannot run on these inputs.
+  virtual int BatchCommandSetInputs(BatchCommand /*command*/, Cabinet /*inputs*/) { NoBatchCommand(); }
+  // Runs the command to its end: kBatchDone, kBatchCancelled or kBatchFailed.
+  // A failure of the command itself answers kBatchFailed, never raises.
+  virtual int BatchCommandExecute(BatchCommand /*command*/) { NoBatchCommand(); }
+  // Why the last BatchCommandSetInputs or BatchCommandExecute failed, for
+  // logs and reports; empty after a success.
+  virtual std::string BatchCommandFailure(BatchCommand /*command*/) { NoBatchCommand(); }
+  // nullptr is ignored.
+  virtual void BatchCommandDestroy(BatchCommand /*command*/) {}
+  [[noreturn]] static void NoBatchCommand() { throw HostError(kErrBadBatchCommand, "No such batch command."); }
 
  private:
   [[noreturn]] static void NoPages() { throw HostError(0x40006, "This view draws no pages."); }

@@ -1,5 +1,6 @@
 #include "plugin/CommandTable.h"
 
+#include "dedup/DuplicatePagesCommand.h"
 #include "engine/ConversionCommands.h"
 #include "engine/MetadataCommand.h"
 #include "engine/TiffTextCommand.h"
@@ -76,7 +77,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &Unavailable<kAddBatesTitle>},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
       {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &Unavailable<kFlattenTitle>},
-      {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &Unavailable<kDuplicatePagesTitle>},
+      {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePagesCommand},
       {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &Unavailable<kDeduplicateTitle>},
   };
   return entries;

@@ -128,6 +128,11 @@ bool WriteSettingsFile(const std::string& path, host::Cabinet cabinet) {
   }
 }
 
+void SettingsRecord::LoadWithoutSection() {
+  OwnedCabinet empty(Support().CabNew(), &host::SupportTable::CabDestroy);
+  LoadFrom(empty.Get());
+}
+
 bool LoadSection(SettingsRecord& record, const std::string& path, const std::string& key) {
   try {
     OwnedCabinet file(ReadSettingsFile(path), &host::SupportTable::CabDestroy);
@@ -136,8 +141,7 @@ bool LoadSection(SettingsRecord& record, const std::string& path, const std::str
       record.LoadFrom(section);
       return true;
     }
-    OwnedCabinet empty(Support().CabNew(), &host::SupportTable::CabDestroy);
-    record.LoadFrom(empty.Get());
+    record.LoadWithoutSection();
     return true;
   } catch (const host::HostError&) {
     return false;

@@ -17,6 +17,9 @@ class SettingsRecord {
   // Fills the record from its section; keys that are absent take their read
   // defaults.
   virtual void LoadFrom(host::Cabinet section) = 0;
+  // Fills the record when the file has no section for it: as from an empty
+  // section, unless the record starts differently then.
+  virtual void LoadWithoutSection();
   // Puts every field into the (empty) section.
   virtual void SaveTo(host::Cabinet section) const = 0;
 };

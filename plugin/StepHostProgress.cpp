@@ -8,8 +8,10 @@ namespace {
 constexpr int kStepPumpLimit = 11;
 const char* const kCanceledText = "Processing has been canceled by user.";
 
+}  // namespace
+
 // The cancel must unwind the operation even without a core table to raise it.
-[[noreturn]] void RaiseCanceled() {
+void RaiseCanceledByUser() {
   int code = 0;
   if (host::CoreTable* core = host::Tables().core) {
     code = core->RegisterErrorString(1, kCanceledText);
@@ -18,13 +20,11 @@ const char* const kCanceledText = "Processing has been canceled by user.";
   throw host::HostError(code, kCanceledText);
 }
 
-}  // namespace
-
 void StepHostProgress(const host::ProgressMonitor* monitor, std::int32_t value, void* clientData,
                       const host::CancelCheck* cancelCheck, void* cancelClientData) {
   if (!monitor) return;
   if (monitor->setCurrValue) monitor->setCurrValue(value, clientData);
-  if (cancelCheck && *cancelCheck && (*cancelCheck)(cancelClientData)) RaiseCanceled();
+  if (cancelCheck && *cancelCheck && (*cancelCheck)(cancelClientData)) RaiseCanceledByUser();
   host::WinTable* win = host::Tables().win;
   if (!win) return;
   win->PumpMessages(host::MessageKind::Paint, kStepPumpLimit);

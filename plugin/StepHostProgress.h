@@ -14,6 +14,10 @@ namespace tessarin {
 // host::HostError, dispatching nothing. Otherwise dispatches at most 11
 // queued paint messages, then at most 11 queued mouse messages; other
 // messages stay queued.
+// Registers "Processing has been canceled by user." with the host and raises
+// it as a host::HostError.
+[[noreturn]] void RaiseCanceledByUser();
+
 void StepHostProgress(const host::ProgressMonitor* monitor, std::int32_t value, void* clientData,
                       const host::CancelCheck* cancelCheck = nullptr, void* cancelClientData = nullptr);
 

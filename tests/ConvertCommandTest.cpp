@@ -1,4 +1,5 @@
 // "tessarin convert": a portfolio of mixed files becomes one bookmarked PDF.
+#include <sys/resource.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -218,6 +219,35 @@ TEST(ConvertCommandTest, EveryKindOfFileInOneCase) {
   const std::string report = ReadFile(out + "/PDF Portfolio Extraction Report.htm");
   EXPECT_TRUE(Contains(report, "locked.pdf, verify document access permissions."));
   EXPECT_TRUE(Contains(report, "blob.bin. Please verify document access permissions."));
+}
+
+// More inputs than the open-file soft limit the program was started with:
+// every input stays open until the merged file is written.
+TEST(ConvertCommandTest, MoreInputsThanTheOpenFileSoftLimit) {
+  testing::UseRealHost();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 256) GTEST_SKIP() << "hard limit too low";
+  const std::string root = testing::MakeTempFolder();
+  const int inputs = 80;
+  {
+    CAcrobatDoc portfolio;
+    ASSERT_TRUE(portfolio.CreatePortfolio({"Subject"}));
+    for (int i = 0; i < inputs; ++i) {
+      const std::string file = root + "/part" + std::to_string(i) + ".pdf";
+      WriteFile(file, testing::MakeLinkedPdf("Part" + std::to_string(i), 1));
+      ASSERT_TRUE(portfolio.AttachFile(file, ""));
+    }
+    ASSERT_TRUE(portfolio.SaveAs(root + "/Case.pdf"));
+  }
+  rlimit low = saved;
+  low.rlim_cur = 48;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const std::string out = testing::MakeTempFolder() + "/out";
+  const std::string merged = ConvertWithStubs(root + "/Case.pdf", out);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_FALSE(merged.empty());
+  EXPECT_EQ(PageCount(merged), inputs);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST_F(SettingsRegistryTest, FirstStartKeepsInitialValuesAndWritesEverySection) 
   EXPECT_EQ(registry.portfolioJob.Task, CJobSettings::kTaskConvertToPDF);
   EXPECT_EQ(registry.metadataJob.BatesNumbering.Prefix, "A");
   EXPECT_EQ(registry.duplicatePages, CDuplicatePagesOptions());
-  EXPECT_TRUE(registry.duplicatePages.IgnoreCase && registry.duplicatePages.IgnoreLines &&
-              registry.duplicatePages.IgnorePunt);
+  EXPECT_TRUE(registry.duplicatePages.IgnoreCase);
+  EXPECT_FALSE(registry.duplicatePages.IgnoreLines || registry.duplicatePages.IgnorePunt);
   EXPECT_EQ(registry.duplicatePages.MaxDiff, 0);
   EXPECT_EQ(registry.duplicatePages.Mode, 1);
   ASSERT_TRUE(registry.watermark.Exists());
@@ -92,6 +92,22 @@ TEST_F(SettingsRegistryTest, FirstStartKeepsInitialValuesAndWritesEverySection) 
   EXPECT_TRUE(next.portfolioJob.CreateCoverPage);
   EXPECT_EQ(next.portfolioJob.Task, CJobSettings::kTaskConvertToPDF);
   EXPECT_EQ(next.duplicatePages, CDuplicatePagesOptions());
+}
+
+// Keys missing from a present section read as on; a missing section starts
+// with line breaks and punctuation significant.
+TEST_F(SettingsRegistryTest, DuplicatePageOptionsReadMissingKeysDifferentlyFromMissingSection) {
+  fs::create_directories(fs::path(path_).parent_path());
+  Cabinet file(Support().CabNew());
+  host::Cabinet section = Support().CabNew();
+  Support().CabPutInt(section, "Mode", 0);
+  Support().CabPutCab(file.get(), CDuplicatePagesOptions::kKey, section);
+  ASSERT_TRUE(WriteSettingsFile(path_, file.get()));
+  CSettingsRegistry registry;
+  ASSERT_TRUE(registry.LoadAtStart(path_));
+  EXPECT_EQ(registry.duplicatePages.Mode, 0);
+  EXPECT_TRUE(registry.duplicatePages.IgnoreCase && registry.duplicatePages.IgnoreLines &&
+              registry.duplicatePages.IgnorePunt);
 }
 
 TEST_F(SettingsRegistryTest, WatermarkOnlyFileKeepsItsSectionThroughLoadAndSave) {

@@ -98,6 +98,8 @@ bool ValuesEqual(host::Cabinet a, host::Cabinet b, const std::string& key) {
       return support.CabGetReal(a, key, 0) == support.CabGetReal(b, key, 0);
     case host::CabValueType::Cabinet:
       return CabinetsEqual(support.CabGetCab(a, key), support.CabGetCab(b, key));
+    case host::CabValueType::Pointer:
+      return support.CabGetPointer(a, key, nullptr) == support.CabGetPointer(b, key, nullptr);
     case host::CabValueType::None:
       return true;
   }

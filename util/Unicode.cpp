@@ -130,4 +130,15 @@ std::size_t Utf8Length(std::string_view text) {
   return count;
 }
 
+std::u32string Utf8CodePoints(std::string_view text) {
+  std::u32string points;
+  points.reserve(text.size());
+  char32_t cp = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    NextUtf8CodePoint(text, pos, cp);
+    points += cp;
+  }
+  return points;
+}
+
 }  // namespace tessarin

@@ -15,6 +15,8 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // one byte) for an ill-formed sequence: stray continuation, truncated,
 // overlong, surrogate or above U+10FFFF. pos must be below text.size().
 bool NextUtf8CodePoint(std::string_view text, std::size_t& pos, char32_t& cp);
+// Every code point of UTF-8 text, read as NextUtf8CodePoint reads them.
+std::u32string Utf8CodePoints(std::string_view text);
 
 // Decodes the code point that starts at text[pos]: a valid surrogate pair
 // gives one code point, a lone surrogate gives false and U+FFFD.
