@@ -14,28 +14,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-tree=$(cd "$here/../.." && pwd)
-tessarin=${TESSARIN:-$tree/build-release/tessarin}
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-dupes}
-runs=${RUNS:-3}
-
-fail() { echo "run.sh: $*" >&2; exit 1; }
-
-check_tools() {
-  [[ -x $tessarin ]] || fail "no program at $tessarin; build it with
-  cmake -S $tree -B $tree/build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-  cmake --build $tree/build-release -j2 --target tessarin tessarin_module tessarin_resources
-or set TESSARIN."
-  local cache type
-  cache=$(dirname "$tessarin")/CMakeCache.txt
-  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache" 2>/dev/null || true)
-  [[ $type == Release || $type == RelWithDebInfo ]] ||
-    echo "run.sh: warning: $tessarin is a '${type:-unknown}' build, not Release" >&2
-  local tool
-  for tool in python3 gs pdftotext; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-  done
-}
+source "$here/../lib.sh"
 
 generate() {
   if [[ -s $scratch/pages.pdf && -e $scratch/generated-v1 ]]; then
@@ -47,28 +27,6 @@ generate() {
   mkdir -p "$scratch"
   python3 "$here/generate.py" "$scratch"
   touch "$scratch/generated-v1"
-}
-
-# Runs a command and appends "wall_s cpu_s" (CPU: user + system of the
-# command and its children) to RESULTS/NAME.
-measure() {  # results name command...
-  local results=$1 name=$2
-  shift 2
-  python3 - "$results/$name" "$@" <<'PY'
-import resource, subprocess, sys, time
-start = time.perf_counter()
-subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL)
-wall = time.perf_counter() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-with open(sys.argv[1], "a") as out:
-    out.write("%.3f %.3f\n" % (wall, usage.ru_utime + usage.ru_stime))
-PY
-}
-
-prepare() {
-  rm -rf "$scratch/out/$1" "$scratch/xdg"
-  mkdir -p "$scratch/out/$1" "$scratch/xdg/config" "$scratch/xdg/data"
-  sync
 }
 
 run_tessarin() {  # results mode options...
@@ -121,12 +79,7 @@ PY
 }
 
 report() {
-  python3 - "$1" <<'PY'
-import statistics, sys
-results = sys.argv[1]
-def median(name, column):
-    with open("%s/%s" % (results, name)) as f:
-        return statistics.median(float(line.split()[column]) for line in f if line.strip())
+  median_report "$1" <<'PY'
 print("| mode | tessarin wall s | CPU s | reference wall s | CPU s | ratio (wall) | ratio (CPU) |")
 print("|---|---:|---:|---:|---:|---:|---:|")
 for mode in ("text", "visual"):
@@ -137,23 +90,11 @@ PY
 }
 
 main() {
-  check_tools
+  check_tools "Release RelWithDebInfo" python3 gs pdftotext
   generate
-  local results=$scratch/results
-  rm -rf "$results" "$results-warmup"
-  mkdir -p "$results" "$results-warmup"
-  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "Warm-up round..."
-  round "$results-warmup"
-  local i
-  for ((i = 1; i <= runs; ++i)); do
-    echo "Timed round $i of $runs..."
-    round "$results"
-  done
-  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  run_rounds "$scratch/results"
   check_outputs
-  echo
-  report "$results" | tee "$scratch/results.md"
+  print_report "$scratch/results"
 }
 
 main "$@"

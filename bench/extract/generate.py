@@ -14,9 +14,13 @@ import os
 import random
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pdfwriter import serialize, stream  # noqa: E402
+
 SEED = 20240611
 MIN_SIZE = 50 * 1024
 MAX_SIZE = 2 * 1024 * 1024
+HEADER = b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"
 
 # Share of files per kind; the rest are plain text.
 KINDS = [
@@ -95,34 +99,22 @@ def make_pdf(payload, pages=3):
             b"/Resources << /XObject << /Im1 3 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 "
             b"/BaseFont /Helvetica >> >> >> >>" % (5 + 2 * i)
         )
-        objects.append(b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream")
-    return serialize_pdf(objects)
-
-
-def serialize_pdf(objects):
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return bytes(out)
+        objects.append(stream(text))
+    return serialize(objects, 1, HEADER)
 
 
 def base_pdf():
     page_content = b"BT /F1 24 Tf 72 720 Td (Benchmark portfolio) Tj ET"
-    return serialize_pdf(
+    return serialize(
         [
             b"<< /Type /Catalog /Pages 2 0 R /Collection << /Type /Collection /View /D >> >>",
             b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
             b"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-            b"<< /Length %d >>\nstream\n" % len(page_content) + page_content + b"\nendstream",
-        ]
+            stream(page_content),
+        ],
+        1,
+        HEADER,
     )
 
 

@@ -12,44 +12,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-tree=$(cd "$here/../.." && pwd)
-tessarin=${TESSARIN:-$tree/build-release/tessarin}
 scratch=${BENCH_DIR:-/tmp/tessarin-bench}
-runs=${RUNS:-3}
 files=${FILES:-2000}
 bytes=${BYTES:-1073741824}
 measure=(python3 "$here/measure.py")
+source "$here/../lib.sh"
 
-fail() { echo "run.sh: $*" >&2; exit 1; }
-
-check_tools() {
-  [[ -x $tessarin ]] || fail "no program at $tessarin; build it with
-  cmake -S $tree -B $tree/build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-  cmake --build $tree/build-release -j2 --target tessarin tessarin_module tessarin_resources
-or set TESSARIN."
-  local cache type
-  cache=$(dirname "$tessarin")/CMakeCache.txt
-  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache" 2>/dev/null || true)
-  [[ $type == Release ]] || echo "run.sh: warning: $tessarin is a '${type:-unknown}' build, not Release" >&2
-  local tool
-  for tool in python3 qpdf pdfdetach cp md5sum; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-  done
-}
-
-# One qpdf call per portfolio: qpdf rewrites the whole file on every call.
-build_portfolio() {
-  local count=$1 output=$2 args=$scratch/${2%.pdf}.args
-  {
-    echo "$scratch/base.pdf"
-    head -n "$count" "$scratch/manifest.tsv" | cut -f1 | while IFS= read -r name; do
-      printf -- '--add-attachment\n%s\n--key=%s\n--\n' "$scratch/src/$name" "$name"
-    done
-    echo "$scratch/$output.tmp"
-  } > "$args"
-  # Exit status 3 means qpdf succeeded with warnings.
-  qpdf "@$args" || [[ $? -eq 3 ]] || fail "qpdf could not build $output"
-  mv "$scratch/$output.tmp" "$scratch/$output"
+# A portfolio of the manifest's first COUNT files.
+build_first() {  # count output
+  build_portfolio <(head -n "$1" "$scratch/manifest.tsv" | cut -f1) "$scratch/$2.tmp" "$scratch/${2%.pdf}.args" "$2"
+  mv "$scratch/$2.tmp" "$scratch/$2"
 }
 
 generate() {
@@ -62,19 +34,11 @@ generate() {
   rm -rf "$scratch"
   mkdir -p "$scratch"
   python3 "$here/generate.py" "$scratch" "$files" "$bytes"
-  build_portfolio "$files" portfolio.pdf &
+  build_first "$files" portfolio.pdf &
   local full=$!
-  build_portfolio $((files / 2)) portfolio-half.pdf
+  build_first $((files / 2)) portfolio-half.pdf
   wait "$full"
   touch "$stamp"
-}
-
-# Every run starts from an empty output folder, fresh settings, and no dirty
-# pages left by the previous run, so all commands see the same cache state.
-prepare() {
-  rm -rf "$scratch/out/$1" "$scratch/xdg"
-  mkdir -p "$scratch/out/$1" "$scratch/xdg/config" "$scratch/xdg/data"
-  sync
 }
 
 run_tessarin() {  # results name portfolio
@@ -109,21 +73,14 @@ round() {
   run_pdfdetach "$1" pdfdetach-half portfolio-half.pdf
 }
 
+# measure.py's report prints the load next to the inputs.
+save_load() { load_average > "$2/load-$1"; }  # before|after results
+
 main() {
-  check_tools
+  check_tools Release python3 qpdf pdfdetach cp md5sum
   generate
   local results=$scratch/results
-  rm -rf "$results" "$results-warmup"
-  mkdir -p "$results" "$results-warmup"
-  cut -d' ' -f1-3 /proc/loadavg > "$results/load-before"
-  echo "Warm-up round..."
-  round "$results-warmup"
-  local i
-  for ((i = 1; i <= runs; ++i)); do
-    echo "Timed round $i of $runs..."
-    round "$results"
-  done
-  cut -d' ' -f1-3 /proc/loadavg > "$results/load-after"
+  run_rounds "$results" save_load
   echo "Checking the last outputs against the sources..."
   local status=0
   "${measure[@]}" verify "$scratch/manifest.tsv" "$scratch/out/tessarin" || status=1

@@ -23,6 +23,9 @@ import random
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pdfwriter import PdfWriter, stream, write_portfolio_inputs  # noqa: E402
+
 SEED = 20240612
 # (page from, page to), counted from 1; a target past the end is the last page.
 LINKS = ((1, 4), (3, 1), (5, 2))
@@ -31,39 +34,6 @@ OUTLINE = (("Summary", 1, ()), ("Part A", 2, (("Detail A.1", 3),)), ("Part B", 4
 WORDS = ("the of and to in is that for it as was with be by on not this are or from at which have an they "
          "deposition record motion order judgment claim evidence testimony contract breach damages plaintiff "
          "defendant appeal review discovery privilege document letter memo schedule invoice payment account").split()
-
-
-class PdfWriter:
-    def __init__(self):
-        self.objects = []
-
-    def add(self, body):
-        self.objects.append(body)
-        return len(self.objects)
-
-    def reserve(self):
-        return self.add(b"")
-
-    def set(self, number, body):
-        self.objects[number - 1] = body
-
-    def bytes(self, root):
-        out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-        offsets = []
-        for number, body in enumerate(self.objects, 1):
-            offsets.append(len(out))
-            out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(self.objects) + 1)
-        for offset in offsets:
-            out += b"%010d 00000 n \n" % offset
-        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(self.objects) + 1, root,
-                                                                                 xref)
-        return bytes(out)
-
-
-def stream(data, extra=b""):
-    return b"<< /Length %d %s>>\nstream\n" % (len(data), extra) + data + b"\nendstream"
 
 
 def page_text(rng, number, page):
@@ -137,17 +107,6 @@ def document(number, pages, rng):
     return data.replace(b"/Root %d 0 R" % root, b"/Root %d 0 R /Info %d 0 R" % (root, info))
 
 
-def base_pdf():
-    pdf = PdfWriter()
-    content = pdf.add(stream(b"BT /F1 24 Tf 72 720 Td (Merge benchmark portfolio) Tj ET"))
-    page = pdf.add(b"<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] /Contents %d 0 R "
-                   b"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"
-                   % content)
-    pdf.add(b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
-    root = pdf.add(b"<< /Type /Catalog /Pages 3 0 R /Collection << /Type /Collection /View /D >> >>")
-    return pdf.bytes(root)
-
-
 def main():
     scratch = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 500
@@ -161,10 +120,7 @@ def main():
         with open(os.path.join(src, name), "wb") as f:
             f.write(document(number, pages, rng))
         names.append(name)
-    with open(os.path.join(scratch, "base.pdf"), "wb") as f:
-        f.write(base_pdf())
-    with open(os.path.join(scratch, "files.txt"), "w") as f:
-        f.write("".join(name + "\n" for name in names))
+    write_portfolio_inputs(scratch, names, "Merge benchmark portfolio")
 
 
 if __name__ == "__main__":

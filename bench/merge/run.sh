@@ -15,30 +15,10 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-tree=$(cd "$here/../.." && pwd)
-tessarin=${TESSARIN:-$tree/build-release/tessarin}
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-merge}
-runs=${RUNS:-3}
 files=${FILES:-500}
 pages=${PAGES:-5}
-
-fail() { echo "run.sh: $*" >&2; exit 1; }
-
-check_tools() {
-  [[ -x $tessarin ]] || fail "no program at $tessarin; build it with
-  cmake -S $tree -B $tree/build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-  cmake --build $tree/build-release -j2 --target tessarin tessarin_module tessarin_resources
-or set TESSARIN."
-  local cache type
-  cache=$(dirname "$tessarin")/CMakeCache.txt
-  type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache" 2>/dev/null || true)
-  [[ $type == Release || $type == RelWithDebInfo ]] ||
-    echo "run.sh: warning: $tessarin is a '${type:-unknown}' build, not Release" >&2
-  local tool
-  for tool in python3 qpdf pdfunite pdftotext; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-  done
-}
+source "$here/../lib.sh"
 
 generate() {
   local stamp=$scratch/generated-$files-$pages-v1
@@ -50,44 +30,10 @@ generate() {
   rm -rf "$scratch"
   mkdir -p "$scratch"
   python3 "$here/generate.py" "$scratch" "$files" "$pages"
-  # One qpdf call: qpdf rewrites the whole file on every call.
-  {
-    echo "$scratch/base.pdf"
-    while IFS= read -r name; do
-      printf -- '--add-attachment\n%s\n--key=%s\n--\n' "$scratch/src/$name" "$name"
-    done < "$scratch/files.txt"
-    echo "$scratch/portfolio.pdf"
-  } > "$scratch/portfolio.args"
-  # Exit status 3 means qpdf succeeded with warnings.
-  qpdf "@$scratch/portfolio.args" || [[ $? -eq 3 ]] || fail "qpdf could not build the portfolio"
+  build_portfolio "$scratch/files.txt" "$scratch/portfolio.pdf" "$scratch/portfolio.args" "the portfolio"
   sed "s|^|$scratch/src/|" "$scratch/files.txt" > "$scratch/inputs.txt"
-  # The convert command offers the merged file to the desktop's opener.
-  mkdir -p "$scratch/bin"
-  printf '#!/bin/sh\nexit 0\n' > "$scratch/bin/xdg-open"
-  chmod +x "$scratch/bin/xdg-open"
+  stub_opener
   touch "$stamp"
-}
-
-# Runs a command and appends "wall_s cpu_s" (CPU: user + system of the
-# command and its children) to RESULTS/NAME.
-measure() {  # results name command...
-  local results=$1 name=$2
-  shift 2
-  python3 - "$results/$name" "$@" <<'EOF'
-import resource, subprocess, sys, time
-start = time.perf_counter()
-subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL)
-wall = time.perf_counter() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-with open(sys.argv[1], "a") as out:
-    out.write("%.3f %.3f\n" % (wall, usage.ru_utime + usage.ru_stime))
-EOF
-}
-
-prepare() {
-  rm -rf "$scratch/out/$1" "$scratch/xdg"
-  mkdir -p "$scratch/out/$1" "$scratch/xdg/config" "$scratch/xdg/data"
-  sync
 }
 
 run_tessarin() {  # results name command
@@ -127,12 +73,7 @@ check_outputs() {
 }
 
 report() {
-  python3 - "$1" <<'EOF'
-import statistics, sys
-results = sys.argv[1]
-def median(name, column):
-    with open("%s/%s" % (results, name)) as f:
-        return statistics.median(float(line.split()[column]) for line in f if line.strip())
+  median_report "$1" <<'EOF'
 rows = [("tessarin", "`tessarin --no convert` (extract + merge + linearized save)"),
         ("tessarin-extract", "`tessarin --no extract` (the same portfolio, no merge)"),
         ("qpdf", "`qpdf --empty --pages`"),
@@ -156,24 +97,12 @@ EOF
 }
 
 main() {
-  check_tools
+  check_tools "Release RelWithDebInfo" python3 qpdf pdfunite pdftotext
   generate
-  local results=$scratch/results
-  rm -rf "$results" "$results-warmup"
-  mkdir -p "$results" "$results-warmup"
-  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "Warm-up round..."
-  round "$results-warmup"
-  local i
-  for ((i = 1; i <= runs; ++i)); do
-    echo "Timed round $i of $runs..."
-    round "$results"
-  done
-  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  run_rounds "$scratch/results"
   local status=0
   check_outputs || status=1
-  echo
-  report "$results" | tee "$scratch/results.md"
+  print_report "$scratch/results"
   return $status
 }
 

@@ -15,6 +15,9 @@ import sys
 import zipfile
 from xml.sax.saxutils import escape
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pdfwriter import write_portfolio_inputs  # noqa: E402
+
 SEED = 20240613
 KINDS = ("docx", "rtf", "odt", "xlsx")
 WORDS = ("the of and to in is that for it as was with be by on not this are or from at which have an they "
@@ -109,27 +112,6 @@ def xlsx(path, title, rng):
     ])
 
 
-def base_pdf():
-    content = b"BT /F1 24 Tf 72 720 Td (Office benchmark portfolio) Tj ET"
-    objects = [
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] /Contents 1 0 R "
-        b"/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-        b"<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
-        b"<< /Type /Catalog /Pages 3 0 R /Collection << /Type /Collection /View /D >> >>",
-    ]
-    out = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
-    out += b"trailer\n<< /Size %d /Root 4 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return bytes(out)
-
-
 def main():
     scratch = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 50
@@ -147,10 +129,8 @@ def main():
         else:
             {"docx": docx, "rtf": rtf, "odt": odt}[kind](path, title, paragraphs(rng, rng.randrange(4, 12)))
         names.append(name)
-    with open(os.path.join(scratch, "base.pdf"), "wb") as f:
-        f.write(base_pdf())
-    with open(os.path.join(scratch, "files.txt"), "w") as f:
-        f.write("".join(name + "\n" for name in names))
+    # Version 1.7 and no binary comment line, as this shell always had: the same input bytes.
+    write_portfolio_inputs(scratch, names, "Office benchmark portfolio", header=b"%PDF-1.7\n")
 
 
 if __name__ == "__main__":

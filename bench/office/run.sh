@@ -13,24 +13,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-tree=$(cd "$here/../.." && pwd)
-tessarin=${TESSARIN:-$tree/build-release/tessarin}
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-office}
-runs=${RUNS:-3}
 files=${FILES:-50}
-
-fail() { echo "run.sh: $*" >&2; exit 1; }
-
-check_tools() {
-  [[ -x $tessarin ]] || fail "no program at $tessarin; build it with
-  cmake -S $tree -B $tree/build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF &&
-  cmake --build $tree/build-release -j2 --target tessarin tessarin_module tessarin_resources
-or set TESSARIN."
-  local tool
-  for tool in python3 qpdf soffice; do
-    command -v "$tool" >/dev/null || fail "$tool is missing"
-  done
-}
+# soffice is chatty on its error output.
+quiet_errors=1
+source "$here/../lib.sh"
 
 generate() {
   local stamp=$scratch/generated-$files-v1
@@ -40,46 +27,15 @@ generate() {
   fi
   echo "Generating $files office files and their portfolio in $scratch..."
   rm -rf "$scratch"
-  mkdir -p "$scratch" "$scratch/bin"
+  mkdir -p "$scratch"
   python3 "$here/generate.py" "$scratch" "$files"
-  {
-    echo "$scratch/base.pdf"
-    while IFS= read -r name; do
-      printf -- '--add-attachment\n%s\n--key=%s\n--\n' "$scratch/src/$name" "$name"
-    done < "$scratch/files.txt"
-    echo "$scratch/portfolio.pdf"
-  } > "$scratch/portfolio.args"
-  qpdf "@$scratch/portfolio.args" || [[ $? -eq 3 ]] || fail "qpdf could not build the portfolio"
-  # The convert command offers the merged file to the desktop's opener.
-  printf '#!/bin/sh\nexit 0\n' > "$scratch/bin/xdg-open"
-  chmod +x "$scratch/bin/xdg-open"
+  build_portfolio "$scratch/files.txt" "$scratch/portfolio.pdf" "$scratch/portfolio.args" "the portfolio"
+  stub_opener
   touch "$stamp"
 }
 
-# Runs a command and appends "wall_s cpu_s" (CPU: user + system of the
-# command and its children) to RESULTS/NAME.
-measure() {  # results name command...
-  local results=$1 name=$2
-  shift 2
-  python3 - "$results/$name" "$@" <<'EOF'
-import resource, subprocess, sys, time
-start = time.perf_counter()
-subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-wall = time.perf_counter() - start
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-with open(sys.argv[1], "a") as out:
-    out.write("%.3f %.3f\n" % (wall, usage.ru_utime + usage.ru_stime))
-EOF
-}
-
-prepare() {
-  rm -rf "$scratch/out/$1" "$scratch/xdg" "$scratch/profile"
-  mkdir -p "$scratch/out/$1" "$scratch/xdg/config" "$scratch/xdg/data"
-  sync
-}
-
 run_tessarin() {
-  prepare tessarin
+  prepare tessarin "$scratch/profile"
   PATH=$scratch/bin:$PATH XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
     measure "$1" tessarin "$tessarin" --no convert -o "$scratch/out/tessarin" "$scratch/portfolio.pdf"
 }
@@ -87,7 +43,7 @@ run_tessarin() {
 # What a user would script: one call a file, sharing one throw-away profile
 # (made by the first call).
 run_soffice() {
-  prepare soffice
+  prepare soffice "$scratch/profile"
   measure "$1" soffice bash -c '
     while IFS= read -r name; do
       soffice "-env:UserInstallation=file://$1/profile" --headless --convert-to pdf --outdir "$1/out/soffice" \
@@ -110,12 +66,7 @@ check_outputs() {
 }
 
 report() {
-  python3 - "$1" <<'EOF'
-import statistics, sys
-results = sys.argv[1]
-def median(name, column):
-    with open("%s/%s" % (results, name)) as f:
-        return statistics.median(float(line.split()[column]) for line in f if line.strip())
+  median_report "$1" <<'EOF'
 print("| command | median wall s | CPU s |")
 print("|---|---:|---:|")
 print("| `tessarin --no convert` (convert in batches, merge, save) | %.2f | %.2f |" % (median("tessarin", 0), median("tessarin", 1)))
@@ -129,24 +80,12 @@ EOF
 }
 
 main() {
-  check_tools
+  check_tools "" python3 qpdf soffice
   generate
-  local results=$scratch/results
-  rm -rf "$results" "$results-warmup"
-  mkdir -p "$results" "$results-warmup"
-  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "Warm-up round..."
-  round "$results-warmup"
-  local i
-  for ((i = 1; i <= runs; ++i)); do
-    echo "Timed round $i of $runs..."
-    round "$results"
-  done
-  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  run_rounds "$scratch/results"
   local status=0
   check_outputs || status=1
-  echo
-  report "$results" | tee "$scratch/results.md"
+  print_report "$scratch/results"
   return $status
 }
 

@@ -16,44 +16,13 @@ import subprocess
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pdfwriter import PdfWriter, stream  # noqa: E402
+
 WORDS = ("the court held that party agreement notice witness exhibit counsel "
          "deposition record motion order judgment claim evidence testimony "
          "contract breach damages plaintiff defendant appeal review discovery "
          "privilege document letter memo schedule invoice payment account").split()
-
-
-class PdfWriter:
-    def __init__(self):
-        self.objects = []
-
-    def add(self, body):
-        self.objects.append(body)
-        return len(self.objects)
-
-    def reserve(self):
-        return self.add(b"")
-
-    def set(self, number, body):
-        self.objects[number - 1] = body
-
-    def write(self, path, root):
-        out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-        offsets = []
-        for number, body in enumerate(self.objects, 1):
-            offsets.append(len(out))
-            out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(self.objects) + 1)
-        for offset in offsets:
-            out += b"%010d 00000 n \n" % offset
-        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-            len(self.objects) + 1, root, xref)
-        with open(path, "wb") as f:
-            f.write(out)
-
-
-def stream(data, extra=b""):
-    return b"<< /Length %d %s>>\nstream\n" % (len(data), extra) + data + b"\nendstream"
 
 
 def pages_tree(pdf, page_numbers, pages):
