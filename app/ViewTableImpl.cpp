@@ -118,7 +118,11 @@ void ViewTableImpl::GoToPage(host::PDDoc doc, int page) {
   activePage_ = page;
 }
 
-void ViewTableImpl::ShowDoc(host::PDDoc, const std::string&) {}
+// No window shows documents in this host: the viewer owns doc from now on
+// and has nothing to keep it for.
+void ViewTableImpl::ShowDoc(host::PDDoc doc, const std::string&) {
+  if (doc && doc != activeDoc_) delete reinterpret_cast<PDDocData*>(doc);
+}
 
 std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return converters_.Enumerate(); }
 

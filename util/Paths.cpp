@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/FileOps.h"
+#include "util/ModuleLocale.h"
 #include "util/Unicode.h"
 
 namespace tessarin {
@@ -24,8 +25,8 @@ std::size_t ExtensionDot(std::string_view path) {
 // Printability follows the C library's Unicode tables, independent of the
 // process locale; without them only control characters count as unprintable.
 bool IsPrintable(char32_t cp) {
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-  if (unicode) return iswprint_l(static_cast<wint_t>(cp), unicode) != 0;
+  static const ModuleLocale unicode(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0)));
+  if (unicode.get()) return iswprint_l(static_cast<wint_t>(cp), unicode.get()) != 0;
   return cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
 }
 

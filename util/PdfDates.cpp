@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "util/ModuleLocale.h"
+
 namespace tessarin {
 namespace {
 
@@ -61,11 +63,11 @@ bool FieldsInRange(const PdfDateFields& f) {
 
 // The user's environment locale for date texts; null when it cannot be made.
 locale_t UserLocale() {
-  static const locale_t locale = [] {
+  static const ModuleLocale locale([] {
     if (locale_t made = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, "", locale_t(0))) return made;
     return newlocale(LC_TIME_MASK, "", locale_t(0));
-  }();
-  return locale;
+  }());
+  return locale.get();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "util/ModuleLocale.h"
 #include "util/Unicode.h"
 
 namespace tessarin {
@@ -15,13 +16,13 @@ namespace {
 // A private UTF-8 character-class locale, so the process locale (which the
 // host owns) stays as it is. Null when the system has none: ASCII rules then.
 locale_t Utf8Locale() {
-  static const locale_t locale = [] {
+  static const ModuleLocale locale([] {
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
       if (locale_t made = newlocale(LC_CTYPE_MASK, name, locale_t(0))) return made;
     }
     return locale_t(0);
-  }();
-  return locale;
+  }());
+  return locale.get();
 }
 
 bool IsAsciiAlnum(char32_t cp) {
