@@ -10,36 +10,14 @@
 #include "plugin/CDlgAddFiles.h"
 #include "plugin/CDlgProtectedMode.h"
 #include "plugin/CDlgShowErrors.h"
+#include "tests/support/FakeDialogSite.h"
 
 namespace tessarin {
 namespace {
 
+using FakeSite = testing::FakeDialogSite;
+
 namespace fs = std::filesystem;
-
-// Answers pickers with prepared choices and remembers what was asked.
-class FakeSite : public host::DialogSite {
- public:
-  void Message(const std::string& text) override { messages.push_back(text); }
-  bool AskYesNo(const std::string&) override { return false; }
-  std::vector<std::string> PickFiles(const std::string& filter, bool multiple) override {
-    filters.push_back(filter);
-    EXPECT_TRUE(multiple);
-    return files;
-  }
-  std::string PickFolder(const std::string& title) override {
-    folderTitles.push_back(title);
-    return folder;
-  }
-  std::string PickSaveFile(const std::string&, const std::string&) override { return {}; }
-  bool PickColour(std::uint32_t&) override { return false; }
-  int RunChild(host::Dialog&) override { return host::kIdCancel; }
-
-  std::vector<std::string> files;
-  std::string folder;
-  std::vector<std::string> filters;
-  std::vector<std::string> folderTitles;
-  std::vector<std::string> messages;
-};
 
 class AddFilesTest : public ::testing::Test {
  protected:

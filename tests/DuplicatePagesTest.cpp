@@ -14,6 +14,7 @@
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "host/Tables.h"
+#include "tests/support/FakeDialogSite.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 #include "util/Unicode.h"
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace tessarin {
 namespace {
+
+using FakeSite = testing::FakeDialogSite;
 
 using testing::ProgramResult;
 using testing::ReadFile;
@@ -192,31 +195,11 @@ TEST_F(DuplicatePageFinderTest, OnePageDocumentHasNoDuplicates) {
 
 // --- Dialogs -------------------------------------------------------------------
 
-class FakeSite : public host::DialogSite {
- public:
-  std::vector<std::string> messages;
-  std::vector<std::string> questions;
-  bool answer = true;
-  std::string savePath;
-
-  void Message(const std::string& text) override { messages.push_back(text); }
-  bool AskYesNo(const std::string& text) override {
-    questions.push_back(text);
-    return answer;
-  }
-  std::vector<std::string> PickFiles(const std::string&, bool) override { return {}; }
-  std::string PickFolder(const std::string&) override { return {}; }
-  std::string PickSaveFile(const std::string&, const std::string&) override { return savePath; }
-  bool PickColour(std::uint32_t&) override { return false; }
-  int RunChild(host::Dialog&) override { return host::kIdCancel; }
-};
-
 TEST(FindDuplicatePagesDialogTest, TextOptionsFollowTheTextRadio) {
   CDuplicatePagesOptions options;  // appearance
   CDlgFindDuplicatePages dialog(options);
   FakeSite site;
-  dialog.SetSite(&site);
-  dialog.OnInitDialog();
+  testing::OpenOn(dialog, site);
   using D = CDlgFindDuplicatePages;
   const int textOptions[] = {D::kIdMaxDiff, D::kIdIgnoreCase, D::kIdIgnoreLines, D::kIdIgnorePunctuation};
   EXPECT_TRUE(dialog.IsChecked(D::kIdCompareAppearance));
@@ -235,8 +218,7 @@ TEST(FindDuplicatePagesDialogTest, MaxDiffOutsideZeroToTwentyIsRefusedAndOptions
   CDuplicatePagesOptions options;
   CDlgFindDuplicatePages dialog(options);
   FakeSite site;
-  dialog.SetSite(&site);
-  dialog.OnInitDialog();
+  testing::OpenOn(dialog, site);
   dialog.Check(CDlgFindDuplicatePages::kIdCompareText, true);
   dialog.OnCommand(CDlgFindDuplicatePages::kIdCompareText);
   for (const char* value : {"21", "-1", "two"}) {
@@ -263,8 +245,7 @@ TEST(DeleteDuplicatePagesDialogTest, TreeListsEachPageOnceTickedAndDeletesWhatSt
       {0, 3, "1", "4", 0}, {1, 2, "2", "3", 2}, {0, 3, "1", "4", 0}};
   CDlgDeleteDuplicatePages dialog(entries);
   FakeSite site;
-  dialog.SetSite(&site);
-  dialog.OnInitDialog();
+  testing::OpenOn(dialog, site);
   const host::Control& tree = dialog.Item(CDlgDeleteDuplicatePages::kIdTree);
   EXPECT_EQ(tree.items, (std::vector<std::string>{"Page 4 (Duplicate of page 1)",
                                                   "Page 3, 2 character(s) difference (Near-duplicate of page 2)"}));
@@ -275,9 +256,9 @@ TEST(DeleteDuplicatePagesDialogTest, TreeListsEachPageOnceTickedAndDeletesWhatSt
   EXPECT_EQ(site.messages, (std::vector<std::string>{"No pages are marked for deletion."}));
 
   dialog.Item(CDlgDeleteDuplicatePages::kIdTree).itemChecked = {true, true};
-  site.answer = false;
+  site.yes = false;
   EXPECT_FALSE(dialog.OnOK());
-  site.answer = true;
+  site.yes = true;
   ASSERT_TRUE(dialog.OnOK());
   EXPECT_EQ(site.questions.back(), "Do you want to delete 2 page(s) from the current document?");
   EXPECT_EQ(dialog.PagesToDelete(), (std::vector<int>{2, 3}));
@@ -289,8 +270,7 @@ TEST(DeleteDuplicatePagesDialogTest, ReportListsEveryEntryAndAnUnwritablePlaceIs
   const std::string folder = testing::MakeTempFolder();
   CDlgDeleteDuplicatePages dialog({{0, 1, "i", "ii", 0}, {0, 2, "i", "iii", 3}});
   FakeSite site;
-  dialog.SetSite(&site);
-  dialog.OnInitDialog();
+  testing::OpenOn(dialog, site);
   site.savePath = folder + "/Pages";
   dialog.OnCommand(CDlgDeleteDuplicatePages::kIdSaveReport);
   const std::string report = ReadFile(folder + "/Pages.htm");

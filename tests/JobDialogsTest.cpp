@@ -19,63 +19,19 @@
 #include "engine/CDlgRenamingOptions.h"
 #include "records/CDlgSelectMetadataField.h"
 #include "records/CDlgSortAndFilter.h"
+#include "tests/support/FakeDialogSite.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/TestHost.h"
 
 namespace tessarin {
 namespace {
 
+using FakeSite = testing::FakeDialogSite;
+
 namespace fs = std::filesystem;
 using testing::BuildPdf;
 
-// Plays the user: answers pickers and questions with prepared choices, runs
-// child dialogs through a script and remembers what it was told.
-class FakeSite : public host::DialogSite {
- public:
-  void Message(const std::string& text) override { messages.push_back(text); }
-  bool AskYesNo(const std::string& text) override {
-    questions.push_back(text);
-    return yes;
-  }
-  std::vector<std::string> PickFiles(const std::string& filter, bool multiple) override {
-    filters.push_back(filter);
-    EXPECT_TRUE(multiple);
-    return files;
-  }
-  std::string PickFolder(const std::string& title) override {
-    folderTitles.push_back(title);
-    return folder;
-  }
-  std::string PickSaveFile(const std::string&, const std::string&) override { return {}; }
-  bool PickColour(std::uint32_t&) override { return false; }
-  // The child opens; the script edits it and answers whether to press OK.
-  int RunChild(host::Dialog& child) override {
-    children.push_back(child.Title());
-    child.SetSite(this);
-    child.OnInitDialog();
-    const bool pressOK = childScript && childScript(child);
-    const int result = pressOK && child.OnOK() ? host::kIdOK : host::kIdCancel;
-    if (result == host::kIdCancel) child.OnCancel();
-    child.SetSite(nullptr);
-    return result;
-  }
-
-  bool yes = false;
-  std::vector<std::string> files;
-  std::string folder;
-  std::function<bool(host::Dialog&)> childScript;
-  std::vector<std::string> messages;
-  std::vector<std::string> questions;
-  std::vector<std::string> filters;
-  std::vector<std::string> folderTitles;
-  std::vector<std::string> children;
-};
-
-// Opens dialog on site the way a renderer does.
-void Open(host::Dialog& dialog, FakeSite& site) {
-  dialog.SetSite(&site);
-  dialog.OnInitDialog();
-}
+void Open(host::Dialog& dialog, FakeSite& site) { testing::OpenOn(dialog, site); }
 
 // The user changes a check box.
 void Click(host::Dialog& dialog, int id, bool checked) {

@@ -11,57 +11,22 @@
 #include "records/CDlgSortAndFilter.h"
 #include "records/CDlgSortingOptions.h"
 #include "records/CDlgSpecifyRecordRange.h"
+#include "tests/support/FakeDialogSite.h"
+#include "tests/support/Fixtures.h"
 
 namespace tessarin {
 namespace {
 
-// Records messages; runs a child dialog through a script that fills its
-// controls and answers OK or Cancel, as a user would.
-class FakeSite : public host::DialogSite {
- public:
-  std::vector<std::string> messages;
-  std::vector<std::string> childTitles;
-  std::function<int(host::Dialog&)> script;
+using testing::LocalTime;
 
-  void Message(const std::string& text) override { messages.push_back(text); }
-  bool AskYesNo(const std::string&) override { return false; }
-  std::vector<std::string> PickFiles(const std::string&, bool) override { return {}; }
-  std::string PickFolder(const std::string&) override { return {}; }
-  std::string PickSaveFile(const std::string&, const std::string&) override { return {}; }
-  bool PickColour(std::uint32_t&) override { return false; }
-  int RunChild(host::Dialog& child) override {
-    childTitles.push_back(child.Title());
-    child.SetSite(this);
-    child.OnInitDialog();
-    int result = script ? script(child) : host::kIdCancel;
-    if (result == host::kIdOK && !child.OnOK()) result = host::kIdCancel;
-    if (result != host::kIdOK) child.OnCancel();
-    child.SetSite(nullptr);
-    return result;
-  }
-};
+using FakeSite = testing::FakeDialogSite;
 
 // Opens a dialog on a fake site, as a renderer would.
 class DialogTest : public ::testing::Test {
  protected:
-  void Open(host::Dialog& dialog) {
-    dialog.SetSite(&site_);
-    dialog.OnInitDialog();
-  }
+  void Open(host::Dialog& dialog) { testing::OpenOn(dialog, site_); }
   FakeSite site_;
 };
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
 
 using RecordFilterDialogTest = DialogTest;
 
@@ -336,11 +301,11 @@ TEST_F(SortAndFilterTest, SearchSelectsThroughItsDialogAndReportsTheCount) {
   CDlgSortAndFilter dialog(records_, state_);
   Open(dialog);
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuUnselectAll);
-  site_.script = [](host::Dialog& child) {
+  site_.childScript = [](host::Dialog& child) {
     EXPECT_EQ(child.Item(CDlgRecordFilter::kIdField).items[2], "Description");
     child.SetText(CDlgRecordFilter::kIdText, "dog");
     child.Select(CDlgRecordFilter::kIdField, 2);
-    return host::kIdOK;
+    return true;
   };
   dialog.OnCommand(CDlgSortAndFilter::kIdSearch);
   EXPECT_EQ(site_.messages, std::vector<std::string>{"2 record(s) have been selected."});
@@ -348,12 +313,12 @@ TEST_F(SortAndFilterTest, SearchSelectsThroughItsDialogAndReportsTheCount) {
   EXPECT_EQ(state_.search.text, "dog");
 
   site_.messages.clear();
-  site_.script = [](host::Dialog& child) {
+  site_.childScript = [](host::Dialog& child) {
     EXPECT_EQ(child.Text(CDlgRecordFilter::kIdText), "dog");  // remembered
     child.Check(CDlgRecordFilter::kIdUnselect, true);
     child.OnCommand(CDlgRecordFilter::kIdUnselect);
     child.SetText(CDlgRecordFilter::kIdText, "cat and");
-    return host::kIdOK;
+    return true;
   };
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuSearch);
   EXPECT_EQ(site_.messages, std::vector<std::string>{"1 record(s) have been unselected."});
@@ -367,9 +332,9 @@ TEST_F(SortAndFilterTest, DateRangeOffersTheDateColumns) {
   Open(dialog);
   EXPECT_TRUE(dialog.Item(CDlgSortAndFilter::kIdMenuByDate).opensDialog);
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuUnselectAll);
-  site_.script = [](host::Dialog& child) {
+  site_.childScript = [](host::Dialog& child) {
     EXPECT_EQ(child.Item(CDlgSelectDateRange::kIdField).items, std::vector<std::string>{"Sent"});
-    return host::kIdOK;
+    return true;
   };
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuByDate);
   EXPECT_EQ(site_.messages, std::vector<std::string>{"1 record(s) have been selected."});
@@ -383,23 +348,23 @@ TEST_F(SortAndFilterTest, DateRangeWithoutDateColumnsOnlyTellsSo) {
   EXPECT_FALSE(dialog.Item(CDlgSortAndFilter::kIdMenuByDate).opensDialog);
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuByDate);
   EXPECT_EQ(site_.messages, std::vector<std::string>{"There are no date fields in the current portfolio."});
-  EXPECT_TRUE(site_.childTitles.empty());
+  EXPECT_TRUE(site_.children.empty());
 }
 
 TEST_F(SortAndFilterTest, RecordNumbersSelectAndUnselectShownRows) {
   CDlgSortAndFilter dialog(records_, state_);
   Open(dialog);
-  site_.script = [](host::Dialog& child) {
+  site_.childScript = [](host::Dialog& child) {
     child.SetText(CDlgSpecifyRecordRange::kIdStart, "3");
     child.SetText(CDlgSpecifyRecordRange::kIdEnd, "2");
-    return host::kIdOK;
+    return true;
   };
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuUnselectRange);
   EXPECT_EQ(dialog.Grid().SelectedObjectNumbers(), std::vector<std::int64_t>{1});
 
-  site_.script = [](host::Dialog& child) {
+  site_.childScript = [](host::Dialog& child) {
     child.SetText(CDlgSpecifyRecordRange::kIdEnd, "4");
-    return host::kIdOK;
+    return true;
   };
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuSelectRange);
   EXPECT_EQ(site_.messages.back(),
@@ -410,9 +375,9 @@ TEST_F(SortAndFilterTest, RecordNumbersSelectAndUnselectShownRows) {
 TEST_F(SortAndFilterTest, SortingOptionsDecideTheNextTextSort) {
   CDlgSortAndFilter dialog(records_, state_);
   Open(dialog);
-  site_.script = [](host::Dialog& child) {
+  site_.childScript = [](host::Dialog& child) {
     child.Check(CDlgSortingOptions::kIdNaturalOrder, false);
-    return host::kIdOK;
+    return true;
   };
   dialog.OnCommand(CDlgSortAndFilter::kIdMenuSortingOptions);
   EXPECT_FALSE(state_.naturalOrder);

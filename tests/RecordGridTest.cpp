@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "records/CRecordGrid.h"
+#include "tests/support/Fixtures.h"
 
 namespace tessarin {
 namespace {
+
+using testing::LocalTime;
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
@@ -41,18 +44,6 @@ std::size_t ColumnNamed(const CRecordGrid& grid, const std::string& header) {
     if (grid.Column(column).header == header) return column;
   ADD_FAILURE() << "no column " << header;
   return 0;
-}
-
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
 }
 
 TEST(RecordGridTest, ColumnsFollowTheFirstRecordAndLaterFieldsGoToTheRightEnd) {

@@ -1,7 +1,8 @@
-// Input files made by hand for tests, independent of the code under test.
+// Inputs made by hand for tests, independent of the code under test.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,8 @@ void MakeDocx(const std::string& path, const std::string& text);
 // "<tag> chapter <i+1>" per page pointing at it, and on page i a link
 // annotation at (50 50 150 80) pointing at page (i+1) mod pages.
 std::string MakeLinkedPdf(const std::string& tag, int pages);
+
+// The moment of that local wall-clock time, daylight saving as the zone has it.
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
 
 }  // namespace tessarin::testing
