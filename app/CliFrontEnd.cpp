@@ -14,9 +14,14 @@ namespace tessarin::app {
 namespace {
 
 std::atomic<int> gInterrupts{0};
+std::atomic<int> gSignal{0};
 
-void OnInterrupt(int) {
-  if (gInterrupts.fetch_add(1) >= 1) _exit(130);
+// The first signal cancels as a Cancel press would, so the job stops between
+// files and writes what it has done; a second one ends the program at once.
+void OnInterrupt(int signal) {
+  int none = 0;
+  gSignal.compare_exchange_strong(none, signal);
+  if (gInterrupts.fetch_add(1) >= 1) _exit(128 + signal);
 }
 
 bool IsInputControl(const host::Control& control) {
@@ -159,7 +164,10 @@ void CliFrontEnd::InstallInterruptHandler() {
   action.sa_handler = &OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
+
+int CliFrontEnd::InterruptSignal() { return gSignal.load(); }
 
 void CliFrontEnd::Alert(const std::string& message) {
   ProgressEnd();
@@ -606,7 +614,10 @@ void CliFrontEnd::ProgressEnd() {
 
 bool CliFrontEnd::CancelRequested() { return gInterrupts.load() > 0; }
 
-void CliFrontEnd::ClearCancel() { gInterrupts.store(0); }
+void CliFrontEnd::ClearCancel() {
+  gInterrupts.store(0);
+  gSignal.store(0);
+}
 
 std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const std::string& format) {
   std::string out;

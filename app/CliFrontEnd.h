@@ -76,7 +76,10 @@ class CliFrontEnd : public FrontEnd {
 
   // Installs the Ctrl-C handler: the first press requests a cancel, the
   // second ends the program.
+  // SIGINT and SIGTERM become the host's cancel.
   static void InstallInterruptHandler();
+  // The first of those signals received, or 0.
+  static int InterruptSignal();
 
  private:
   class Site;

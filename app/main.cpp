@@ -48,7 +48,13 @@ void PrintUsage(std::ostream& out, bool full) {
          "\nCommand options: -o OUTPUT, the options of the command's dialogs, and --script=FILE\n"
          "for the processing script of the conversion commands.\n"
          "\n'tessarin COMMAND --help' lists the options of a command's dialogs.\n"
-         "Exit status: 0 success, 1 the command failed, 2 usage error or refused dialog.\n";
+         "\nExit status:\n"
+         "  0    every input done\n"
+         "  1    the command failed, or no input could be done\n"
+         "  2    usage error, or a dialog refused its input\n"
+         "  3    finished, but some inputs or items failed (the report says which)\n"
+         "  130  interrupted (SIGINT), 143 terminated (SIGTERM): the job stopped between files\n"
+         "       and wrote its report for what was done\n";
 }
 
 std::string ModulePath(const char* argv0) {
@@ -128,6 +134,7 @@ bool ExpandScriptOption(CliRequest& request, std::string& error) {
 int Finish(Host& host, CliFrontEnd& frontEnd, bool listing) {
   auto status = host.TakeCommandStatus();
   host.UnloadPlugIn();
+  if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
   if (listing) return frontEnd.Listed() ? 0 : kExitFailed;
   if (frontEnd.Refused()) return kExitUsage;
   return static_cast<int>(status);
@@ -260,6 +267,7 @@ int main(int argc, char** argv) {
   if (onViewerDocument) {
     const int status = tessarin::app::RunDuplicatePages(host, frontEnd, request, menuItem, std::cerr);
     host.UnloadPlugIn();
+    if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
     return status;
   }
   frontEnd.SetRequest(request);

@@ -35,7 +35,8 @@ struct ConverterInfo {
 };
 
 // Outcome of a command, as the host reports it when the command returns.
-enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2 };
+// Partial: the command went to its end but some inputs or items failed.
+enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2, Partial = 3 };
 
 class ViewTable : public HostTable {
  public:

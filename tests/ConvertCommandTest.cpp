@@ -49,15 +49,16 @@ void MakeZip(const std::string& path, const std::vector<std::string>& files) {
 int PageCount(const std::string& pdf) { return std::atoi(CommandOutput("qpdf --show-npages '" + pdf + "'").c_str()); }
 
 // Runs "tessarin convert" with stub pages on; the merged file, checked by
-// qpdf, or empty after a failure reported to the test.
-std::string ConvertWithStubs(const std::string& portfolio, const std::string& out) {
+// qpdf, or empty after a failure reported to the test. A case with files
+// that become stub pages finishes with exit status 3.
+std::string ConvertWithStubs(const std::string& portfolio, const std::string& out, int expectedExit = 3) {
   const std::string home = fs::path(out).parent_path().string();
   ProgramResult result = RunTessarin(
       {"--no", "convert", "-o", out, "--insert-stub-pages-in-place-of-attachments-that-did-not-convert", portfolio},
       {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"}, {"TESSARIN_OPENER", "true"}});
-  EXPECT_EQ(result.exitCode, 0) << result.err << result.out;
+  EXPECT_EQ(result.exitCode, expectedExit) << result.err << result.out;
   const std::string merged = out + "/Converted To PDF.pdf";
-  if (result.exitCode != 0 || !fs::exists(merged)) return "";
+  if (result.exitCode != expectedExit || !fs::exists(merged)) return "";
   EXPECT_TRUE(Contains(CommandOutput("qpdf --check '" + merged + "' 2>&1"), "No syntax or stream encoding errors"));
   return merged;
 }
@@ -244,7 +245,7 @@ TEST(ConvertCommandTest, MoreInputsThanTheOpenFileSoftLimit) {
   low.rlim_cur = 48;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   const std::string out = testing::MakeTempFolder() + "/out";
-  const std::string merged = ConvertWithStubs(root + "/Case.pdf", out);
+  const std::string merged = ConvertWithStubs(root + "/Case.pdf", out, 0);
   setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_FALSE(merged.empty());
   EXPECT_EQ(PageCount(merged), inputs);

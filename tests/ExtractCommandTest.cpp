@@ -187,7 +187,7 @@ TEST_F(ExtractCommandTest, SeparateInputsGetFoldersOfTheirOwn) {
 TEST_F(ExtractCommandTest, BadInputsAreReportedAndTheJobGoesOn) {
   WriteFile(home_ + "/junk.pdf", "not a pdf at all");
   ProgramResult result = Extract({home_ + "/junk.pdf", root_ + "/A.pdf", home_ + "/missing.pdf"});
-  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(result.exitCode, 3) << "some inputs failed" << result.err;
   const std::string report = Report();
   std::size_t errors = 0;
   for (std::size_t at = report.find("Error occured while trying to process this PDF document."); at != std::string::npos;
@@ -212,7 +212,8 @@ TEST_F(ExtractCommandTest, DamagedAndEncryptedFilesAreReportedNeverFatal) {
     for (const auto& entry : fs::directory_iterator(corpus)) inputs.push_back(entry.path().string());
     SetUp();
     ProgramResult result = Extract(inputs);
-    ASSERT_EQ(result.exitCode, 0) << category << result.err;
+    // Some open (repaired, or an empty user password), some cannot.
+    ASSERT_EQ(result.exitCode, 3) << category << result.err;
     const std::string report = Report();
     std::size_t sections = 0;
     for (std::size_t at = report.find("Input PDF Package / File:"); at != std::string::npos;
