@@ -639,9 +639,15 @@ void CExtractionJob::AfterAllInputs() {
     report_.Write("</ol>\n");
   }
   if (settings_.MergeOutput) MergeAll();
-  if (settings_.ExportConcordance)
-    TiffTextExport(settings_, outputFolder_)
-        .ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_);
+  if (settings_.ExportConcordance) {
+    TiffTextExport exporter(settings_, outputFolder_);
+    if (!exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_)) {
+      result_ = false;
+      report_.Write("<h3>The load files and the conversion report of the TIFF and text export cannot be "
+                    "written.</h3>\n");
+    }
+    failedItems_ += exporter.FailedFiles();
+  }
   if (settings_.CreateLoadFile && !loadFilePath_.empty()) WriteLoadFile();
 }
 
