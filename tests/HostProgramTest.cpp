@@ -87,6 +87,7 @@ TEST(HostProgramTest, HelpVersionAndAbout) {
   ProgramResult about = RunTessarin({"about"}, home.Env());
   EXPECT_EQ(about.exitCode, 0) << about.err;
   EXPECT_NE(about.out.find("Version 2.9, Build date: "), std::string::npos) << about.out;
+  EXPECT_NE(about.out.find("Host: tessarin " TESSARIN_VERSION), std::string::npos) << "the host that really runs";
   EXPECT_EQ(RunTessarin({"run", "ZLQN:AboutTessarin"}, home.Env()).out, about.out);
 }
 
