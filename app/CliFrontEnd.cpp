@@ -42,9 +42,10 @@ bool IsInputControl(const host::Control& control) {
   }
 }
 
-// The option name of a control, or empty when the control takes none.
-// Buttons other than OK and Cancel are pressed by naming them.
-std::string OptionNameOf(const host::Control& control) {
+// The name derived from a control's caption, or empty when the control
+// takes no option. Buttons other than OK and Cancel are pressed by naming
+// them.
+std::string DerivedOptionName(const host::Control& control) {
   switch (control.kind) {
     case host::ControlKind::CheckBox:
       return OptionName(control.text);
@@ -60,6 +61,31 @@ std::string OptionNameOf(const host::Control& control) {
     default:
       return {};
   }
+}
+
+// The names a control answers to: its stable name first, then the derived
+// one when it differs; none when the control takes no option.
+std::vector<std::string> OptionNamesOf(const host::Control& control) {
+  const std::string derived = DerivedOptionName(control);
+  if (derived.empty()) return {};
+  if (control.option.empty() || control.option == derived) return {derived};
+  return {control.option, derived};
+}
+
+// Edits (insertions, deletions, substitutions) that turn a into b.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 std::string Lower(std::string text) {
@@ -235,7 +261,9 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   if (applied && topLevel && !refused_) {
     for (const CliOption& option : request_.options)
       if (!option.used && !option.deferred) {
-        Refuse("Unknown option --" + option.name + " (see --help).");
+        const std::string nearest = NearestOption(option.name);
+        Refuse("Unknown option --" + option.name +
+               (nearest.empty() ? std::string(" (see --help).") : "; did you mean --" + nearest + "?"));
         applied = false;
         break;
       }
@@ -327,15 +355,16 @@ bool CliFrontEnd::ApplyInputs(host::Dialog& dialog, Site& site) {
 // boxes; nullptr when none.
 host::Control* CliFrontEnd::ControlFor(host::Dialog& dialog, CliOption& option, CliOption& effective) {
   for (host::Control& control : dialog.Controls()) {
-    const std::string name = OptionNameOf(control);
-    if (name.empty()) continue;
-    effective = option;
-    if (option.name == name) return &control;
-    if (control.kind == host::ControlKind::CheckBox && !option.hasValue && option.name == "no-" + name) {
-      effective.name = name;
-      effective.value = "no";
-      effective.hasValue = true;
-      return &control;
+    for (const std::string& name : OptionNamesOf(control)) {
+      knownOptions_.insert(name);
+      effective = option;
+      if (option.name == name) return &control;
+      if (control.kind == host::ControlKind::CheckBox && !option.hasValue && option.name == "no-" + name) {
+        effective.name = name;
+        effective.value = "no";
+        effective.hasValue = true;
+        return &control;
+      }
     }
   }
   return nullptr;
@@ -490,6 +519,21 @@ bool CliFrontEnd::HasPendingOptions() const {
   return std::any_of(request_.options.begin(), request_.options.end(), [](const CliOption& o) { return !o.used; });
 }
 
+// The option name of this command closest to a misspelt one, or empty when
+// none is close enough to be meant.
+std::string CliFrontEnd::NearestOption(const std::string& name) const {
+  std::string nearest;
+  std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
+  for (const std::string& known : knownOptions_) {
+    const std::size_t distance = EditDistance(name, known);
+    if (distance < best) {
+      best = distance;
+      nearest = known;
+    }
+  }
+  return nearest;
+}
+
 void CliFrontEnd::Refuse(const std::string& message) {
   if (!refused_) err_ << message << "\n";
   refused_ = true;
@@ -503,9 +547,9 @@ void CliFrontEnd::Describe(host::Dialog& dialog, int depth) {
   const std::string indent(2 * depth, ' ');
   out_ << indent << dialog.Title() << ":\n";
   for (const host::Control& control : dialog.Controls()) {
-    const std::string name = OptionNameOf(control);
-    if (name.empty() || !control.visible) continue;
-    std::string line = indent + "  --" + name;
+    const std::vector<std::string> names = OptionNamesOf(control);
+    if (names.empty() || !control.visible) continue;
+    std::string line = indent + "  --" + names.front();
     switch (control.kind) {
       case host::ControlKind::CheckBox:
         line += std::string("[=yes|no]  (") + (control.checked ? "yes" : "no") + ")";
@@ -524,6 +568,7 @@ void CliFrontEnd::Describe(host::Dialog& dialog, int depth) {
         line += "=TEXT";
         if (!control.text.empty()) line += "  (" + control.text + ")";
     }
+    if (names.size() > 1) line += "  [also --" + names[1] + "]";
     out_ << line << "\n";
   }
   for (const host::Control& control : dialog.Controls())

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,7 @@ class CliFrontEnd : public FrontEnd {
   bool HasPendingOptions() const;
   std::size_t PendingOptionCount() const;
   void Refuse(const std::string& message);
+  std::string NearestOption(const std::string& name) const;
   void DrawBar(const std::string& text, int value, int duration);
 
   std::ostream& out_;
@@ -111,6 +113,8 @@ class CliFrontEnd : public FrontEnd {
   bool showProgress_;
   bool barShown_ = false;
   bool refused_ = false;
+  // Every option name of the dialogs this command showed.
+  std::set<std::string> knownOptions_;
   int depth_ = 0;
   CliRequest request_;
   bool inputsUsed_ = false;

@@ -119,9 +119,9 @@ bool ExpandScriptOption(CliRequest& request, std::string& error) {
     std::ostringstream code;
     code << in.rdbuf();
     tessarin::app::CliOption run;
-    run.name = "run-acrobat-javascript-code-below-on-every-top-level-pdf-document-contained-in-the-portfolio";
+    run.name = "run-script";
     tessarin::app::CliOption text;
-    text.name = "javascript-code";
+    text.name = "script-code";
     text.value = code.str();
     text.hasValue = true;
     *it = run;
