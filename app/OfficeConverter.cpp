@@ -29,7 +29,8 @@ namespace {
 // Linked content stays outside: Writer loads nothing a document links to
 // (no location is trusted), and the content providers of http, https, WebDAV
 // and FTP are removed, so no image, template or other link reaches a server.
-// The provider names are those of LibreOffice 7.4's own configuration.
+// The provider names are those of LibreOffice 7.4's own configuration: 3, 4,
+// 4a, 12, 12a and 12b are WebDAV (http, https and the webdav schemes), 6 FTP.
 std::string ProfileSettings() {
   const std::string common = "/org.openoffice.Office.Common/Security/Scripting";
   const std::string providers =
