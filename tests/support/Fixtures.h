@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessarin::testing {
@@ -14,6 +15,11 @@ std::string BuildPdf(const std::vector<std::string>& objects);
 
 // A gray RGB PNG recorded at 72 dpi.
 std::string MakePng(std::uint32_t width, std::uint32_t height);
+
+// A ZIP archive of the given parts (name, content) in that order; a part
+// named "mimetype" is stored uncompressed, as OpenDocument wants it. Fails
+// the running test when it cannot write.
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts);
 
 // A minimal word-processing document holding one paragraph of text (UTF-8,
 // XML-escaped by the caller). Fails the running test when it cannot write.
