@@ -205,7 +205,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (command == "list") {
-    if (request.describe || request.inputs.size() != 1 || request.hasOutput) {
+    if (request.hasOutput) {
+      std::cerr << "list writes nothing: it takes no -o.\n";
+      return kExitUsage;
+    }
+    if (request.describe || request.inputs.size() != 1) {
       (request.describe ? std::cout : std::cerr)
           << "Usage: tessarin list [--format=text|csv|json] [record options] PORTFOLIO\n"
              "Prints the files of a portfolio as the record grid shows them: record number, mark, file name,\n"

@@ -235,6 +235,12 @@ TEST_F(ExtractCommandTest, ListShowsTheRecordGrid) {
   EXPECT_TRUE(Contains(csv.out, "\n1,☑,ledger.csv,Ledger,No,,Ledger,ledger,")) << csv.out;
   ProgramResult missing = RunTessarin({"list", root_ + "/nothing.pdf"}, {{"XDG_CONFIG_HOME", home_}});
   EXPECT_EQ(missing.exitCode, 1);
+  // An option no dialog of the listing takes is refused before anything is printed.
+  ProgramResult unknown =
+      RunTessarin({"list", "--output-folder=/tmp", root_ + "/Case.pdf"}, {{"XDG_CONFIG_HOME", home_}});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err, "Unknown option --output-folder (see --help).\n");
 }
 
 TEST_F(ExtractCommandTest, ListAndExtractAgreeOnTrueSizesWhereTheDeclaredOnesAreWrong) {
