@@ -25,6 +25,8 @@ bool HasEmbeddedFiles(Host& host, host::PDDoc doc) {
 }  // namespace
 
 std::string ListingRefusal(Host& host, const std::string& path) {
+  std::error_code unknown;
+  if (std::filesystem::is_directory(path, unknown)) return path + " is a folder, not a PDF portfolio.";
   std::string refusal;
   host::HostPath hostPath = host.Support().PathFromText("Cstring", path);
   host::PDDoc doc = nullptr;

@@ -14,8 +14,9 @@
 
 namespace tessarin::app {
 
-// Why the PDF at path cannot be listed: it cannot be opened (the host's
-// reason) or has no embedded files. Empty when it is a readable portfolio.
+// Why the PDF at path cannot be listed: it is a folder, cannot be opened
+// (the host's reason) or has no embedded files. Empty when it is a readable
+// portfolio.
 std::string ListingRefusal(Host& host, const std::string& path);
 
 // Prints the records of the request's one input through the menu item's

@@ -288,6 +288,7 @@ TEST_F(ExtractCommandTest, ListReadsOnlyAndRefusesWhatIsNoReadablePortfolio) {
   std::vector<Case> cases = {
       {home_ + "/plain.pdf", 1, home_ + "/plain.pdf" + notPortfolio},
       {home_ + "/missing.pdf", 1, "Cannot read " + home_ + "/missing.pdf: The file does not exist."},
+      {out_, 1, out_ + " is a folder, not a PDF portfolio."},
       {root_ + "/Case.pdf", 0, ""},
   };
   const std::string corpus = fs::path(TESSARIN_CORPUS).lexically_normal().string();
