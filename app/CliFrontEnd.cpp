@@ -224,7 +224,23 @@ int CliFrontEnd::RunModal(host::Dialog& dialog) {
     Describe(dialog, 0);
     return host::kIdCancel;
   }
+  if (request_.listRecords && depth_ == 0) return List(dialog);
   return Run(dialog, true);
+}
+
+// A listing only reads: the command's dialog takes the input, whose records
+// its own dialog prints (see Run), and is cancelled whatever happened, so
+// that nothing the command does on OK can follow. There is no path to OK.
+int CliFrontEnd::List(host::Dialog& dialog) {
+  Site site(*this, dialog);
+  dialog.SetSite(&site);
+  ++depth_;
+  dialog.OnInitDialog();
+  ApplyInputs(dialog, site);
+  dialog.OnCancel();
+  --depth_;
+  dialog.SetSite(nullptr);
+  return host::kIdCancel;
 }
 
 // Whether a pending option names one of the dialog's controls (its
@@ -254,20 +270,13 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   bool applied = !listed_ && ApplyInputs(dialog, site) && ApplyOptions(dialog);
   if (applied && HasPendingOptions()) OpenOptionDialogs(dialog);
   if (applied && HasPendingOptions() && !refused_) OpenItemDialogs(dialog);
-  if (applied && request_.listRecords && !listed_ && PrintRecords(dialog)) listed_ = true;
+  // The list of records is the last dialog a listing shows: an option none
+  // took is unknown, and nothing is printed.
+  if (applied && request_.listRecords && !listed_ && !RefuseUnknownOptions() && PrintRecords(dialog)) listed_ = true;
   if (listed_) applied = false;
   // An option dialog that none of the options reached is left as it was.
   if (applied && !topLevel && PendingOptionCount() == pendingBefore) applied = false;
-  if (applied && topLevel && !refused_) {
-    for (const CliOption& option : request_.options)
-      if (!option.used && !option.deferred) {
-        const std::string nearest = NearestOption(option.name);
-        Refuse("Unknown option --" + option.name +
-               (nearest.empty() ? std::string(" (see --help).") : "; did you mean --" + nearest + "?"));
-        applied = false;
-        break;
-      }
-  }
+  if (applied && topLevel && !refused_ && RefuseUnknownOptions()) applied = false;
   if (applied && !refused_ && topLevel && !request_.inputs.empty() && !inputsUsed_) {
     Refuse("This command takes no input files.");
     applied = false;
@@ -532,6 +541,17 @@ std::string CliFrontEnd::NearestOption(const std::string& name) const {
     }
   }
   return nearest;
+}
+
+bool CliFrontEnd::RefuseUnknownOptions() {
+  for (const CliOption& option : request_.options)
+    if (!option.used && !option.deferred) {
+      const std::string nearest = NearestOption(option.name);
+      Refuse("Unknown option --" + option.name +
+             (nearest.empty() ? std::string(" (see --help).") : "; did you mean --" + nearest + "?"));
+      return true;
+    }
+  return false;
 }
 
 void CliFrontEnd::Refuse(const std::string& message) {

@@ -34,7 +34,8 @@ struct CliRequest {
   bool outputIsFile = false;
   // List the dialogs' options instead of running them.
   bool describe = false;
-  // Print the first list of records shown, then cancel the command.
+  // Print the first list of records shown; the command's own dialog is
+  // then cancelled, never confirmed.
   bool listRecords = false;
   std::string listFormat = "text";  // text, csv or json
   // Tree items whose text begins with one of these are unticked before the
@@ -87,6 +88,7 @@ class CliFrontEnd : public FrontEnd {
   friend class Site;
 
   int Run(host::Dialog& dialog, bool topLevel);
+  int List(host::Dialog& dialog);
   bool ApplyInputs(host::Dialog& dialog, Site& site);
   void ApplyOutput(host::Dialog& dialog);
   bool ApplyOptions(host::Dialog& dialog);
@@ -102,6 +104,8 @@ class CliFrontEnd : public FrontEnd {
   void PrintTrees(const host::Dialog& dialog);
   bool HasPendingOptions() const;
   std::size_t PendingOptionCount() const;
+  // Refuses the first option no dialog took (true), if there is one.
+  bool RefuseUnknownOptions();
   void Refuse(const std::string& message);
   std::string NearestOption(const std::string& name) const;
   void DrawBar(const std::string& text, int value, int duration);

@@ -16,6 +16,7 @@
 #include "app/Commands.h"
 #include "app/DuplicatePagesCli.h"
 #include "app/Host.h"
+#include "app/ListRecordsCli.h"
 
 namespace {
 
@@ -211,15 +212,20 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (command == "list") {
+    if (request.hasOutput) {
+      std::cerr << "list writes nothing: it takes no -o.\n";
+      return kExitUsage;
+    }
     if (request.describe || request.inputs.size() != 1) {
       (request.describe ? std::cout : std::cerr)
           << "Usage: tessarin list [--format=text|csv|json] [record options] PORTFOLIO\n"
              "Prints the files of a portfolio as the record grid shows them: record number, mark, file name,\n"
              "description, duplicate mark, metadata columns, size and MD5. Record options sort and select the\n"
-             "records as 'tessarin extract' would (see 'tessarin extract --help').\n";
+             "records as 'tessarin extract' would (see 'tessarin extract --help'). Nothing is written.\n"
+             "A size the portfolio declares wrongly or not at all is shown measured, with a note.\n"
+             "Exit status: 0 listed, 1 not a readable PDF portfolio, 2 usage error.\n";
       return request.describe ? 0 : kExitUsage;
     }
-    request.listRecords = true;
     for (auto it = request.options.begin(); it != request.options.end(); ++it)
       if (it->name == "format") {
         request.listFormat = it->value;
@@ -230,8 +236,6 @@ int main(int argc, char** argv) {
       std::cerr << "--format takes text, csv or json.\n";
       return kExitUsage;
     }
-    request.output = "/";
-    request.hasOutput = false;
   }
   if (request.describe && cliCommand) {
     std::cout << "Usage: tessarin " << cliCommand->command << " " << cliCommand->synopsis << "\n"
@@ -268,6 +272,11 @@ int main(int argc, char** argv) {
     const int status = tessarin::app::RunDuplicatePages(host, frontEnd, request, menuItem, std::cerr);
     host.UnloadPlugIn();
     if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
+    return status;
+  }
+  if (command == "list") {
+    const int status = tessarin::app::RunListRecords(host, frontEnd, request, menuItem, std::cerr);
+    host.UnloadPlugIn();
     return status;
   }
   frontEnd.SetRequest(request);

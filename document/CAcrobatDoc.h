@@ -269,8 +269,8 @@ class CAcrobatDoc {
   // opened or created; false otherwise or when there is no schema.
   bool ReadSchema(std::map<std::string, CSchemaField>& schema) const;
   // One record per "EmbeddedFiles" entry in tree order; with checksums it
-  // reads and hashes every stream. False on a host error, keeping what was
-  // read.
+  // reads every stream once for its checksum and true size. False on a host
+  // error, keeping what was read.
   bool ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
   int CountEmbeddedFiles() const;
   // Embedded files, then file-attachment annotations page by page, with the
@@ -278,7 +278,8 @@ class CAcrobatDoc {
   // Without checksums the listing reads no file's content: each would
   // otherwise be decoded once to list it.
   bool ListAllAttachments(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
-  // Computes the checksums a listing without them left empty.
+  // Reads the content a listing without checksums left unread, once per
+  // record: its checksum and its true size, which replaces the declared one.
   bool FillChecksums(std::vector<CEmbeddedFileInfo>& list) const;
   // Extracts every attachment into folder, recursing into extracted PDFs.
   // Names come from the document but never leave folder.

@@ -132,26 +132,57 @@ void ReadCollectionItem(const host::CosObj& item, CEmbeddedFileInfo& record) {
   }
 }
 
-void ReadStreamDates(const host::CosObj& stream, CEmbeddedFileInfo& record) {
+// The dates and the declared size of the stream's "Params", as they stand.
+void ReadStreamParams(const host::CosObj& stream, CEmbeddedFileInfo& record) {
   const host::CosObj params = Get(stream, "Params");
   const host::CosObj creation = Get(params, "CreationDate");
   const host::CosObj modification = Get(params, "ModDate");
+  const host::CosObj size = Get(params, "Size");
   if (Is(creation, host::CosType::String)) record.creationDate = Cos().StringBytes(creation);
   if (Is(modification, host::CosType::String)) record.modificationDate = Cos().StringBytes(modification);
+  if (Is(size, host::CosType::Integer)) record.declaredSize = Cos().IntegerValue(size);
 }
 
+// The size before the content is read: a negative declaration is no size.
 void ReadStreamParameters(const host::CosObj& stream, CEmbeddedFileInfo& record) {
-  record.size = Cos().StreamLength(stream);
-  ReadStreamDates(stream, record);
-  const host::CosObj size = Get(Get(stream, "Params"), "Size");
-  if (Is(size, host::CosType::Integer)) record.size = Cos().IntegerValue(size);
+  ReadStreamParams(stream, record);
+  const bool usable = record.declaredSize && *record.declaredSize >= 0;
+  record.size = usable ? *record.declaredSize : Cos().StreamLength(stream);
+}
+
+// MD5 text and length of the decoded content, in one pass; false (text
+// empty) when it cannot be decoded.
+bool DigestStream(const host::CosObj& stream, std::string& text, std::int64_t& length) {
+  text.clear();
+  length = 0;
+  try {
+    if (!Is(stream, host::CosType::Stream)) return false;
+    CVornicMD5 md5;
+    bool ok = true;
+    Cos().StreamDecode(stream, [&](const char* data, std::size_t size) {
+      length += static_cast<std::int64_t>(size);
+      return ok = md5.Update(data, size);
+    });
+    if (ok) text = md5.FinishText();
+  } catch (const host::HostError&) {
+    text.clear();
+  }
+  return !text.empty();
+}
+
+// The checksum and the true size, from one reading of the content.
+void MeasureContent(const host::CosObj& stream, CEmbeddedFileInfo& record) {
+  std::int64_t length = 0;
+  if (!DigestStream(stream, record.checksum, length)) return;
+  record.size = length;
+  record.sizeMeasured = true;
 }
 
 void ReadStreamDetails(const host::CosObj& stream, const host::CosObj& item, CEmbeddedFileInfo& record,
                        bool withChecksum) {
   ReadCollectionItem(item, record);
-  if (withChecksum) CAcrobatDoc::StreamChecksum(stream, record.checksum);
   ReadStreamParameters(stream, record);
+  if (withChecksum) MeasureContent(stream, record);
   record.SetMetadata("Original Filename", FileTitleOf(record.path));
 }
 
@@ -410,7 +441,8 @@ bool CAcrobatDoc::ListAllAttachments(std::vector<CEmbeddedFileInfo>& list, bool 
       const int count = PD().PageAnnotCount(doc_, page);
       for (int i = 0; i < count; ++i) {
         const host::CosObj annot = PD().PageAnnot(doc_, page, i);
-        if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) list.push_back(RecordFromAnnotation(annot, withChecksums));
+        if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot))
+          list.push_back(RecordFromAnnotation(annot, withChecksums));
       }
     }
   } catch (const host::HostError&) {
@@ -429,7 +461,7 @@ bool CAcrobatDoc::FillChecksums(std::vector<CEmbeddedFileInfo>& list) const {
       host::CosObj obj = AttachmentByNumber(doc_, record.objectNumber);
       if (!Is(obj, host::CosType::Dict)) continue;
       const host::CosObj stream = Cos().DictKnown(obj, "FS") ? EmbeddedStreamOf(Get(obj, "FS")) : EmbeddedStreamOf(obj);
-      if (!stream.IsNull()) StreamChecksum(stream, record.checksum);
+      if (!stream.IsNull()) MeasureContent(stream, record);
     } catch (const host::HostError&) {
       ok = false;
     }
@@ -559,8 +591,9 @@ bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& n
   if (!WriteDecoded(stream, path, written)) return false;
   record.path = path;
   record.size = written.size;
+  record.sizeMeasured = true;
   record.checksum = written.checksum;
-  ReadStreamDates(stream, record);
+  ReadStreamParams(stream, record);
   record.SetMetadata("Original Filename", FileTitleOf(path));
   if (recurse) ExtractChildren(target, written.head, record);
   return true;
@@ -581,17 +614,8 @@ void CAcrobatDoc::ExtractChildren(const ExtractTarget& target, const std::string
 }
 
 bool CAcrobatDoc::StreamChecksum(const host::CosObj& stream, std::string& text) {
-  text.clear();
-  try {
-    if (!Is(stream, host::CosType::Stream)) return false;
-    CVornicMD5 md5;
-    bool ok = true;
-    Cos().StreamDecode(stream, [&](const char* data, std::size_t size) { return ok = md5.Update(data, size); });
-    if (ok) text = md5.FinishText();
-  } catch (const host::HostError&) {
-    text.clear();
-  }
-  return !text.empty();
+  std::int64_t length = 0;
+  return DigestStream(stream, text, length);
 }
 
 // --- Writing --------------------------------------------------------------------

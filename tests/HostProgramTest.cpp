@@ -70,7 +70,10 @@ TEST(HostProgramTest, UsageErrorsExitTwoWithoutCrashing) {
                         Case{{"--bogus"}, "Unknown option --bogus."},
                         Case{{"run", "ZLQN:NoSuchItem"}, "There is no menu item named ZLQN:NoSuchItem."},
                         Case{{"run", "ZLQN:TessarinSeparator2"}, "runs no command"},
-                        Case{{"about", "--no-such-option"}, "Unknown option --no-such-option"}}) {
+                        Case{{"about", "--no-such-option"}, "Unknown option --no-such-option"},
+                        Case{{"list"}, "Usage: tessarin list"},
+                        Case{{"list", "-o", "out", "Case.pdf"}, "list writes nothing: it takes no -o."},
+                        Case{{"list", "--format=xml", "Case.pdf"}, "--format takes text, csv or json."}}) {
     ProgramResult result = RunTessarin(c.arguments, home.Env());
     EXPECT_EQ(result.exitCode, 2) << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -301,6 +302,40 @@ TEST_F(PortfolioTest, ExtractionDoesNotFollowALinkPlantedInTheFolder) {
   doc.ExtractAllAttachments(dir_ + "out", false, list);
   EXPECT_EQ(ReadAll(outside), "keep me");
   EXPECT_TRUE(list.empty());
+}
+
+// "Params" "Size" is the producer's word: reading the content, lazily for
+// the grid or while listing, replaces it by the decoded length.
+TEST_F(PortfolioTest, ReadingTheContentReplacesTheDeclaredSize) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.CreatePortfolio({}));
+  const host::PDDoc pd = doc.GetDoc();
+  const std::vector<std::optional<std::int64_t>> declared = {1'000'000'000'000LL, -1, std::nullopt, 10};
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    const host::CosObj stream = Cos().NewStream(pd, "012345678" + std::to_string(i));
+    const host::CosObj params = Cos().NewDict(pd);
+    if (declared[i]) Cos().DictPut(params, "Size", Cos().NewInteger(pd, *declared[i]));
+    Cos().DictPut(Cos().StreamDict(stream), "Params", params);
+    ASSERT_TRUE(doc.AddEmbeddedFile("f" + std::to_string(i) + ".txt", "", stream, true));
+  }
+
+  std::vector<CEmbeddedFileInfo> lazy;
+  ASSERT_TRUE(doc.ListAllAttachments(lazy, false));
+  ASSERT_EQ(lazy.size(), declared.size());
+  EXPECT_EQ(lazy[0].size, 1'000'000'000'000LL);  // nothing better known yet
+  EXPECT_NE(lazy[1].size, -1);
+  EXPECT_FALSE(lazy[0].sizeMeasured);
+  std::vector<CEmbeddedFileInfo> eager;
+  ASSERT_TRUE(doc.ListAllAttachments(eager, true));
+  ASSERT_TRUE(doc.FillChecksums(lazy));
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    for (const CEmbeddedFileInfo* record : {&lazy[i], &eager[i]}) {
+      EXPECT_EQ(record->size, 10) << i;
+      EXPECT_TRUE(record->sizeMeasured) << i;
+      EXPECT_EQ(record->declaredSize, declared[i]) << i;
+    }
+    EXPECT_EQ(lazy[i].checksum, eager[i].checksum) << i;
+  }
 }
 
 TEST_F(PortfolioTest, ADamagedStreamLeavesNoFileAndTheOthersGoOn) {
