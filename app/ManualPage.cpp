@@ -49,8 +49,13 @@ std::string Roff(std::string_view text) {
 // Hyphens as the minus sign a shell needs, so that a copied option works.
 std::string Dashes(std::string_view text, bool breakable) {
   std::string out;
-  for (char c : text) out += c == '-' ? (breakable && !out.empty() ? "\\-\\:" : "\\-") : Roff(std::string(1, c));
-  return out;
+  for (std::size_t start = 0;;) {
+    const std::size_t dash = text.find('-', start);
+    out += Roff(text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start));
+    if (dash == std::string_view::npos) return out;
+    out += breakable && dash > 0 ? "\\-\\:" : "\\-";
+    start = dash + 1;
+  }
 }
 
 std::string Option(const std::string& name) {
