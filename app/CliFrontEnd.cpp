@@ -141,9 +141,14 @@ OptionDescription DescribeOption(const host::Control& control, std::vector<std::
   }
   // "&&" shows one ampersand; a single one marks the mnemonic.
   std::string caption;
-  for (std::size_t i = 0; i < option.caption.size(); ++i)
-    if (option.caption[i] != '&' || (i + 1 < option.caption.size() && option.caption[++i] == '&'))
-      caption += option.caption[i];
+  for (std::size_t i = 0; i < option.caption.size(); ++i) {
+    if (option.caption[i] == '&') {
+      if (i + 1 == option.caption.size() || option.caption[i + 1] != '&') continue;
+      ++i;
+    }
+    caption += option.caption[i];
+  }
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
   option.caption = caption;
   return option;
 }

@@ -35,7 +35,7 @@ struct OptionDescription {
 
 struct DialogDescription {
   std::string title;
-  int depth = 0;  // 0: the command's own dialog; 1: a dialog it opens...
+  int depth = 0;  // 0: the command's own dialog; more for the dialogs it opens
   // The first name of the button option that opens the dialog; empty for the
   // command's own dialog.
   std::string openedBy;

@@ -7,7 +7,9 @@
 #include <set>
 
 #include "app/BashCompletion.h"
+#include "app/CliFrontEnd.h"
 #include "app/ManualPage.h"
+#include "host/Dialog.h"
 #include "tests/support/RunProgram.h"
 
 namespace tessarin {
@@ -248,6 +250,88 @@ TEST_F(HelpPagesTest, CommandHelpDescribesWithoutActing) {
     EXPECT_EQ(help.out.rfind(std::string("Usage: tessarin ") + command, 0), 0u) << help.out;
   }
   EXPECT_FALSE(std::filesystem::exists(opened)) << ReadFile(opened);
+}
+
+// A dialog whose "Options..." button opens a child dialog, as the commands'
+// dialogs do.
+class ParentDialog : public host::Dialog {
+ public:
+  ParentDialog() : host::Dialog(1, "Parent", 100, 100) {
+    AddControl(10, host::ControlKind::CheckBox, "Save &Report && Close ").option = "report";
+    AddControl(11, host::ControlKind::ComboBox).label = "Style";
+    Item(11).items = {"Plain", "Fancy"};
+    Item(11).selected = {1};
+    AddControl(12, host::ControlKind::FolderPath).label = "Output folder";
+    AddControl(13, host::ControlKind::Edit, "64").label = "Length";
+    AddControl(14, host::ControlKind::Button, "&Options...").opensDialog = true;
+    AddControl(15, host::ControlKind::CheckBox, "Hidden").visible = false;
+    AddControl(host::kIdOK, host::ControlKind::Button, "OK");
+  }
+  void OnCommand(int id) override {
+    if (id != 14) return;
+    host::Dialog child(2, "Child", 50, 50);
+    child.AddControl(20, host::ControlKind::CheckBox, "Deep").checked = true;
+    Site()->RunChild(child);
+  }
+};
+
+TEST(DescribeTest, CollectsKindsStatesCaptionsAndOpenersWithoutPrinting) {
+  std::ostringstream out;
+  std::ostringstream err;
+  app::CliFrontEnd frontEnd(out, err, app::Answer::No, false, false);
+  app::CliRequest request;
+  request.describe = true;
+  request.describeSilently = true;
+  frontEnd.SetRequest(request);
+  ParentDialog dialog;
+  EXPECT_EQ(frontEnd.RunModal(dialog), host::kIdCancel);
+  EXPECT_EQ(out.str(), "");
+  const std::vector<app::DialogDescription>& described = frontEnd.Described();
+  ASSERT_EQ(described.size(), 2u);
+  EXPECT_EQ(described[0].title, "Parent");
+  EXPECT_EQ(described[0].openedBy, "");
+  EXPECT_EQ(described[1].title, "Child");
+  EXPECT_GT(described[1].depth, described[0].depth);
+  EXPECT_EQ(described[1].openedBy, "options");
+  struct Expected {
+    std::vector<std::string> names;
+    app::OptionKind kind;
+    std::string value;
+    std::string caption;
+  };
+  const std::vector<Expected> expected = {
+      {{"report", "save-report-close"}, app::OptionKind::Flag, "no", "Save Report & Close"},
+      {{"style"}, app::OptionKind::Choice, "Fancy", "Style"},
+      {{"output-folder"}, app::OptionKind::Path, "", "Output folder"},
+      {{"length"}, app::OptionKind::Value, "64", "Length"},
+      {{"options"}, app::OptionKind::Button, "", "Options..."},
+  };
+  ASSERT_EQ(described[0].options.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const app::OptionDescription& option = described[0].options[i];
+    EXPECT_EQ(option.names, expected[i].names);
+    EXPECT_EQ(option.kind, expected[i].kind) << expected[i].caption;
+    EXPECT_EQ(option.value, expected[i].value) << expected[i].caption;
+    EXPECT_EQ(option.caption, expected[i].caption);
+  }
+  EXPECT_EQ(described[0].options[1].choices, (std::vector<std::string>{"Plain", "Fancy"}));
+  ASSERT_EQ(described[1].options.size(), 1u);
+  EXPECT_EQ(described[1].options[0].value, "yes");
+
+  // --help prints the same walk.
+  request.describeSilently = false;
+  frontEnd.SetRequest(request);
+  ParentDialog again;
+  frontEnd.RunModal(again);
+  EXPECT_EQ(out.str(),
+            "Parent:\n"
+            "  --report[=yes|no]  (no)  [also --save-report-close]\n"
+            "  --style=\"Plain|Fancy\"\n"
+            "  --output-folder=TEXT\n"
+            "  --length=TEXT  (64)\n"
+            "  --options  (presses the button)\n"
+            "    Child:\n"
+            "      --deep[=yes|no]  (yes)\n");
 }
 
 // Captions are data: roff requests, backslashes, quotes and characters beyond
