@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -661,14 +662,47 @@ void CliFrontEnd::ModelessChanged(host::Dialog& dialog, bool visible) {
 
 void CliFrontEnd::Progress(const std::string& text, int value, int duration) { DrawBar(text, value, duration); }
 
+namespace {
+
+std::string ClockText(std::chrono::steady_clock::duration span) {
+  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(span).count();
+  char text[32];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  else
+    std::snprintf(text, sizeof text, "%02lld:%02lld", seconds / 60, seconds % 60);
+  return text;
+}
+
+}  // namespace
+
+// One line on standard error: bar, "n/m", the step's text, the time since the
+// command started and, once the step has a pace, the time it has left.
 void CliFrontEnd::DrawBar(const std::string& text, int value, int duration) {
   if (!showProgress_) return;
-  constexpr int kWidth = 30;
-  int filled = duration > 0 ? std::clamp(value * kWidth / duration, 0, kWidth) : 0;
-  std::string shown = text.size() > 40 ? "..." + text.substr(text.size() - 37) : text;
-  err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << value;
-  if (duration > 0) err_ << "/" << duration;
-  err_ << " " << shown << "\x1b[K" << std::flush;
+  const auto now = std::chrono::steady_clock::now();
+  if (started_ == std::chrono::steady_clock::time_point{}) started_ = now;
+  // A new step (another text or count) times its pace afresh.
+  if (duration != stepDuration_ || text != stepText_ || value < stepValue_) {
+    stepDuration_ = duration;
+    stepText_ = text;
+    stepStarted_ = now;
+    stepStartValue_ = value;
+  }
+  stepValue_ = value;
+  // Redrawing more often than the eye reads costs time on slow terminals.
+  if (barShown_ && value != duration && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+  lastDrawn_ = now;
+  constexpr int kWidth = 24;
+  const int filled = duration > 0 ? std::clamp(value * kWidth / duration, 0, kWidth) : 0;
+  const std::string shown = text.size() > 36 ? "..." + text.substr(text.size() - 33) : text;
+  std::string line = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " + std::to_string(value);
+  if (duration > 0) line += "/" + std::to_string(duration);
+  line += " " + shown + "  " + ClockText(now - started_);
+  const int done = value - stepStartValue_;
+  if (duration > 0 && done > 0 && value <= duration && now - stepStarted_ > std::chrono::seconds(1))
+    line += ", ~" + ClockText((now - stepStarted_) * (duration - value) / done) + " left";
+  err_ << line << "\x1b[K" << std::flush;
   barShown_ = true;
 }
 

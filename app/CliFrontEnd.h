@@ -3,6 +3,7 @@
 // --yes / --no or at the terminal, and progress is drawn on standard error.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <map>
 #include <set>
@@ -116,6 +117,13 @@ class CliFrontEnd : public FrontEnd {
   bool interactive_;
   bool showProgress_;
   bool barShown_ = false;
+  std::chrono::steady_clock::time_point started_{};
+  std::chrono::steady_clock::time_point stepStarted_{};
+  std::chrono::steady_clock::time_point lastDrawn_{};
+  std::string stepText_;
+  int stepDuration_ = -1;
+  int stepValue_ = 0;
+  int stepStartValue_ = 0;
   bool refused_ = false;
   // Every option name of the dialogs this command showed.
   std::set<std::string> knownOptions_;

@@ -30,7 +30,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 void PrintUsage(std::ostream& out, bool full) {
-  out << "Usage: tessarin [--yes | --no] COMMAND [options] [INPUT...]\n";
+  out << "Usage: tessarin [--yes | --no] [--quiet] COMMAND [options] [INPUT...]\n";
   if (!full) {
     out << "Try 'tessarin --help' for the list of commands.\n";
     return;
@@ -45,6 +45,8 @@ void PrintUsage(std::ostream& out, bool full) {
          "\nGlobal options (before the command):\n"
          "  --yes, --no         Answer every yes/no question (otherwise a terminal is asked,\n"
          "                      anything else answers No)\n"
+         "  -q, --quiet         No progress line on standard error (there is none either when\n"
+         "                      standard error is not a terminal); errors are still shown\n"
          "  --help, --version\n"
          "\nCommand options: -o OUTPUT, the options of the command's dialogs, and --script=FILE\n"
          "for the processing script of the conversion commands.\n"
@@ -155,6 +157,7 @@ void RaiseOpenFileLimit() {
 int main(int argc, char** argv) {
   RaiseOpenFileLimit();
   Answer answer = Answer::Ask;
+  bool quiet = false;
   int at = 1;
   for (; at < argc; ++at) {
     std::string argument = argv[at];
@@ -162,6 +165,8 @@ int main(int argc, char** argv) {
       answer = Answer::Yes;
     } else if (argument == "--no") {
       answer = Answer::No;
+    } else if (argument == "--quiet" || argument == "-q") {
+      quiet = true;
     } else if (argument == "--help" || argument == "-h") {
       PrintUsage(std::cout, true);
       return 0;
@@ -247,7 +252,7 @@ int main(int argc, char** argv) {
   }
 
   CliFrontEnd frontEnd(std::cout, std::cerr, answer, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
-                       isatty(STDERR_FILENO));
+                       !quiet && isatty(STDERR_FILENO));
   CliFrontEnd::InstallInterruptHandler();
   Host host(frontEnd);
   if (const char* version = std::getenv("TESSARIN_HOST_VERSION"); version && *version) {

@@ -349,7 +349,7 @@ TEST(ConvertCommandTest, OfficeFilesFetchNothingTheyLinkTo) {
       ASSERT_TRUE(portfolio.AttachFile(src + name, ""));
     ASSERT_TRUE(portfolio.SaveAs(root + "/Case.pdf"));
   }
-  const std::string merged = ConvertWithStubs(root + "/Case.pdf", testing::MakeTempFolder() + "/out");
+  const std::string merged = ConvertWithStubs(root + "/Case.pdf", testing::MakeTempFolder() + "/out", 0);
 
   ASSERT_TRUE(server.Probe("/after"));
   EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /before HTTP/1.0", "GET /after HTTP/1.0"}));

@@ -1,5 +1,6 @@
-// The exit status a script reads after every command: 1 when nothing could
-// be done, 130/143 after a signal with the report of what was done.
+// What every command promises on the command line: the exit status a script
+// reads (1 when nothing could be done, 130/143 after a signal with the report
+// of what was done) and a progress line only for a person at a terminal.
 #include <signal.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-class ExitStatusTest : public ::testing::Test {
+class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::UseRealHost();
@@ -62,7 +63,7 @@ class ExitStatusTest : public ::testing::Test {
 
 // Whatever the command, one input that cannot be opened means nothing was
 // done: exit 1, no success message, no output passing for a result.
-TEST_F(ExitStatusTest, UnreadableSoleInputFailsEveryCommand) {
+TEST_F(CommandLineTest, UnreadableSoleInputFailsEveryCommand) {
   const std::string junk = home_ + "/junk.pdf";
   WriteFile(junk, "not a pdf at all\n");
   const std::string plain = home_ + "/plain.pdf";
@@ -103,11 +104,13 @@ struct SignalCase {
   int exitCode;
 };
 
-class ExitStatusSignalTest : public ExitStatusTest, public ::testing::WithParamInterface<SignalCase> {};
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << "signal " << c.signal << " exits " << c.exitCode; }
+
+class CommandLineSignalTest : public CommandLineTest, public ::testing::WithParamInterface<SignalCase> {};
 
 // A signal mid-job stops it between files as a Cancel press would: the
 // report covers what was done and no temporary file is left behind.
-TEST_P(ExitStatusSignalTest, SignalStopsTheJobBetweenFilesWithItsReport) {
+TEST_P(CommandLineSignalTest, SignalStopsTheJobBetweenFilesWithItsReport) {
   const int inputs = 400;
   const std::string first = MakePortfolio(home_ + "/case/part0.pdf");
   std::vector<std::string> arguments = {"--no", "extract", "-o", home_ + "/out", first};
@@ -147,7 +150,29 @@ TEST_P(ExitStatusSignalTest, SignalStopsTheJobBetweenFilesWithItsReport) {
     EXPECT_FALSE(std::regex_search(entry.path().filename().string(), temporary)) << "left behind: " << entry.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ExitStatusSignalTest,
+// On a terminal the job draws its progress line on standard error; --quiet
+// and a standard error that is no terminal get none.
+TEST_F(CommandLineTest, ProgressLineOnlyAtATerminal) {
+  if (std::system("script --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  const std::string input = MakePortfolio(home_ + "/Case.pdf");
+  auto atTerminal = [&](const std::string& global) {
+    const std::string command = std::string(TESSARIN_BINARY) + " --no " + global + " extract -o '" + home_ +
+                                "/out' '" + input + "'";
+    return testing::CommandOutput("env XDG_CONFIG_HOME='" + home_ + "/config' XDG_DATA_HOME='" + home_ +
+                                  "/data' script -qec \"" + command + "\" /dev/null 2>&1");
+  };
+  const std::regex bar(R"(\[#*\.*\] [0-9]+/[0-9]+ .*[0-9]{2}:[0-9]{2})");
+  const std::string shown = atTerminal("");
+  EXPECT_TRUE(std::regex_search(shown, bar)) << shown;
+  const std::string quiet = atTerminal("--quiet");
+  EXPECT_FALSE(std::regex_search(quiet, bar)) << quiet;
+  EXPECT_TRUE(Contains(quiet, "have been extracted")) << quiet;
+  // Not a terminal: the tests' own runs.
+  ProgramResult piped = Run({"--no", "extract", "-o", home_ + "/out2", input});
+  EXPECT_FALSE(std::regex_search(piped.err, bar)) << piped.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CommandLineSignalTest,
                          ::testing::Values(SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                            return info.param.signal == SIGINT ? std::string("Interrupt") : std::string("Terminate");
