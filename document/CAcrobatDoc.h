@@ -62,8 +62,10 @@ class CAcrobatDoc {
   // full save | linearize | remove unused objects
   static constexpr std::uint16_t kDefaultSaveFlags = 37;
   // How many levels of PDFs inside extracted PDFs are opened for their own
-  // attachments; deeper files are still extracted, their insides are not.
-  static constexpr int kMaxExtractionDepth = 32;
+  // attachments; deeper files are still extracted, their insides are not
+  // (the record's nestingLimitReached tells). Bounds a file that embeds
+  // itself.
+  static constexpr int kMaxExtractionDepth = 256;
   // File specifications written directly into the name tree have no object
   // number of their own: they are numbered from here in tree order, so that
   // orderings can name them like any other attachment.
@@ -273,6 +275,9 @@ class CAcrobatDoc {
   // error, keeping what was read.
   bool ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
   int CountEmbeddedFiles() const;
+  // True when the document carries an embedded file or a file-attachment
+  // annotation; reads no file's content.
+  bool HasAttachments() const;
   // Embedded files, then file-attachment annotations page by page, with the
   // metadata keys renamed to the schema's display names.
   // Without checksums the listing reads no file's content: each would

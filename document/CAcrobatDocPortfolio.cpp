@@ -30,11 +30,6 @@ namespace {
 
 constexpr char kEmbeddedFiles[] = "EmbeddedFiles";
 constexpr char kFirstKey[] = "Doc";
-constexpr char kUnnamedPrefix[] = "Unnamed";
-// Linux refuses longer names (bytes, not characters).
-constexpr std::size_t kMaxFileNameBytes = 255;
-// Room left for the "_%d" of a unique name.
-constexpr std::size_t kUniqueSuffixRoom = 12;
 // A PDF's header must stand within this many bytes.
 constexpr std::size_t kPdfHeaderWindow = 1024;
 
@@ -260,25 +255,6 @@ host::CosObj AttachmentByNumber(host::PDDoc doc, std::int64_t number) {
     return false;
   });
   return found;
-}
-
-// The name made safe as one file name inside the target folder: no separator,
-// never "." or "..", never hidden, never longer than the file system takes.
-std::string CleanFileName(const std::string& name) {
-  std::string clean = name;
-  MakeValidFileName(clean);
-  while (!clean.empty() && std::isspace(static_cast<unsigned char>(clean.back()))) clean.pop_back();
-  if (clean.empty()) clean = kFirstKey;
-  if (clean.front() == '.') clean = kUnnamedPrefix + clean;
-  if (clean.size() > kMaxFileNameBytes - kUniqueSuffixRoom) {
-    const std::string ext = ExtensionOf(clean);
-    const std::size_t keep = ext.size() + 1 < 32 ? ext.size() + 1 : 0;
-    std::string title = clean.substr(0, clean.size() - keep);
-    std::size_t cut = kMaxFileNameBytes - kUniqueSuffixRoom - keep;
-    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
-    clean = title.substr(0, cut) + clean.substr(clean.size() - keep);
-  }
-  return clean;
 }
 
 // A file descriptor closed on every path.
@@ -581,7 +557,7 @@ bool CAcrobatDoc::ExtractOne(const host::CosObj& obj, const ExtractTarget& targe
 
 bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& name, const ExtractTarget& target,
                                 bool recurse, CEmbeddedFileInfo& record) {
-  const std::string fileName = CleanFileName(name);
+  const std::string fileName = SafeFileName(name, kFirstKey);
   std::error_code error;
   std::filesystem::create_directories(target.folder, error);
   std::string path = target.folder + fileName;
@@ -600,17 +576,33 @@ bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& n
 }
 
 // Opens an extracted PDF for its own attachments, down to kMaxExtractionDepth
-// levels; a file that embeds itself or nests without end stops there.
+// levels; a file that embeds itself or nests without end stops there, and
+// the record says so when attachments were left inside.
 void CAcrobatDoc::ExtractChildren(const ExtractTarget& target, const std::string& head, CEmbeddedFileInfo& record) {
-  if (target.depth >= kMaxExtractionDepth || head.find("%PDF-") == std::string::npos) return;
+  if (head.find("%PDF-") == std::string::npos) return;
   CAcrobatDoc child;
   if (!child.Open(record.path)) return;
   record.SetMetadata("Number of Pages", std::to_string(child.GetPageCount()));
   child.GetDocumentID(record.documentId);
   record.SetMetadata("Document ID", record.documentId);
+  if (target.depth >= kMaxExtractionDepth) {
+    record.nestingLimitReached = child.HasAttachments();
+    return;
+  }
   ExtractTarget inner = target;
   ++inner.depth;
   child.ExtractList(inner, {}, true, record.children);
+}
+
+bool CAcrobatDoc::HasAttachments() const {
+  if (!doc_) return false;
+  bool found = false;
+  try {
+    ForEachAttachment(doc_, [&](const host::CosObj&, std::int64_t) { found = true; });
+  } catch (const host::HostError&) {
+    return found;
+  }
+  return found;
 }
 
 bool CAcrobatDoc::StreamChecksum(const host::CosObj& stream, std::string& text) {

@@ -233,8 +233,11 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   } else {
     extracted = ExtractInput(document, input, files);
     if (!extracted) ++failedInputs_;
+    failedItems_ += ReportNestingLimitReached(files, report_);
     if (settings_.ExpandArchives)
-      ExpandCompoundFiles(files, report_, compoundFiles_, monitor_, monitorData_);
+      failedItems_ += ExpandCompoundFiles(files, report_, compoundFiles_,
+                                          {settings_.MaxExpansionRatio, settings_.MaxArchiveNesting}, monitor_,
+                                          monitorData_);
     if (settings_.RenamingOptions.AutoNumberEmails || settings_.RenamingOptions.RenameFiles)
       RenameExtractedFiles(settings_, files, settings_.RenamingOptions, true, monitor_, monitorData_);
     if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1)

@@ -250,7 +250,7 @@ void MakeDocxWithLinkedImage(const std::string& path, const std::string& text, c
            "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
   };
   const std::string relationship = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  testing::WriteZip(
+  testing::MakeZip(
       path,
       {{"[Content_Types].xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
@@ -284,7 +284,7 @@ void MakeDocxWithLinkedImage(const std::string& path, const std::string& text, c
 void MakeOpenDocument(const std::string& path, const std::string& mediaType, const std::string& body,
                       const std::string& templateUrl) {
   const std::string office = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"";
-  testing::WriteZip(
+  testing::MakeZip(
       path, {{"mimetype", mediaType},
              {"META-INF/manifest.xml",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
