@@ -469,8 +469,12 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
       report_.WriteStatusRow(kRowGold,
                              "Attachment " + HtmlEncode(attachment.path) + " is not converted to PDF format");
       ++notConverted_;
-      // Left unconverted by the user's choice is no failure.
-      if (settings_.ConvertAttachmentsToPDF && !IsExcluded(ExtensionOf(attachment.path))) ++failedItems_;
+      // A failure when a document the job makes lacks the content: an
+      // extraction alone still delivers the file itself, and files left
+      // unconverted by the user's choice are no failure.
+      const bool contentMissing = settings_.MergeOutput || settings_.AppendToParent || settings_.ExportConcordance;
+      if (settings_.ConvertAttachmentsToPDF && contentMissing && !IsExcluded(ExtensionOf(attachment.path)))
+        ++failedItems_;
       std::string target;
       if (CopyAside(attachment, target))
         report_.WriteStatusRow(kRowGreenYellow, "Attachment " + HtmlEncode(attachment.path) + " has been copied to " +
