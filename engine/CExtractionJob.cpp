@@ -46,6 +46,12 @@ int CountTree(const std::vector<CEmbeddedFileInfo>& children) {
   return count;
 }
 
+bool CancelRequested() {
+  void* data = nullptr;
+  const host::CancelCheck* cancel = host::Tables().view->GetCancelCheck(&data);
+  return cancel && *cancel && (*cancel)(data);
+}
+
 [[noreturn]] void RaiseCancel() {
   host::CoreTable& core = *host::Tables().core;
   const int code = core.RegisterErrorString(1, kCancelText);
@@ -60,6 +66,20 @@ std::string TemporaryFolder() {
   if (!LocalAppDataFolder(local) || local.empty()) return {};
   EnsureTrailingSeparator(local);
   return local + "Norvane/TSTemp/";
+}
+
+host::CommandStatus CJobResult::Status() const {
+  if (!success || (inputs > 0 && failedInputs >= inputs)) return host::CommandStatus::Failed;
+  if (failedInputs > 0 || failedItems > 0) return host::CommandStatus::Partial;
+  return host::CommandStatus::Succeeded;
+}
+
+void CJobResult::Add(const CJobResult& other) {
+  totalFiles += other.totalFiles;
+  totalAttachments += other.totalAttachments;
+  failedItems += other.failedItems;
+  // An input whose own job failed is an input not done.
+  if (!other.success || other.failedInputs > 0) ++failedInputs;
 }
 
 CJobResult RunJob(CJobSettings& settings) {
@@ -87,6 +107,9 @@ CJobResult CExtractionJob::Run() {
   result.success = RunExtraction();
   result.totalFiles = totalFiles_;
   result.totalAttachments = totalAttachments_;
+  result.inputs = static_cast<int>(settings_.InputFiles.size());
+  result.failedInputs = failedInputs_;
+  result.failedItems = failedItems_;
   result.reportPath = report_.HtmlPath();
   return result;
 }
@@ -99,6 +122,7 @@ void CExtractionJob::Reset() {
   compoundFiles_.clear();
   mergeList_.clear();
   result_ = true;
+  failedInputs_ = failedItems_ = 0;
   progressValue_ = 0;
 }
 
@@ -202,13 +226,18 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   std::vector<CEmbeddedFileInfo> files;
   bool extracted = false;
   if (!opened) {
+    ++failedInputs_;
     report_.Write("<h3>Error occured while trying to process this PDF document.</h3>\n");
     for (const std::string& error : document.GetErrors()) report_.Write("<p>" + HtmlEncode(error) + "</p>\n");
     LogValue("Cannot open", input.path);
   } else {
     extracted = ExtractInput(document, input, files);
+    if (!extracted) ++failedInputs_;
+    failedItems_ += ReportNestingLimitReached(files, report_);
     if (settings_.ExpandArchives)
-      ExpandCompoundFiles(files, report_, compoundFiles_, monitor_, monitorData_);
+      failedItems_ += ExpandCompoundFiles(files, report_, compoundFiles_,
+                                          {settings_.MaxExpansionRatio, settings_.MaxArchiveNesting}, monitor_,
+                                          monitorData_);
     if (settings_.RenamingOptions.AutoNumberEmails || settings_.RenamingOptions.RenameFiles)
       RenameExtractedFiles(settings_, files, settings_.RenamingOptions, true, monitor_, monitorData_);
     if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1)
@@ -261,6 +290,7 @@ void CExtractionJob::MakeInputTheOnlyFile(CAcrobatDoc& document, const std::stri
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   CEmbeddedFileInfo record;
   if (!document.SaveAs(path)) {
+    ++failedItems_;
     for (const std::string& error : document.GetErrors()) report_.Write("<p>" + HtmlEncode(error) + "</p>\n");
     return;
   }
@@ -439,6 +469,8 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
       report_.WriteStatusRow(kRowGold,
                              "Attachment " + HtmlEncode(attachment.path) + " is not converted to PDF format");
       ++notConverted_;
+      // Left unconverted by the user's choice is no failure.
+      if (settings_.ConvertAttachmentsToPDF && !IsExcluded(ExtensionOf(attachment.path))) ++failedItems_;
       std::string target;
       if (CopyAside(attachment, target))
         report_.WriteStatusRow(kRowGreenYellow, "Attachment " + HtmlEncode(attachment.path) + " has been copied to " +
@@ -480,6 +512,7 @@ void CExtractionJob::ReplaceIfNotInsertable(CEmbeddedFileInfo& attachment) {
   report_.WriteStatusRow(kRowGold, "Attachment " + HtmlEncode(original) +
                                        " cannot be inserted into output document due to security settings or format");
   ++notInsertable_;
+  ++failedItems_;
   std::string target;
   if (CopyAside(attachment, target))
     report_.WriteStatusRow(kRowGreenYellow,
@@ -543,6 +576,7 @@ void CExtractionJob::AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, 
   merge.entries.insert(merge.entries.end(), appendList_.begin(), appendList_.end());
   for (CCombineEntry& entry : merge.entries) entry.coverPage = false;
   if (!RunCombineJob(merge)) {
+    ++failedItems_;
     report_.WriteStatusRow(kRowRed, "An error occured while appending attachments to " +
                                         HtmlEncode(FileNameOf(parent.path)) + ".");
     return;
@@ -585,6 +619,7 @@ void CExtractionJob::RunScript(const CEmbeddedFileInfo& file, const std::string&
   script += settings_.JavaScriptCode;
   std::string failure;
   if (document.RunDocumentScript(script, &failure) == CAcrobatDoc::kCommandFailed) {
+    ++failedItems_;
     report_.WriteStatusRow(kRowRed, "The processing script could not run on " + HtmlEncode(FileNameOf(file.path)) +
                                         (failure.empty() ? "." : ": " + HtmlEncode(failure)));
     return;
@@ -607,9 +642,15 @@ void CExtractionJob::AfterAllInputs() {
     report_.Write("</ol>\n");
   }
   if (settings_.MergeOutput) MergeAll();
-  if (settings_.ExportConcordance)
-    TiffTextExport(settings_, outputFolder_)
-        .ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_);
+  if (settings_.ExportConcordance) {
+    TiffTextExport exporter(settings_, outputFolder_);
+    if (!exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_)) {
+      result_ = false;
+      report_.Write("<h3>The load files and the conversion report of the TIFF and text export cannot be "
+                    "written.</h3>\n");
+    }
+    failedItems_ += exporter.FailedFiles();
+  }
   if (settings_.CreateLoadFile && !loadFilePath_.empty()) WriteLoadFile();
 }
 
@@ -639,7 +680,11 @@ void CExtractionJob::MergeAll() {
   merge.sinkData = &report_;
   merge.progressMonitor = monitor_;
   merge.progressClientData = monitorData_;
-  if (!RunCombineJob(merge)) {
+  const bool combined = RunCombineJob(merge);
+  // Files the merge had to leave out are missing from the output.
+  if (combined && merge.mergedCount < static_cast<int>(merge.entries.size()))
+    failedItems_ += static_cast<int>(merge.entries.size()) - merge.mergedCount;
+  if (!combined) {
     result_ = false;
     if (settings_.ShowMergeErrors) {
       const std::string reason = merge.errors.empty() ? std::string() : merge.errors.front();
@@ -704,7 +749,6 @@ CJobResult CExtractionJob::RunSeparately() {
   MakeUniqueFileName(overviewPath, UniqueNameStyle::Underscore);
   overview.Open(overviewPath, static_cast<int>(settings_.InputFiles.size()), outputFolder_);
   result.reportPath = overviewPath;
-  bool last = false;
   for (std::size_t i = 0; i < settings_.InputFiles.size(); ++i) {
     const CInputPortfolioDescription& input = settings_.InputFiles[i];
     overview.WriteInput(static_cast<int>(i + 1), input.path);
@@ -721,13 +765,16 @@ CJobResult CExtractionJob::RunSeparately() {
     sub.OpenMergedFilesInViewer = false;
     CExtractionJob job(sub);
     CJobResult subResult = job.Run();
-    result.totalFiles += subResult.totalFiles;
-    result.totalAttachments += subResult.totalAttachments;
+    result.Add(subResult);
     overview.WriteSubJob(folder, subResult.reportPath, subResult.totalFiles, subResult.totalAttachments);
-    last = subResult.success;
+    if (CancelRequested()) {
+      overview.Close();
+      return result;
+    }
   }
   overview.Close();
-  result.success = last;
+  result.inputs = static_cast<int>(settings_.InputFiles.size());
+  result.success = true;
   return result;
 }
 

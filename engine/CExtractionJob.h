@@ -21,10 +21,24 @@ class InputTables;
 
 // What the command handlers read after a run.
 struct CJobResult {
+  // The job went to its end and wrote its job-wide outputs (reports, load
+  // file, merged PDF); false when it could not start, one of those failed,
+  // or it was cancelled.
   bool success = false;
   int totalFiles = 0;
   int totalAttachments = 0;
+  int inputs = 0;
+  // Inputs that could not be opened or processed at all.
+  int failedInputs = 0;
+  // Files, attachments or outputs that failed while the job went on; each
+  // has its report row.
+  int failedItems = 0;
   std::string reportPath;
+
+  // Failed when the job did not succeed or no input could be done, Partial
+  // when some inputs or items failed, Succeeded otherwise.
+  host::CommandStatus Status() const;
+  void Add(const CJobResult& other);
 };
 
 // Runs the job of the record's task: extraction for tasks 0, 1 and 3.
@@ -99,6 +113,8 @@ class CExtractionJob {
   CProcessingReport report_;
   std::time_t started_ = 0;
   bool result_ = true;
+  int failedInputs_ = 0;
+  int failedItems_ = 0;
   std::int32_t progressValue_ = 0;
   const host::ProgressMonitor* monitor_ = nullptr;
   void* monitorData_ = nullptr;

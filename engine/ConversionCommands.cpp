@@ -46,9 +46,11 @@ void RunConversionCommand(std::int32_t task, const CommandTexts& texts, bool ope
   CJobResult result = RunJob(job);
   const int files = result.totalFiles + result.totalAttachments;
   const int inputs = static_cast<int>(job.InputFiles.size());
-  if (!result.success) view.SetCommandStatus(host::CommandStatus::Failed);
+  const host::CommandStatus status = result.Status();
+  view.SetCommandStatus(status);
   view.SetWaitCursor(false);
-  if (view.Confirm(StringPrintf(result.success ? texts.done : texts.failed, files, inputs)) && !result.reportPath.empty())
+  const bool done = status == host::CommandStatus::Succeeded;
+  if (view.Confirm(StringPrintf(done ? texts.done : texts.failed, files, inputs)) && !result.reportPath.empty())
     OpenWithShell(result.reportPath);
 }
 

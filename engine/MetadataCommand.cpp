@@ -151,16 +151,21 @@ void ExtractMetadataCommand() {
   job.MergeFilePath = output;
   const CJobResult result = RunExport(job);
   job.MergeFilePath.clear();
-  if (!result.success) {
-    view.SetCommandStatus(host::CommandStatus::Failed);
+  const host::CommandStatus status = result.Status();
+  view.SetCommandStatus(status);
+  if (status == host::CommandStatus::Failed) {
     view.Alert(kFailure);
     return;
   }
-  char question[256];
-  std::snprintf(question, sizeof question,
-                "Metadata for %d portfolio(s) has been successefully exported.\nDo you want to open output file for "
-                "viewing?",
-                static_cast<int>(job.InputFiles.size()));
+  const int inputs = static_cast<int>(job.InputFiles.size());
+  const std::string question =
+      status == host::CommandStatus::Succeeded
+          ? StringPrintf("Metadata for %d portfolio(s) has been successefully exported.\nDo you want to open output "
+                         "file for viewing?",
+                         inputs)
+          : StringPrintf("Metadata for %d of %d portfolio(s) has been exported; %d could not be read (see the log).\n"
+                         "Do you want to open output file for viewing?",
+                         inputs - result.failedInputs, inputs, result.failedInputs);
   if (view.Confirm(question)) OpenWithShell(output);
 }
 

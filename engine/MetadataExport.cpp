@@ -68,11 +68,14 @@ bool ListInput(const std::string& path, ListedInput& listed) {
   return true;
 }
 
-std::vector<ListedInput> ListInputs(const CJobSettings& job) {
+std::vector<ListedInput> ListInputs(const CJobSettings& job, int& failed) {
   std::vector<ListedInput> inputs;
   for (const CInputPortfolioDescription& input : job.InputFiles) {
     ListedInput listed;
-    if (ListInput(input.path, listed)) inputs.push_back(std::move(listed));
+    if (ListInput(input.path, listed))
+      inputs.push_back(std::move(listed));
+    else
+      ++failed;
   }
   return inputs;
 }
@@ -184,6 +187,7 @@ CJobResult ExportPortfolioMetadata(const CJobSettings& job) {
   CJobResult result;
   const std::string& path = job.MergeFilePath;
   result.reportPath = path;
+  result.inputs = static_cast<int>(job.InputFiles.size());
   LogSeparator();
   LogTime("Metadata export started");
   LogValue("Output file", path);
@@ -194,19 +198,28 @@ CJobResult ExportPortfolioMetadata(const CJobSettings& job) {
     LogValue("The output file is an input", path, 1);
     return result;
   }
+  std::vector<ListedInput> inputs;
+  try {
+    inputs = ListInputs(job, result.failedInputs);
+  } catch (const host::HostError& error) {
+    LogValue("Export stopped", error.what(), 1);
+    return result;
+  }
+  // A table of nothing would pass for a case without files.
+  if (inputs.empty()) {
+    LogValue("No input could be read", path, 1);
+    return result;
+  }
   CTextFileWrite out;
   if (!out.Open(path, CTextFileBase::kUtf8)) {
     LogValue("Cannot create", path, 1);
     return result;
   }
   try {
-    const std::vector<ListedInput> inputs = ListInputs(job);
     result.totalFiles = WriteTable(out, ExtensionOf(path) == "xml", inputs);
     result.success = true;
   } catch (const CTextFileException& error) {
     LogValue("Cannot write", error.what(), 1);
-  } catch (const host::HostError& error) {
-    LogValue("Export stopped", error.what(), 1);
   }
   LogNumber("Exported files", result.totalFiles);
   return result;

@@ -57,8 +57,9 @@ void TiffAndTextCommand() {
   const CJobResult result = RunJob(job);
   const int files = result.totalFiles + result.totalAttachments;
   const int inputs = static_cast<int>(job.InputFiles.size());
-  if (!result.success) view.SetCommandStatus(host::CommandStatus::Failed);
-  if (view.Confirm(Question(result.success, files, inputs)) && !result.reportPath.empty())
+  const host::CommandStatus status = result.Status();
+  view.SetCommandStatus(status);
+  if (view.Confirm(Question(status == host::CommandStatus::Succeeded, files, inputs)) && !result.reportPath.empty())
     OpenWithShell(result.reportPath);
 }
 

@@ -97,6 +97,7 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
       WriteOpticonLines(opticon, pages);
       WriteSummationRecord(summation, path, pages);
     } else {
+      ++failedFiles_;
       CopyAside(path);
       WriteFlushed(report, StringPrintf("%d - File %s cannot be converted to TIFF/TEXT format due to document security "
                                   "restrictions.\n",

@@ -35,7 +35,8 @@ struct ConverterInfo {
 };
 
 // Outcome of a command, as the host reports it when the command returns.
-enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2 };
+// Partial: the command went to its end but some inputs or items failed.
+enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2, Partial = 3 };
 
 class ViewTable : public HostTable {
  public:
@@ -61,6 +62,10 @@ class ViewTable : public HostTable {
   virtual void GetVersion(int& major, int& minor) = 0;
   virtual ASAtom GetLanguage() = 0;
   virtual std::string GetAppName() = 0;
+  // The host program as its users know it, name and version ("tessarin
+  // 2.9.0"); empty when it does not say, and reports then show the version
+  // of GetVersion.
+  virtual std::string GetHostProgram() { return {}; }
   virtual std::int32_t GetPreference(int number) = 0;
 
   // The document progress monitor and cancel check; the client data to pass

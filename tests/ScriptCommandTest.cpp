@@ -292,7 +292,7 @@ TEST_F(ScriptCommandTest, ExtractRunsTheScriptOnEveryPdf) {
 
   const std::string failed = home + "/failed";
   result = extract(failed, "this.info.Subject = 'x';\nthis.closeDoc();\n");
-  ASSERT_EQ(result.exitCode, 0) << result.err << result.out;
+  ASSERT_EQ(result.exitCode, 3) << "a failed script is a failed item" << result.err << result.out;
   const std::string report = testing::ReadFile(failed + "/PDF Portfolio Extraction Report.htm");
   EXPECT_TRUE(Contains(report, "The processing script could not run on letter.pdf: TypeError: ")) << report;
   EXPECT_FALSE(Contains(PdfInfo(failed + "/letter.pdf"), "Subject:")) << "a failed script's changes are not saved";

@@ -46,7 +46,8 @@ void WriteFile(const std::string& path, const std::string& content) {
 }
 
 ProgramResult RunTessarin(const std::vector<std::string>& arguments,
-                          const std::map<std::string, std::string>& environment) {
+                          const std::map<std::string, std::string>& environment,
+                          const std::function<void(pid_t)>& whileRunning) {
   const std::string folder = MakeTempFolder();
   const std::string outPath = folder + "/stdout";
   const std::string errPath = folder + "/stderr";
@@ -78,6 +79,7 @@ ProgramResult RunTessarin(const std::vector<std::string>& arguments,
   ProgramResult result;
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (whileRunning) whileRunning(pid);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
