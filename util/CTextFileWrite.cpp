@@ -128,6 +128,10 @@ void CTextFileWrite::Close() {
   if (!IsOpen()) return;
   ResolvePendingHighSurrogate();
   Flush();
+  // The room kept for closing lines is given back.
+  const off_t end = reserve_ ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+  if (end >= 0 && reservedEnd_ > end)
+    ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd_ - end);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw CTextFileException(errno);
@@ -192,8 +196,10 @@ void CTextFileWrite::KeepReserve(std::size_t bytes) {
 // Twice the reserve is allocated at a time, so that it is renewed about
 // every reserve bytes rather than at each write-out.
 void CTextFileWrite::RenewReserve() {
-  const off_t end = ::lseek(fd_, 0, SEEK_CUR) + static_cast<off_t>(used_);
-  if (end < 0 || end + static_cast<off_t>(reserve_) <= reservedEnd_) return;
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) return;
+  const off_t end = position + static_cast<off_t>(used_);
+  if (end + static_cast<off_t>(reserve_) <= reservedEnd_) return;
   const off_t length = static_cast<off_t>(2 * reserve_);
   if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, end, length) == 0) {
     reservedEnd_ = end + length;

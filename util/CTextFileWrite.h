@@ -54,7 +54,7 @@ class CTextFileWrite : public CTextFileBase {
   // lines still fit after the disk has filled up; a later Open in append
   // mode writes into that room. A write-out that cannot renew the reserve
   // fails (CTextFileException, ENOSPC) as a full disk would, the text
-  // written up to then complete. Open ends it.
+  // written up to then complete. Close gives the room back; Open ends it.
   void KeepReserve(std::size_t bytes);
 
  private:
