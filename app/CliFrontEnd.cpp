@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -42,9 +43,10 @@ bool IsInputControl(const host::Control& control) {
   }
 }
 
-// The option name of a control, or empty when the control takes none.
-// Buttons other than OK and Cancel are pressed by naming them.
-std::string OptionNameOf(const host::Control& control) {
+// The name derived from a control's caption, or empty when the control
+// takes no option. Buttons other than OK and Cancel are pressed by naming
+// them.
+std::string DerivedOptionName(const host::Control& control) {
   switch (control.kind) {
     case host::ControlKind::CheckBox:
       return OptionName(control.text);
@@ -60,6 +62,31 @@ std::string OptionNameOf(const host::Control& control) {
     default:
       return {};
   }
+}
+
+// The names a control answers to: its stable name first, then the derived
+// one when it differs; none when the control takes no option.
+std::vector<std::string> OptionNamesOf(const host::Control& control) {
+  const std::string derived = DerivedOptionName(control);
+  if (derived.empty()) return {};
+  if (control.option.empty() || control.option == derived) return {derived};
+  return {control.option, derived};
+}
+
+// Edits (insertions, deletions, substitutions) that turn a into b.
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 std::string Lower(std::string text) {
@@ -198,7 +225,23 @@ int CliFrontEnd::RunModal(host::Dialog& dialog) {
     Describe(dialog, 0);
     return host::kIdCancel;
   }
+  if (request_.listRecords && depth_ == 0) return List(dialog);
   return Run(dialog, true);
+}
+
+// A listing only reads: the command's dialog takes the input, whose records
+// its own dialog prints (see Run), and is cancelled whatever happened, so
+// that nothing the command does on OK can follow. There is no path to OK.
+int CliFrontEnd::List(host::Dialog& dialog) {
+  Site site(*this, dialog);
+  dialog.SetSite(&site);
+  ++depth_;
+  dialog.OnInitDialog();
+  ApplyInputs(dialog, site);
+  dialog.OnCancel();
+  --depth_;
+  dialog.SetSite(nullptr);
+  return host::kIdCancel;
 }
 
 // Whether a pending option names one of the dialog's controls (its
@@ -228,18 +271,13 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   bool applied = !listed_ && ApplyInputs(dialog, site) && ApplyOptions(dialog);
   if (applied && HasPendingOptions()) OpenOptionDialogs(dialog);
   if (applied && HasPendingOptions() && !refused_) OpenItemDialogs(dialog);
-  if (applied && request_.listRecords && !listed_ && PrintRecords(dialog)) listed_ = true;
+  // The list of records is the last dialog a listing shows: an option none
+  // took is unknown, and nothing is printed.
+  if (applied && request_.listRecords && !listed_ && !RefuseUnknownOptions() && PrintRecords(dialog)) listed_ = true;
   if (listed_) applied = false;
   // An option dialog that none of the options reached is left as it was.
   if (applied && !topLevel && PendingOptionCount() == pendingBefore) applied = false;
-  if (applied && topLevel && !refused_) {
-    for (const CliOption& option : request_.options)
-      if (!option.used && !option.deferred) {
-        Refuse("Unknown option --" + option.name + " (see --help).");
-        applied = false;
-        break;
-      }
-  }
+  if (applied && topLevel && !refused_ && RefuseUnknownOptions()) applied = false;
   if (applied && !refused_ && topLevel && !request_.inputs.empty() && !inputsUsed_) {
     Refuse("This command takes no input files.");
     applied = false;
@@ -327,15 +365,16 @@ bool CliFrontEnd::ApplyInputs(host::Dialog& dialog, Site& site) {
 // boxes; nullptr when none.
 host::Control* CliFrontEnd::ControlFor(host::Dialog& dialog, CliOption& option, CliOption& effective) {
   for (host::Control& control : dialog.Controls()) {
-    const std::string name = OptionNameOf(control);
-    if (name.empty()) continue;
-    effective = option;
-    if (option.name == name) return &control;
-    if (control.kind == host::ControlKind::CheckBox && !option.hasValue && option.name == "no-" + name) {
-      effective.name = name;
-      effective.value = "no";
-      effective.hasValue = true;
-      return &control;
+    for (const std::string& name : OptionNamesOf(control)) {
+      knownOptions_.insert(name);
+      effective = option;
+      if (option.name == name) return &control;
+      if (control.kind == host::ControlKind::CheckBox && !option.hasValue && option.name == "no-" + name) {
+        effective.name = name;
+        effective.value = "no";
+        effective.hasValue = true;
+        return &control;
+      }
     }
   }
   return nullptr;
@@ -490,6 +529,32 @@ bool CliFrontEnd::HasPendingOptions() const {
   return std::any_of(request_.options.begin(), request_.options.end(), [](const CliOption& o) { return !o.used; });
 }
 
+// The option name of this command closest to a misspelt one, or empty when
+// none is close enough to be meant.
+std::string CliFrontEnd::NearestOption(const std::string& name) const {
+  std::string nearest;
+  std::size_t best = std::max<std::size_t>(2, name.size() / 3) + 1;
+  for (const std::string& known : knownOptions_) {
+    const std::size_t distance = EditDistance(name, known);
+    if (distance < best) {
+      best = distance;
+      nearest = known;
+    }
+  }
+  return nearest;
+}
+
+bool CliFrontEnd::RefuseUnknownOptions() {
+  for (const CliOption& option : request_.options)
+    if (!option.used && !option.deferred) {
+      const std::string nearest = NearestOption(option.name);
+      Refuse("Unknown option --" + option.name +
+             (nearest.empty() ? std::string(" (see --help).") : "; did you mean --" + nearest + "?"));
+      return true;
+    }
+  return false;
+}
+
 void CliFrontEnd::Refuse(const std::string& message) {
   if (!refused_) err_ << message << "\n";
   refused_ = true;
@@ -503,9 +568,9 @@ void CliFrontEnd::Describe(host::Dialog& dialog, int depth) {
   const std::string indent(2 * depth, ' ');
   out_ << indent << dialog.Title() << ":\n";
   for (const host::Control& control : dialog.Controls()) {
-    const std::string name = OptionNameOf(control);
-    if (name.empty() || !control.visible) continue;
-    std::string line = indent + "  --" + name;
+    const std::vector<std::string> names = OptionNamesOf(control);
+    if (names.empty() || !control.visible) continue;
+    std::string line = indent + "  --" + names.front();
     switch (control.kind) {
       case host::ControlKind::CheckBox:
         line += std::string("[=yes|no]  (") + (control.checked ? "yes" : "no") + ")";
@@ -524,6 +589,7 @@ void CliFrontEnd::Describe(host::Dialog& dialog, int depth) {
         line += "=TEXT";
         if (!control.text.empty()) line += "  (" + control.text + ")";
     }
+    if (names.size() > 1) line += "  [also --" + names[1] + "]";
     out_ << line << "\n";
   }
   for (const host::Control& control : dialog.Controls())
@@ -596,14 +662,47 @@ void CliFrontEnd::ModelessChanged(host::Dialog& dialog, bool visible) {
 
 void CliFrontEnd::Progress(const std::string& text, int value, int duration) { DrawBar(text, value, duration); }
 
+namespace {
+
+std::string ClockText(std::chrono::steady_clock::duration span) {
+  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(span).count();
+  char text[32];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  else
+    std::snprintf(text, sizeof text, "%02lld:%02lld", seconds / 60, seconds % 60);
+  return text;
+}
+
+}  // namespace
+
+// One line on standard error: bar, "n/m", the step's text, the time since the
+// command started and, once the step has a pace, the time it has left.
 void CliFrontEnd::DrawBar(const std::string& text, int value, int duration) {
   if (!showProgress_) return;
-  constexpr int kWidth = 30;
-  int filled = duration > 0 ? std::clamp(value * kWidth / duration, 0, kWidth) : 0;
-  std::string shown = text.size() > 40 ? "..." + text.substr(text.size() - 37) : text;
-  err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << value;
-  if (duration > 0) err_ << "/" << duration;
-  err_ << " " << shown << "\x1b[K" << std::flush;
+  const auto now = std::chrono::steady_clock::now();
+  if (started_ == std::chrono::steady_clock::time_point{}) started_ = now;
+  // A new step (another text or count) times its pace afresh.
+  if (duration != stepDuration_ || text != stepText_ || value < stepValue_) {
+    stepDuration_ = duration;
+    stepText_ = text;
+    stepStarted_ = now;
+    stepStartValue_ = value;
+  }
+  stepValue_ = value;
+  // Redrawing more often than the eye reads costs time on slow terminals.
+  if (barShown_ && value != duration && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+  lastDrawn_ = now;
+  constexpr int kWidth = 24;
+  const int filled = duration > 0 ? std::clamp(value * kWidth / duration, 0, kWidth) : 0;
+  const std::string shown = text.size() > 36 ? "..." + text.substr(text.size() - 33) : text;
+  std::string line = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " + std::to_string(value);
+  if (duration > 0) line += "/" + std::to_string(duration);
+  line += " " + shown + "  " + ClockText(now - started_);
+  const int done = value - stepStartValue_;
+  if (duration > 0 && done > 0 && value <= duration && now - stepStarted_ > std::chrono::seconds(1))
+    line += ", ~" + ClockText((now - stepStarted_) * (duration - value) / done) + " left";
+  err_ << line << "\x1b[K" << std::flush;
   barShown_ = true;
 }
 

@@ -3,8 +3,10 @@
 // --yes / --no or at the terminal, and progress is drawn on standard error.
 #pragma once
 
+#include <chrono>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ struct CliRequest {
   bool outputIsFile = false;
   // List the dialogs' options instead of running them.
   bool describe = false;
-  // Print the first list of records shown, then cancel the command.
+  // Print the first list of records shown; the command's own dialog is
+  // then cancelled, never confirmed.
   bool listRecords = false;
   std::string listFormat = "text";  // text, csv or json
   // Tree items whose text begins with one of these are unticked before the
@@ -86,6 +89,7 @@ class CliFrontEnd : public FrontEnd {
   friend class Site;
 
   int Run(host::Dialog& dialog, bool topLevel);
+  int List(host::Dialog& dialog);
   bool ApplyInputs(host::Dialog& dialog, Site& site);
   void ApplyOutput(host::Dialog& dialog);
   bool ApplyOptions(host::Dialog& dialog);
@@ -101,7 +105,10 @@ class CliFrontEnd : public FrontEnd {
   void PrintTrees(const host::Dialog& dialog);
   bool HasPendingOptions() const;
   std::size_t PendingOptionCount() const;
+  // Refuses the first option no dialog took (true), if there is one.
+  bool RefuseUnknownOptions();
   void Refuse(const std::string& message);
+  std::string NearestOption(const std::string& name) const;
   void DrawBar(const std::string& text, int value, int duration);
 
   std::ostream& out_;
@@ -110,7 +117,16 @@ class CliFrontEnd : public FrontEnd {
   bool interactive_;
   bool showProgress_;
   bool barShown_ = false;
+  std::chrono::steady_clock::time_point started_{};
+  std::chrono::steady_clock::time_point stepStarted_{};
+  std::chrono::steady_clock::time_point lastDrawn_{};
+  std::string stepText_;
+  int stepDuration_ = -1;
+  int stepValue_ = 0;
+  int stepStartValue_ = 0;
   bool refused_ = false;
+  // Every option name of the dialogs this command showed.
+  std::set<std::string> knownOptions_;
   int depth_ = 0;
   CliRequest request_;
   bool inputsUsed_ = false;

@@ -15,16 +15,6 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitRefused = 2;
 
-// The captions of the controls the short options fill.
-constexpr const char* kAppearanceCaption =
-    "Compare visual appearance for exact match (can be used to compare images)";
-constexpr const char* kTextCaption = "Compare only page text (ignore visual appearance of the pages)";
-constexpr const char* kMaxDiffCaption = "Max. allowed difference in characters: ";
-constexpr const char* kIgnoreCaseCaption = "Ignore text case";
-constexpr const char* kIgnoreLinesCaption = "Ignore text lines separation";
-constexpr const char* kIgnorePunctuationCaption = "Ignore punctuation (,.!?-)";
-constexpr const char* kSaveReportCaption = "Save Report...";
-
 const std::vector<std::string>& ValueOptions() {
   static const std::vector<std::string> names = {"--mode", "--max-diff", "--report", "--keep"};
   return names;
@@ -45,7 +35,9 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-// A text option named without --mode selects text mode.
+// The dialogs name their controls as the short options do; --mode picks one
+// of two check boxes, --keep names tree items, and a text option named
+// without --mode selects text mode.
 class OptionExpander {
  public:
   bool Expand(CliRequest& request, ShortOptions& shorts, std::string& error) {
@@ -54,8 +46,8 @@ class OptionExpander {
       if (!Rename(option, shorts, error)) return false;
       if (!option.name.empty()) expanded.push_back(option);
     }
-    if (textOption_ && mode_.name.empty()) mode_.name = OptionName(kTextCaption);
-    if (textOption_ && mode_.name == OptionName(kAppearanceCaption)) {
+    if (textOption_ && mode_.name.empty()) mode_.name = "mode-text";
+    if (textOption_ && mode_.name == "mode-visual") {
       error = "--max-diff and the --ignore options compare page text: they need --mode text.";
       return false;
     }
@@ -65,17 +57,12 @@ class OptionExpander {
   }
 
  private:
-  // Gives option the name of its control; an empty name drops it.
+  // Drops the options handled here (empty name).
   bool Rename(CliOption& option, ShortOptions& shorts, std::string& error) {
     const bool negated = option.name.rfind("no-", 0) == 0 && !option.hasValue;
     const std::string bare = negated ? option.name.substr(3) : option.name;
-    const std::string prefix = negated ? "no-" : "";
     if (option.name == "mode") return SetMode(option, error);
     if (bare == "ignore-case" || bare == "ignore-lines" || bare == "ignore-punctuation") {
-      const char* caption = bare == "ignore-case"    ? kIgnoreCaseCaption
-                            : bare == "ignore-lines" ? kIgnoreLinesCaption
-                                                     : kIgnorePunctuationCaption;
-      option.name = prefix + OptionName(caption);
       textOption_ = true;
       return true;
     }
@@ -85,11 +72,9 @@ class OptionExpander {
       return false;
     }
     if (option.name == "max-diff") {
-      option.name = OptionName(kMaxDiffCaption);
       textOption_ = true;
     } else if (option.name == "report") {
       shorts.report = Absolute(option.value).string();
-      option.name = OptionName(kSaveReportCaption);
       option.value = shorts.report;
       option.deferred = true;
     } else {
@@ -100,14 +85,11 @@ class OptionExpander {
   }
 
   bool SetMode(CliOption& option, std::string& error) {
-    if (option.value == "text") {
-      mode_.name = OptionName(kTextCaption);
-    } else if (option.value == "visual") {
-      mode_.name = OptionName(kAppearanceCaption);
-    } else {
+    if (option.value != "text" && option.value != "visual") {
       error = "--mode takes text or visual.";
       return false;
     }
+    mode_.name = "mode-" + option.value;
     option.name.clear();
     return true;
   }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -25,15 +26,31 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Macros never run: the highest security level, and execution switched off.
-constexpr const char* kProfileSettings =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-    "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
-    "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value></prop></item>\n"
-    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
-    "<prop oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value></prop></item>\n"
-    "</oor:items>\n";
+// Linked content stays outside: Writer loads nothing a document links to
+// (no location is trusted), and the content providers of http, https, WebDAV
+// and FTP are removed, so no image, template or other link reaches a server.
+// The provider names are those of LibreOffice 7.4's own configuration: 3, 4,
+// 4a, 12, 12a and 12b are WebDAV (http, https and the webdav schemes), 6 FTP.
+std::string ProfileSettings() {
+  const std::string common = "/org.openoffice.Office.Common/Security/Scripting";
+  const std::string providers =
+      "/org.openoffice.ucb.Configuration/ContentProviders/Local/SecondaryKeys/Office/ProviderData";
+  auto property = [](const std::string& path, const std::string& name, const std::string& value) {
+    return "<item oor:path=\"" + path + "\"><prop oor:name=\"" + name + "\" oor:op=\"fuse\"><value>" + value +
+           "</value></prop></item>\n";
+  };
+  std::string settings =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+      "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+  settings += property(common, "MacroSecurityLevel", "3");
+  settings += property(common, "DisableMacrosExecution", "true");
+  settings += property(common, "BlockUntrustedRefererLinks", "true");
+  for (const char* provider :
+       {"Provider3", "Provider4", "Provider4a", "Provider6", "Provider12", "Provider12a", "Provider12b"})
+    settings += "<item oor:path=\"" + providers + "\"><node oor:name=\"" + provider + "\" oor:op=\"remove\"/></item>\n";
+  return settings + "</oor:items>\n";
+}
 
 std::string LowerExtension(const fs::path& path) {
   std::string extension = path.extension().string();
@@ -139,6 +156,8 @@ class ChildProcess {
   }
 
   bool Started() const { return pid_ > 0; }
+  // After Run: whether the child exited by itself with status 0.
+  bool Succeeded() const { return WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
 
   // Reads lines until the child exits; false when it printed nothing for
   // `quiet` and was killed.
@@ -190,15 +209,38 @@ class ChildProcess {
   // Also ends helpers the program left behind in its group.
   void KillGroupAndReap() {
     ::kill(-pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
   }
 
   pid_t pid_ = -1;
   int read_ = -1;
+  int status_ = -1;
 };
+
+// What runs a program in a user and network namespace of its own, with no
+// interface but a loopback that is down, so whatever a document tricks it
+// into cannot reach any server. Empty, with one line on standard error, when
+// this system does not allow it; tried once per process.
+const std::vector<std::string>& NoNetworkPrefix() {
+  static const std::vector<std::string> prefix = [] {
+    const std::string unshare = FindOnPath("unshare");
+    std::string error;
+    if (!unshare.empty()) {
+      std::vector<std::string> candidate{unshare, "--user", "--map-root-user", "--net", "--"};
+      std::vector<std::string> probe = candidate;
+      probe.insert(probe.end(), {unshare, "--version"});
+      ChildProcess child(probe, error);
+      if (child.Started() && child.Run(std::chrono::seconds(10), [](const std::string&) {}) && child.Succeeded())
+        return candidate;
+    }
+    std::cerr << "LibreOffice runs without a network namespace of its own (unshare --user --net is not available "
+                 "here); its settings still keep it from loading linked content.\n";
+    return std::vector<std::string>{};
+  }();
+  return prefix;
+}
 
 std::string Key(const std::string& path) {
   std::error_code error;
@@ -337,10 +379,9 @@ bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::
   std::error_code error;
   fs::create_directories(in, error);
   fs::create_directories(out, error);
-  std::vector<std::string> arguments{program,       "-env:UserInstallation=" + FileUrl(Profile()),
-                                     "--headless",  "--invisible",
-                                     "--nologo",    "--norestore",
-                                     "--nodefault", "--nolockcheck"};
+  std::vector<std::string> arguments = NoNetworkPrefix();
+  arguments.insert(arguments.end(), {program, "-env:UserInstallation=" + FileUrl(Profile()), "--headless",
+                                     "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck"});
   if (std::string filter = InputFilter(files.front()); !filter.empty()) arguments.push_back("--infilter=" + filter);
   for (const char* argument : {"--convert-to", "pdf", "--outdir"}) arguments.emplace_back(argument);
   arguments.push_back(out.string());
@@ -406,7 +447,7 @@ fs::path OfficeConverter::Profile() {
   fs::path settings = profile / "user" / "registrymodifications.xcu";
   if (!fs::exists(settings, error)) {
     fs::create_directories(settings.parent_path(), error);
-    std::ofstream(settings) << kProfileSettings;
+    std::ofstream(settings) << ProfileSettings();
   }
   return profile;
 }

@@ -8,14 +8,21 @@
 // file nobody announced runs it alone.
 //
 // Each run: posix_spawn (no shell), own process group, standard input from
-// /dev/null, a throw-away profile with macros disabled. Inputs are passed as
-// absolute paths of links in a private folder, so no file name can be taken
-// for an option and no lock file lands beside the input. A run that prints
-// nothing for timeLimit (start-up and every file each get that long) is
-// killed with its whole process group; of the files whose PDF was not
-// certainly complete, the one it was working on runs again alone and the
-// others together, and a file that hits the limit alone is not converted. CSV files are read comma-separated, as
-// UTF-8 when they are valid UTF-8, else as Windows-1252.
+// /dev/null, a throw-away profile with macros disabled and linked content
+// off: no server is contacted for linked images, templates or other URLs, and
+// Writer reads no file a document links to. Where the system allows it
+// (unshare), soffice also runs in a network namespace of its own with no way
+// out; otherwise a line on standard error says so, once per process. Impress
+// and Draw files still show images they link by local path.
+//
+// Inputs are passed as absolute paths of links in a private folder, so no
+// file name can be taken for an option and no lock file lands beside the
+// input. A run that prints nothing for timeLimit (start-up and every file
+// each get that long) is killed with its whole process group; of the files
+// whose PDF was not certainly complete, the one it was working on runs again
+// alone and the others together, and a file that hits the limit alone is not
+// converted. CSV files are read comma-separated, as UTF-8 when they are valid
+// UTF-8, else as Windows-1252.
 //
 // Results come back as PDF files in the converter's private folder, which
 // the destructor removes with everything left in it. Not thread-safe.

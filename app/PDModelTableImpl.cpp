@@ -15,6 +15,7 @@
 #include <qpdf/QUtil.hh>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "app/CosObjImpl.h"
 #include "app/PDDocData.h"
@@ -542,8 +543,6 @@ std::string PDModelTableImpl::DocPageIndexToLabel(host::PDDoc doc, int index) {
 
 namespace {
 
-constexpr int kMaxTreeDepth = 32;
-
 // Called with a leaf's "Names" array and the index of one key in it;
 // answers false to stop the walk.
 using LeafVisit = std::function<bool(QPDFObjectHandle& names, int keyIndex)>;
@@ -557,28 +556,45 @@ bool IsValidTree(QPDFObjectHandle root) {
   return root.isDictionary() && (root.getKey("/Names").isArray() || root.getKey("/Kids").isArray());
 }
 
-// Walks the entries in array order, not by key: trees whose keys were
-// appended out of order are read as written. Loops and deep nesting in a
-// damaged tree end the walk of that branch.
-bool WalkTree(QPDFObjectHandle node, const LeafVisit& visit, int depth, std::set<QPDFObjGen>& seen) {
-  if (depth > kMaxTreeDepth || !node.isDictionary()) return true;
-  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return true;
-  QPDFObjectHandle names = node.getKey("/Names");
-  if (names.isArray()) {
-    for (int i = 0; i + 1 < names.getArrayNItems(); i += 2)
-      if (names.getArrayItem(i).isString() && !visit(names, i)) return false;
-  }
-  QPDFObjectHandle kids = node.getKey("/Kids");
-  if (kids.isArray()) {
-    for (auto& kid : kids.aitems())
-      if (!WalkTree(kid, visit, depth + 1, seen)) return false;
-  }
-  return true;
+// A node not met before on this walk; loops in a damaged tree are cut here.
+// Direct kids cannot loop, so only indirect nodes are remembered.
+bool FirstVisit(QPDFObjectHandle& node, std::set<QPDFObjGen>& seen) {
+  return !node.isIndirect() || seen.insert(node.getObjGen()).second;
 }
 
+// Walks the entries in array order, not by key: trees whose keys were
+// appended out of order are read as written. Depth first without recursion,
+// so a tree of any depth is read whole; its own nodes bound the work.
 bool WalkTree(QPDFObjectHandle root, const LeafVisit& visit) {
+  struct Pending {
+    QPDFObjectHandle kids;
+    int next = 0;
+  };
   std::set<QPDFObjGen> seen;
-  return WalkTree(root, visit, 0, seen);
+  std::vector<Pending> stack;
+  // Visits one node's own entries and queues its kids; false to stop.
+  auto enter = [&](QPDFObjectHandle node) {
+    if (!node.isDictionary() || !FirstVisit(node, seen)) return true;
+    QPDFObjectHandle names = node.getKey("/Names");
+    if (names.isArray()) {
+      for (int i = 0; i + 1 < names.getArrayNItems(); i += 2)
+        if (names.getArrayItem(i).isString() && !visit(names, i)) return false;
+    }
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (kids.isArray()) stack.push_back({kids, 0});
+    return true;
+  };
+  if (!enter(root)) return false;
+  while (!stack.empty()) {
+    Pending& top = stack.back();
+    if (top.next >= top.kids.getArrayNItems()) {
+      stack.pop_back();
+      continue;
+    }
+    QPDFObjectHandle kid = top.kids.getArrayItem(top.next++);
+    if (!enter(kid)) return false;
+  }
+  return true;
 }
 
 void WidenLimits(QPDFObjectHandle node, const std::string& key) {
@@ -629,13 +645,22 @@ QPDFObjectHandle KidFor(QPDFObjectHandle kids, const std::string& key) {
   return chosen;
 }
 
-void InsertSorted(QPDFObjectHandle node, const std::string& key, QPDFObjectHandle value, int depth) {
-  QPDFObjectHandle kids = node.getKey("/Kids");
-  if (!kids.isArray() || node.getKey("/Names").isArray()) return InsertInLeaf(node, key, value);
-  QPDFObjectHandle kid = KidFor(kids, key);
-  if (depth > kMaxTreeDepth || !kid.isInitialized()) RaiseDocError(host::kErrDamaged, "The name tree is damaged.");
-  InsertSorted(kid, key, value, depth + 1);
-  WidenLimits(node, key);
+// Descends to the leaf whose range takes key, widening the limits of every
+// node on the way; a path that loops is a damaged tree.
+void InsertSorted(QPDFObjectHandle node, const std::string& key, QPDFObjectHandle value) {
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> path;
+  for (;;) {
+    if (!FirstVisit(node, seen)) RaiseDocError(host::kErrDamaged, "The name tree is damaged.");
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray() || node.getKey("/Names").isArray()) break;
+    QPDFObjectHandle kid = KidFor(kids, key);
+    if (!kid.isInitialized()) RaiseDocError(host::kErrDamaged, "The name tree is damaged.");
+    path.push_back(node);
+    node = kid;
+  }
+  InsertInLeaf(node, key, value);
+  for (QPDFObjectHandle& above : path) WidenLimits(above, key);
 }
 
 }  // namespace
@@ -670,7 +695,7 @@ void PDModelTableImpl::NameTreePut(host::PDDoc doc, const std::string& tree, con
       replaced = true;
       return false;
     });
-    if (!replaced) InsertSorted(root, key, handle, 0);
+    if (!replaced) InsertSorted(root, key, handle);
   });
 }
 

@@ -88,6 +88,8 @@ void ViewTableImpl::GetVersion(int& major, int& minor) {
 host::ASAtom ViewTableImpl::GetLanguage() { return core_.AtomFromString("ENU"); }
 std::string ViewTableImpl::GetAppName() { return "Tessarin"; }
 
+std::string ViewTableImpl::GetHostProgram() { return std::string("tessarin ") + TESSARIN_VERSION; }
+
 // Page units are points; no other preference is asked for.
 std::int32_t ViewTableImpl::GetPreference(int) { return 0; }
 

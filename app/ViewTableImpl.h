@@ -47,6 +47,7 @@ class ViewTableImpl : public host::ViewTable {
   void SetWaitCursor(bool on) override;
   bool IsModal() override;
   void GetVersion(int& major, int& minor) override;
+  std::string GetHostProgram() override;
   host::ASAtom GetLanguage() override;
   std::string GetAppName() override;
   std::int32_t GetPreference(int number) override;

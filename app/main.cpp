@@ -16,6 +16,7 @@
 #include "app/Commands.h"
 #include "app/DuplicatePagesCli.h"
 #include "app/Host.h"
+#include "app/ListRecordsCli.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 void PrintUsage(std::ostream& out, bool full) {
-  out << "Usage: tessarin [--yes | --no] COMMAND [options] [INPUT...]\n";
+  out << "Usage: tessarin [--yes | --no] [--quiet] COMMAND [options] [INPUT...]\n";
   if (!full) {
     out << "Try 'tessarin --help' for the list of commands.\n";
     return;
@@ -44,6 +45,8 @@ void PrintUsage(std::ostream& out, bool full) {
          "\nGlobal options (before the command):\n"
          "  --yes, --no         Answer every yes/no question (otherwise a terminal is asked,\n"
          "                      anything else answers No)\n"
+         "  -q, --quiet         No progress line on standard error (there is none either when\n"
+         "                      standard error is not a terminal); errors are still shown\n"
          "  --help, --version\n"
          "\nCommand options: -o OUTPUT, the options of the command's dialogs, and --script=FILE\n"
          "for the processing script of the conversion commands.\n"
@@ -119,9 +122,9 @@ bool ExpandScriptOption(CliRequest& request, std::string& error) {
     std::ostringstream code;
     code << in.rdbuf();
     tessarin::app::CliOption run;
-    run.name = "run-acrobat-javascript-code-below-on-every-top-level-pdf-document-contained-in-the-portfolio";
+    run.name = "run-script";
     tessarin::app::CliOption text;
-    text.name = "javascript-code";
+    text.name = "script-code";
     text.value = code.str();
     text.hasValue = true;
     *it = run;
@@ -154,6 +157,7 @@ void RaiseOpenFileLimit() {
 int main(int argc, char** argv) {
   RaiseOpenFileLimit();
   Answer answer = Answer::Ask;
+  bool quiet = false;
   int at = 1;
   for (; at < argc; ++at) {
     std::string argument = argv[at];
@@ -161,6 +165,8 @@ int main(int argc, char** argv) {
       answer = Answer::Yes;
     } else if (argument == "--no") {
       answer = Answer::No;
+    } else if (argument == "--quiet" || argument == "-q") {
+      quiet = true;
     } else if (argument == "--help" || argument == "-h") {
       PrintUsage(std::cout, true);
       return 0;
@@ -211,15 +217,20 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (command == "list") {
+    if (request.hasOutput) {
+      std::cerr << "list writes nothing: it takes no -o.\n";
+      return kExitUsage;
+    }
     if (request.describe || request.inputs.size() != 1) {
       (request.describe ? std::cout : std::cerr)
           << "Usage: tessarin list [--format=text|csv|json] [record options] PORTFOLIO\n"
              "Prints the files of a portfolio as the record grid shows them: record number, mark, file name,\n"
              "description, duplicate mark, metadata columns, size and MD5. Record options sort and select the\n"
-             "records as 'tessarin extract' would (see 'tessarin extract --help').\n";
+             "records as 'tessarin extract' would (see 'tessarin extract --help'). Nothing is written.\n"
+             "A size the portfolio declares wrongly or not at all is shown measured, with a note.\n"
+             "Exit status: 0 listed, 1 not a readable PDF portfolio, 2 usage error.\n";
       return request.describe ? 0 : kExitUsage;
     }
-    request.listRecords = true;
     for (auto it = request.options.begin(); it != request.options.end(); ++it)
       if (it->name == "format") {
         request.listFormat = it->value;
@@ -230,8 +241,6 @@ int main(int argc, char** argv) {
       std::cerr << "--format takes text, csv or json.\n";
       return kExitUsage;
     }
-    request.output = "/";
-    request.hasOutput = false;
   }
   if (request.describe && cliCommand) {
     std::cout << "Usage: tessarin " << cliCommand->command << " " << cliCommand->synopsis << "\n"
@@ -243,7 +252,7 @@ int main(int argc, char** argv) {
   }
 
   CliFrontEnd frontEnd(std::cout, std::cerr, answer, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
-                       isatty(STDERR_FILENO));
+                       !quiet && isatty(STDERR_FILENO));
   CliFrontEnd::InstallInterruptHandler();
   Host host(frontEnd);
   if (const char* version = std::getenv("TESSARIN_HOST_VERSION"); version && *version) {
@@ -268,6 +277,11 @@ int main(int argc, char** argv) {
     const int status = tessarin::app::RunDuplicatePages(host, frontEnd, request, menuItem, std::cerr);
     host.UnloadPlugIn();
     if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
+    return status;
+  }
+  if (command == "list") {
+    const int status = tessarin::app::RunListRecords(host, frontEnd, request, menuItem, std::cerr);
+    host.UnloadPlugIn();
     return status;
   }
   frontEnd.SetRequest(request);

@@ -32,7 +32,7 @@ CDlgDeleteDuplicatePages::CDlgDeleteDuplicatePages(std::vector<DuplicatePageEntr
              "Click on a page record to display a corresponding page it in the viewer.");
   AddControl(0, host::ControlKind::Label, "To mark a page for deletion: check a box in front of a page record.");
   AddControl(kIdDelete, host::ControlKind::Button, "Delete Checked Pages");
-  AddControl(kIdSaveReport, host::ControlKind::Button, "Save Report...");
+  AddControl(kIdSaveReport, host::ControlKind::Button, "Save Report...").option = "report";
   AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");
 }
 

@@ -10,13 +10,18 @@ namespace tessarin {
 CDlgFindDuplicatePages::CDlgFindDuplicatePages(CDuplicatePagesOptions& options)
     : host::Dialog(kResourceId, "Find Duplicate Pages", 300, 190), options_(options) {
   AddControl(kIdCompareAppearance, host::ControlKind::CheckBox,
-             "Compare visual appearance for exact match (can be used to compare images)");
+             "Compare visual appearance for exact match (can be used to compare images)")
+      .option = "mode-visual";
   AddControl(kIdCompareText, host::ControlKind::CheckBox,
-             "Compare only page text (ignore visual appearance of the pages)");
-  AddControl(kIdMaxDiff, host::ControlKind::Edit).label = "Max. allowed difference in characters: ";
-  AddControl(kIdIgnoreCase, host::ControlKind::CheckBox, "Ignore text case");
-  AddControl(kIdIgnoreLines, host::ControlKind::CheckBox, "Ignore text lines separation");
-  AddControl(kIdIgnorePunctuation, host::ControlKind::CheckBox, "Ignore punctuation (,.!?-)");
+             "Compare only page text (ignore visual appearance of the pages)")
+      .option = "mode-text";
+  host::Control& maxDiff = AddControl(kIdMaxDiff, host::ControlKind::Edit);
+  maxDiff.label = "Max. allowed difference in characters: ";
+  maxDiff.option = "max-diff";
+  AddControl(kIdIgnoreCase, host::ControlKind::CheckBox, "Ignore text case").option = "ignore-case";
+  AddControl(kIdIgnoreLines, host::ControlKind::CheckBox, "Ignore text lines separation").option = "ignore-lines";
+  AddControl(kIdIgnorePunctuation, host::ControlKind::CheckBox, "Ignore punctuation (,.!?-)").option =
+      "ignore-punctuation";
   AddControl(kIdHelp, host::ControlKind::Button, "Help...");
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");
   AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");

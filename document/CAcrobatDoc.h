@@ -62,8 +62,10 @@ class CAcrobatDoc {
   // full save | linearize | remove unused objects
   static constexpr std::uint16_t kDefaultSaveFlags = 37;
   // How many levels of PDFs inside extracted PDFs are opened for their own
-  // attachments; deeper files are still extracted, their insides are not.
-  static constexpr int kMaxExtractionDepth = 32;
+  // attachments; deeper files are still extracted, their insides are not
+  // (the record's nestingLimitReached tells). Bounds a file that embeds
+  // itself.
+  static constexpr int kMaxExtractionDepth = 256;
   // File specifications written directly into the name tree have no object
   // number of their own: they are numbered from here in tree order, so that
   // orderings can name them like any other attachment.
@@ -274,16 +276,20 @@ class CAcrobatDoc {
   // opened or created; false otherwise or when there is no schema.
   bool ReadSchema(std::map<std::string, CSchemaField>& schema) const;
   // One record per "EmbeddedFiles" entry in tree order; with checksums it
-  // reads and hashes every stream. False on a host error, keeping what was
-  // read.
+  // reads every stream once for its checksum and true size. False on a host
+  // error, keeping what was read.
   bool ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
   int CountEmbeddedFiles() const;
+  // True when the document carries an embedded file or a file-attachment
+  // annotation; reads no file's content.
+  bool HasAttachments() const;
   // Embedded files, then file-attachment annotations page by page, with the
   // metadata keys renamed to the schema's display names.
   // Without checksums the listing reads no file's content: each would
   // otherwise be decoded once to list it.
   bool ListAllAttachments(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
-  // Computes the checksums a listing without them left empty.
+  // Reads the content a listing without checksums left unread, once per
+  // record: its checksum and its true size, which replaces the declared one.
   bool FillChecksums(std::vector<CEmbeddedFileInfo>& list) const;
   // Extracts every attachment into folder, recursing into extracted PDFs.
   // Names come from the document but never leave folder.

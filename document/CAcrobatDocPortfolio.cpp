@@ -31,11 +31,6 @@ namespace {
 
 constexpr char kEmbeddedFiles[] = "EmbeddedFiles";
 constexpr char kFirstKey[] = "Doc";
-constexpr char kUnnamedPrefix[] = "Unnamed";
-// Linux refuses longer names (bytes, not characters).
-constexpr std::size_t kMaxFileNameBytes = 255;
-// Room left for the "_%d" of a unique name.
-constexpr std::size_t kUniqueSuffixRoom = 12;
 // A PDF's header must stand within this many bytes.
 constexpr std::size_t kPdfHeaderWindow = 1024;
 
@@ -133,26 +128,57 @@ void ReadCollectionItem(const host::CosObj& item, CEmbeddedFileInfo& record) {
   }
 }
 
-void ReadStreamDates(const host::CosObj& stream, CEmbeddedFileInfo& record) {
+// The dates and the declared size of the stream's "Params", as they stand.
+void ReadStreamParams(const host::CosObj& stream, CEmbeddedFileInfo& record) {
   const host::CosObj params = Get(stream, "Params");
   const host::CosObj creation = Get(params, "CreationDate");
   const host::CosObj modification = Get(params, "ModDate");
+  const host::CosObj size = Get(params, "Size");
   if (Is(creation, host::CosType::String)) record.creationDate = Cos().StringBytes(creation);
   if (Is(modification, host::CosType::String)) record.modificationDate = Cos().StringBytes(modification);
+  if (Is(size, host::CosType::Integer)) record.declaredSize = Cos().IntegerValue(size);
 }
 
+// The size before the content is read: a negative declaration is no size.
 void ReadStreamParameters(const host::CosObj& stream, CEmbeddedFileInfo& record) {
-  record.size = Cos().StreamLength(stream);
-  ReadStreamDates(stream, record);
-  const host::CosObj size = Get(Get(stream, "Params"), "Size");
-  if (Is(size, host::CosType::Integer)) record.size = Cos().IntegerValue(size);
+  ReadStreamParams(stream, record);
+  const bool usable = record.declaredSize && *record.declaredSize >= 0;
+  record.size = usable ? *record.declaredSize : Cos().StreamLength(stream);
+}
+
+// MD5 text and length of the decoded content, in one pass; false (text
+// empty) when it cannot be decoded.
+bool DigestStream(const host::CosObj& stream, std::string& text, std::int64_t& length) {
+  text.clear();
+  length = 0;
+  try {
+    if (!Is(stream, host::CosType::Stream)) return false;
+    CVornicMD5 md5;
+    bool ok = true;
+    Cos().StreamDecode(stream, [&](const char* data, std::size_t size) {
+      length += static_cast<std::int64_t>(size);
+      return ok = md5.Update(data, size);
+    });
+    if (ok) text = md5.FinishText();
+  } catch (const host::HostError&) {
+    text.clear();
+  }
+  return !text.empty();
+}
+
+// The checksum and the true size, from one reading of the content.
+void MeasureContent(const host::CosObj& stream, CEmbeddedFileInfo& record) {
+  std::int64_t length = 0;
+  if (!DigestStream(stream, record.checksum, length)) return;
+  record.size = length;
+  record.sizeMeasured = true;
 }
 
 void ReadStreamDetails(const host::CosObj& stream, const host::CosObj& item, CEmbeddedFileInfo& record,
                        bool withChecksum) {
   ReadCollectionItem(item, record);
-  if (withChecksum) CAcrobatDoc::StreamChecksum(stream, record.checksum);
   ReadStreamParameters(stream, record);
+  if (withChecksum) MeasureContent(stream, record);
   record.SetMetadata("Original Filename", FileTitleOf(record.path));
 }
 
@@ -230,25 +256,6 @@ host::CosObj AttachmentByNumber(host::PDDoc doc, std::int64_t number) {
     return false;
   });
   return found;
-}
-
-// The name made safe as one file name inside the target folder: no separator,
-// never "." or "..", never hidden, never longer than the file system takes.
-std::string CleanFileName(const std::string& name) {
-  std::string clean = name;
-  MakeValidFileName(clean);
-  while (!clean.empty() && std::isspace(static_cast<unsigned char>(clean.back()))) clean.pop_back();
-  if (clean.empty()) clean = kFirstKey;
-  if (clean.front() == '.') clean = kUnnamedPrefix + clean;
-  if (clean.size() > kMaxFileNameBytes - kUniqueSuffixRoom) {
-    const std::string ext = ExtensionOf(clean);
-    const std::size_t keep = ext.size() + 1 < 32 ? ext.size() + 1 : 0;
-    std::string title = clean.substr(0, clean.size() - keep);
-    std::size_t cut = kMaxFileNameBytes - kUniqueSuffixRoom - keep;
-    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
-    clean = title.substr(0, cut) + clean.substr(clean.size() - keep);
-  }
-  return clean;
 }
 
 // A file descriptor closed on every path.
@@ -423,7 +430,8 @@ bool CAcrobatDoc::ListAllAttachments(std::vector<CEmbeddedFileInfo>& list, bool 
       const int count = PD().PageAnnotCount(doc_, page);
       for (int i = 0; i < count; ++i) {
         const host::CosObj annot = PD().PageAnnot(doc_, page, i);
-        if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot)) list.push_back(RecordFromAnnotation(annot, withChecksums));
+        if (Is(annot, host::CosType::Dict) && IsFileAttachment(annot))
+          list.push_back(RecordFromAnnotation(annot, withChecksums));
       }
     }
   } catch (const host::HostError&) {
@@ -442,7 +450,7 @@ bool CAcrobatDoc::FillChecksums(std::vector<CEmbeddedFileInfo>& list) const {
       host::CosObj obj = AttachmentByNumber(doc_, record.objectNumber);
       if (!Is(obj, host::CosType::Dict)) continue;
       const host::CosObj stream = Cos().DictKnown(obj, "FS") ? EmbeddedStreamOf(Get(obj, "FS")) : EmbeddedStreamOf(obj);
-      if (!stream.IsNull()) StreamChecksum(stream, record.checksum);
+      if (!stream.IsNull()) MeasureContent(stream, record);
     } catch (const host::HostError&) {
       ok = false;
     }
@@ -562,7 +570,7 @@ bool CAcrobatDoc::ExtractOne(const host::CosObj& obj, const ExtractTarget& targe
 
 bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& name, const ExtractTarget& target,
                                 bool recurse, CEmbeddedFileInfo& record) {
-  const std::string fileName = CleanFileName(name);
+  const std::string fileName = SafeFileName(name, kFirstKey);
   std::error_code error;
   std::filesystem::create_directories(target.folder, error);
   std::string path = target.folder + fileName;
@@ -576,22 +584,28 @@ bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& n
   }
   record.path = path;
   record.size = written.size;
+  record.sizeMeasured = true;
   record.checksum = written.checksum;
-  ReadStreamDates(stream, record);
+  ReadStreamParams(stream, record);
   record.SetMetadata("Original Filename", FileTitleOf(path));
   if (recurse) ExtractChildren(target, written.head, record);
   return true;
 }
 
 // Opens an extracted PDF for its own attachments, down to kMaxExtractionDepth
-// levels; a file that embeds itself or nests without end stops there.
+// levels; a file that embeds itself or nests without end stops there, and
+// the record says so when attachments were left inside.
 void CAcrobatDoc::ExtractChildren(const ExtractTarget& target, const std::string& head, CEmbeddedFileInfo& record) {
-  if (target.depth >= kMaxExtractionDepth || head.find("%PDF-") == std::string::npos) return;
+  if (head.find("%PDF-") == std::string::npos) return;
   CAcrobatDoc child;
   if (!child.Open(record.path)) return;
   record.SetMetadata("Number of Pages", std::to_string(child.GetPageCount()));
   child.GetDocumentID(record.documentId);
   record.SetMetadata("Document ID", record.documentId);
+  if (target.depth >= kMaxExtractionDepth) {
+    record.nestingLimitReached = child.HasAttachments();
+    return;
+  }
   ExtractTarget inner = target;
   ++inner.depth;
   const std::size_t errorsBefore = child.GetErrors().size();
@@ -600,18 +614,20 @@ void CAcrobatDoc::ExtractChildren(const ExtractTarget& target, const std::string
   for (std::size_t i = errorsBefore; i < child.GetErrors().size(); ++i) AddError(child.GetErrors()[i]);
 }
 
-bool CAcrobatDoc::StreamChecksum(const host::CosObj& stream, std::string& text) {
-  text.clear();
+bool CAcrobatDoc::HasAttachments() const {
+  if (!doc_) return false;
+  bool found = false;
   try {
-    if (!Is(stream, host::CosType::Stream)) return false;
-    CVornicMD5 md5;
-    bool ok = true;
-    Cos().StreamDecode(stream, [&](const char* data, std::size_t size) { return ok = md5.Update(data, size); });
-    if (ok) text = md5.FinishText();
+    ForEachAttachment(doc_, [&](const host::CosObj&, std::int64_t) { found = true; });
   } catch (const host::HostError&) {
-    text.clear();
+    return found;
   }
-  return !text.empty();
+  return found;
+}
+
+bool CAcrobatDoc::StreamChecksum(const host::CosObj& stream, std::string& text) {
+  std::int64_t length = 0;
+  return DigestStream(stream, text, length);
 }
 
 // --- Writing --------------------------------------------------------------------

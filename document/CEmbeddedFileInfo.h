@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,16 @@ struct CEmbeddedFileInfo {
   std::string path;
   // After extraction: the cleaned file name it was written under.
   std::string name;
-  // Stream length, then "Params" "Size"; after extraction the bytes written.
+  // Bytes of the content. Once the content was read (checksum or
+  // extraction) its decoded length; before that the declared size when it is
+  // not negative, else the stream's stored length.
   std::int64_t size = 0;
+  // "Params" "Size" of the embedded file stream; empty when the stream
+  // declares no integer size. Producers get it wrong (-1, or a huge number),
+  // so it never outranks a measured size.
+  std::optional<std::int64_t> declaredSize;
+  // Whether size is the length of the content as read.
+  bool sizeMeasured = false;
   // "Desc" of the file specification, or "Contents" of the annotation.
   std::string description;
   // Raw PDF date texts of the stream's "Params".
@@ -29,6 +38,9 @@ struct CEmbeddedFileInfo {
   std::string extra2;
   // Files found inside this one when it is a PDF and extraction recursed.
   std::vector<CEmbeddedFileInfo> children;
+  // Set when this PDF has attachments of its own that were left inside it:
+  // it lies as deep in PDFs inside PDFs as extraction opens.
+  bool nestingLimitReached = false;
   // Number of the PDF object holding the file specification or annotation.
   std::int64_t objectNumber = 0;
   // The conversion engine's selection flag.

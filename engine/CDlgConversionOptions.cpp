@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/CompoundFiles.h"
 #include "engine/JobDialogHelpers.h"
 #include "util/FileOps.h"
 #include "util/Shell.h"
@@ -13,6 +14,8 @@ CDlgConversionOptions::CDlgConversionOptions(CJobSettings& job)
     : host::Dialog(kResourceId, "File Conversion Options", 340, 330), job_(job) {
   AddControl(kIdConvertUnknownAsText, host::ControlKind::CheckBox, "Convert files of unknown type as plain text");
   AddControl(kIdExpandArchives, host::ControlKind::CheckBox, "Extract content of ZIP and MSG attachments");
+  AddControl(kIdMaxExpansionRatio, host::ControlKind::Edit).label = std::string(kMaxExpansionRatioCaption) + ":";
+  AddControl(kIdMaxArchiveNesting, host::ControlKind::Edit).label = std::string(kMaxArchiveNestingCaption) + ":";
   AddControl(kIdRemoveDuplicates, host::ControlKind::CheckBox, "Remove duplicate attachments");
   AddControl(kIdMSGviaRTF, host::ControlKind::CheckBox, "Convert MSG messages via their RTF body");
   AddControl(kIdInsertStubPages, host::ControlKind::CheckBox,
@@ -41,6 +44,8 @@ CDlgConversionOptions::CDlgConversionOptions(CJobSettings& job)
 void CDlgConversionOptions::OnInitDialog() {
   Check(kIdConvertUnknownAsText, job_.ConvertUnknownFilesAsText);
   Check(kIdExpandArchives, job_.ExpandArchives);
+  SetText(kIdMaxExpansionRatio, std::to_string(job_.MaxExpansionRatio));
+  SetText(kIdMaxArchiveNesting, std::to_string(job_.MaxArchiveNesting));
   Check(kIdRemoveDuplicates, job_.RemoveDuplicateAttachments);
   Check(kIdMSGviaRTF, job_.MSGviaRTF);
   Check(kIdInsertStubPages, job_.InsertStubPages);
@@ -65,6 +70,7 @@ void CDlgConversionOptions::OnInitDialog() {
 
 void CDlgConversionOptions::OnCommand(int id) {
   switch (id) {
+    case kIdExpandArchives:
     case kIdCopyDidNotConvert:
     case kIdInsertCoverPages:
       UpdateControls();
@@ -87,6 +93,12 @@ void CDlgConversionOptions::OnCommand(int id) {
 }
 
 bool CDlgConversionOptions::OnOK() {
+  // Without expansion the limits are not in use: they keep their values.
+  std::int32_t maxRatio = job_.MaxExpansionRatio;
+  std::int32_t maxNesting = job_.MaxArchiveNesting;
+  if (IsChecked(kIdExpandArchives) && (!ReadLimit(kIdMaxExpansionRatio, kMaxExpansionRatioCaption, maxRatio) ||
+                                       !ReadLimit(kIdMaxArchiveNesting, kMaxArchiveNestingCaption, maxNesting)))
+    return false;
   const bool copyDidNotConvert = IsChecked(kIdCopyDidNotConvert);
   const std::string folder = Text(kIdDidNotConvertFolder);
   if (copyDidNotConvert) {
@@ -104,6 +116,8 @@ bool CDlgConversionOptions::OnOK() {
   }
   job_.ConvertUnknownFilesAsText = IsChecked(kIdConvertUnknownAsText);
   job_.ExpandArchives = IsChecked(kIdExpandArchives);
+  job_.MaxExpansionRatio = maxRatio;
+  job_.MaxArchiveNesting = maxNesting;
   job_.RemoveDuplicateAttachments = IsChecked(kIdRemoveDuplicates);
   job_.MSGviaRTF = IsChecked(kIdMSGviaRTF);
   job_.InsertStubPages = IsChecked(kIdInsertStubPages);
@@ -139,7 +153,15 @@ std::vector<std::string> CDlgConversionOptions::SplitExtensions(const std::strin
   return extensions;
 }
 
+bool CDlgConversionOptions::ReadLimit(int id, const char* caption, std::int32_t& value) {
+  if (ParseInteger(Text(id), value) && value > 0) return true;
+  TellUser(*this, std::string(caption) + " should be a whole number greater than zero.");
+  return false;
+}
+
 void CDlgConversionOptions::UpdateControls() {
+  Enable(kIdMaxExpansionRatio, IsChecked(kIdExpandArchives));
+  Enable(kIdMaxArchiveNesting, IsChecked(kIdExpandArchives));
   Enable(kIdSelectFolder, IsChecked(kIdCopyDidNotConvert));
   Enable(kIdDidNotConvertFolder, IsChecked(kIdCopyDidNotConvert));
   Enable(kIdCoverPageType, IsChecked(kIdInsertCoverPages));

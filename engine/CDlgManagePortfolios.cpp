@@ -71,16 +71,21 @@ CDlgManagePortfolios::CDlgManagePortfolios(const CJobSettings& job, const std::s
   AddControl(kIdRemoveAll, host::ControlKind::Button, "Remove All");
   AddControl(kIdSortOrder, host::ControlKind::Button, "Sort Order...");
   AddControl(kIdProcessSeparately, host::ControlKind::CheckBox,
-             "Process each portfolio into a separate output (create output sub-folders)");
+             "Process each portfolio into a separate output (create output sub-folders)")
+      .option = "separate";
   AddControl(kIdOutputFolder, host::ControlKind::FolderPath).label = "Output folder";
   AddControl(kIdBrowse, host::ControlKind::Button, "Browse...");
   // Each check box comes before those it enables, so that one pass over the
   // controls can set them all.
-  AddControl(kIdProcessAttachments, host::ControlKind::CheckBox, "Extract and process attachments ");
+  AddControl(kIdProcessAttachments, host::ControlKind::CheckBox, "Extract and process attachments ").option =
+      "attachments";
   AddControl(kIdConvertAttachments, host::ControlKind::CheckBox,
-             "Convert non-PDF attachments into PDF format (if possible)");
-  AddControl(kIdDeleteLinks, host::ControlKind::CheckBox, "Delete links in output documents");
-  AddControl(kIdAppendToParent, host::ControlKind::CheckBox, "Append attachments to parent document");
+             "Convert non-PDF attachments into PDF format (if possible)")
+      .option = "convert";
+  AddControl(kIdDeleteLinks, host::ControlKind::CheckBox, "Delete links in output documents").option =
+      "delete-links";
+  AddControl(kIdAppendToParent, host::ControlKind::CheckBox, "Append attachments to parent document").option =
+      "append-to-parent";
   AddControl(kIdRunMinimized, host::ControlKind::CheckBox, "Minimize Acrobat window during the convesion");
   AddControl(kIdConversionOptions, host::ControlKind::Button, "Conversion Options...").opensDialog = true;
   AddControl(kIdFileNaming, host::ControlKind::Button, "File Naming Options...").opensDialog = true;

@@ -8,9 +8,11 @@ namespace tessarin {
 CDlgProcessingOptions::CDlgProcessingOptions(CJobSettings& job)
     : host::Dialog(kResourceId, "Processing Options", 360, 240), job_(job) {
   AddControl(kIdExecuteJavaScript, host::ControlKind::CheckBox,
-             "Run Acrobat JavaScript code below on every top-level PDF document contained in the portfolio");
+             "Run Acrobat JavaScript code below on every top-level PDF document contained in the portfolio")
+      .option = "run-script";
   host::Control& code = AddControl(kIdJavaScriptCode, host::ControlKind::Edit);
   code.label = "JavaScript code";
+  code.option = "script-code";
   code.multiLine = true;
   AddControl(kIdLearnMore, host::ControlKind::Button, "Learn More...");
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");

@@ -275,8 +275,11 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     unwritten.assign(document.GetErrors().begin() + static_cast<std::ptrdiff_t>(errorsBefore),
                      document.GetErrors().end());
     for (const std::string& failure : unwritten) ItemFailed(failure);
+    failedItems_ += ReportNestingLimitReached(files, report_);
     if (settings_.ExpandArchives)
-      ExpandCompoundFiles(files, report_, compoundFiles_, monitor_, monitorData_);
+      failedItems_ += ExpandCompoundFiles(files, report_, compoundFiles_,
+                                          {settings_.MaxExpansionRatio, settings_.MaxArchiveNesting}, monitor_,
+                                          monitorData_);
     if (settings_.RenamingOptions.AutoNumberEmails || settings_.RenamingOptions.RenameFiles)
       RenameExtractedFiles(settings_, files, settings_.RenamingOptions, true, monitor_, monitorData_);
     if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1)
@@ -732,7 +735,10 @@ void CExtractionJob::AfterAllInputs() {
   if (settings_.MergeOutput) MergeAll();
   if (settings_.ExportConcordance) {
     TiffTextExport exporter(settings_, outputFolder_);
-    exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_);
+    if (!exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_))
+      report_.Write("<h3>The load files and the conversion report of the TIFF and text export cannot be "
+                    "written.</h3>\n");
+    failedItems_ += exporter.FailedFiles();
     for (const std::string& failure : exporter.ItemFailures()) ItemFailed(failure);
     for (const std::string& failure : exporter.OutputFailures()) OutputFailed(failure);
   }

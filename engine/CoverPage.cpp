@@ -5,6 +5,7 @@
 #include "document/CAcrobatDoc.h"
 #include "engine/CProcessingReport.h"
 #include "host/Tables.h"
+#include "tools/CHtmlReportFile.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"
@@ -17,9 +18,6 @@ namespace {
 
 std::string CoverPageHtml(const std::string& outputFolder, const std::vector<std::string>& inputs) {
   const std::string processed = LocaleDateTime(std::time(nullptr));
-  int major = 0;
-  int minor = 0;
-  host::Tables().view->GetVersion(major, minor);
   std::string html =
       "<html><head><title></title><style media=\"screen\" type=\"text/css\">body{font-size:medium;font-family:"
       "\"Arial\";}h2{padding:20px;background:#f2f2f2;}</style></head>\n<body>\n<h2>Tessarin Job Cover "
@@ -27,7 +25,7 @@ std::string CoverPageHtml(const std::string& outputFolder, const std::vector<std
   html += "<li>Processing Date: " + HtmlEncode(processed) + "</li>";
   html += "<li>User Name: " + HtmlEncode(UserName()) + "</li>";
   html += "<li>Computer Name: " + HtmlEncode(ComputerName()) + "</li>";
-  html += "<li>Adobe Acrobat Version: " + std::to_string(major) + "." + std::to_string(minor) + "</li>";
+  html += "<li>Host Version: " + HtmlEncode(HostProgramText()) + "</li>";
   html += "<li>Software Build Date: " + HtmlEncode(BuildDate()) + "</li>";
   html += "</ul></p>\n<h4>Input File(s):</h4><ol>\n";
   for (const std::string& input : inputs) {

@@ -101,6 +101,7 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
       WriteOpticonLines(opticon, pages);
       WriteSummationRecord(summation, path, pages);
     } else {
+      ++failedFiles_;
       const std::string copyFailure = CopyAside(path);
       if (!copyFailure.empty()) pages.failures.push_back(copyFailure);
       WriteFlushed(report, StringPrintf("%d - File %s cannot be converted to TIFF/TEXT format due to document security "

@@ -54,6 +54,8 @@ class TiffTextExport {
   static std::string DocumentLabel(const std::string& prefix, int digits, long long number,
                                    const std::string& suffix);
 
+  // Files that could not be exported (each has its report line).
+  int FailedFiles() const { return failedFiles_; }
   const std::vector<std::string>& PagePdfs() const { return pagePdfs_; }
   const std::vector<std::string>& TiffPages() const { return tiffPages_; }
   const std::vector<std::string>& TextPages() const { return textPages_; }
@@ -81,6 +83,7 @@ class TiffTextExport {
   std::string pdfFolder_;
   std::string tiffFolder_;
   int pagesLabelled_ = 0;
+  int failedFiles_ = 0;
   std::vector<std::string> pagePdfs_;
   std::vector<std::string> tiffPages_;
   std::vector<std::string> textPages_;

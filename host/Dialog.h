@@ -39,6 +39,10 @@ struct Control {
   ControlKind kind = ControlKind::Label;
   std::string text;   // caption; an edit's or path's content
   std::string label;  // the caption beside an edit, list, path or date control
+  // The control's stable command-line name. The name derived from its caption
+  // stays an alias, but scripts and documentation use this one, so that a
+  // reworded caption breaks no command line.
+  std::string option;
   bool enabled = true;
   bool visible = true;
   bool checked = false;

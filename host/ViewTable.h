@@ -62,6 +62,10 @@ class ViewTable : public HostTable {
   virtual void GetVersion(int& major, int& minor) = 0;
   virtual ASAtom GetLanguage() = 0;
   virtual std::string GetAppName() = 0;
+  // The host program as its users know it, name and version ("tessarin
+  // 2.9.0"); empty when it does not say, and reports then show the version
+  // of GetVersion.
+  virtual std::string GetHostProgram() { return {}; }
   virtual std::int32_t GetPreference(int number) = 0;
 
   // The document progress monitor and cancel check; the client data to pass

@@ -1,5 +1,7 @@
 #include "plugin/CDlgAbout.h"
 
+#include "tools/CHtmlReportFile.h"
+
 namespace tessarin {
 
 CDlgAbout::CDlgAbout() : host::Dialog(kResourceId, "Tessarin Plug-in", 234, 125) {
@@ -18,6 +20,7 @@ std::string CDlgAbout::VersionLine() {
 void CDlgAbout::OnInitDialog() {
   SetText(kIdGroup, "Tessarin Plug-in");
   SetText(kIdVersion, VersionLine());
+  SetText(kIdStatus, "Host: " + HostProgramText());
 }
 
 }  // namespace tessarin

@@ -51,6 +51,16 @@ double NumberValue(std::string_view text) {
   return std::strtod(digits.c_str(), nullptr);
 }
 
+// A measured size says when the file's own declaration is missing or
+// wrong, so that a reader of the grid knows which figure to trust.
+std::string SizeText(const CEmbeddedFileInfo& record) {
+  std::string text = std::to_string(record.size);
+  if (!record.sizeMeasured) return text;
+  if (!record.declaredSize) return text + " (not declared)";
+  if (*record.declaredSize != record.size) text += " (declared " + std::to_string(*record.declaredSize) + ")";
+  return text;
+}
+
 int CompareCaseless(std::string_view a, std::string_view b) { return ToLowerUtf8(a).compare(ToLowerUtf8(b)); }
 
 template <typename T>
@@ -107,7 +117,7 @@ void CRecordGrid::AddRow(const CEmbeddedFileInfo& record, std::size_t index,
   row.cells[kFilenameColumn] = record.path;
   row.cells[kDescriptionColumn] = record.description;
   row.cells[kDuplicateColumn] = duplicate ? "Yes" : "No";
-  row.cells[sizeColumn_] = std::to_string(record.size);
+  row.cells[sizeColumn_] = SizeText(record);
   row.cells[checksumColumn_] = record.checksum;
   rows_.push_back(std::move(row));
   for (const auto& [field, value] : record.metadata) rows_.back().cells[MetadataColumn(field)] = value;

@@ -57,7 +57,8 @@ class CRecordGrid {
   // Duplicate", the first record's metadata fields, "Size", "MD5 Checksum",
   // then fields first met in later records; one row per record in array
   // order, selected when the record's include flag is set; then the sort
-  // type of every metadata column.
+  // type of every metadata column. A measured size whose declaration is
+  // missing or differs reads "10 (not declared)" or "10 (declared -1)".
   void Fill(const std::vector<CEmbeddedFileInfo>& records);
 
   std::size_t RowCount() const { return rows_.size(); }

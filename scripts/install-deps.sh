@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs what Tessarin needs to build, run and test on Debian 12.
+# Installs what Tessarin needs to build, run and test on Debian 12. util-linux
+# (essential, so normally present) gives unshare, which keeps LibreOffice off
+# the network.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -9,5 +11,5 @@ apt-get install -y -qq --no-install-recommends \
   libfreetype-dev libjpeg-dev zlib1g-dev libtiff-dev libgmime-3.0-dev libgsf-1-dev libzip-dev \
   libpcre3-dev libssl-dev libgtest-dev \
   qpdf poppler-utils poppler-data libtiff-tools mupdf-tools \
-  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui \
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui util-linux \
   fonts-dejavu-core fonts-droid-fallback >/dev/null

@@ -1,4 +1,5 @@
 // "tessarin convert": a portfolio of mixed files becomes one bookmarked PDF.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <zip.h>
 
@@ -6,15 +7,15 @@
 #include <map>
 #include <regex>
 
-#include <gtest/gtest.h>
-
+#include "app/OfficeConverter.h"
 #include "document/CAcrobatDoc.h"
-#include "util/HostFiles.h"
 #include "host/PDModelTable.h"
 #include "host/Tables.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
+#include "util/HostFiles.h"
 
 namespace tessarin {
 namespace {
@@ -74,8 +75,9 @@ TEST(ConvertCommandTest, MixedPortfolioBecomesOneBookmarkedPdf) {
   WriteFile(src + "letter.txt", "Уважаемый клиент,\nсчёт приложен.\n");
   WriteFile(src + "page.html", "<html><body><h1>Notice</h1><p>Hearing moved to Monday.</p></body></html>");
   WriteFile(src + "blob.xyz", std::string("\x01\x02\x03 unknown", 11));
-  ASSERT_EQ(std::system(("qpdf --encrypt secret secret 256 -- '" + src + "two-pages.pdf' '" + src + "locked.pdf'").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("qpdf --encrypt secret secret 256 -- '" + src + "two-pages.pdf' '" + src + "locked.pdf'").c_str()),
+      0);
 
   // A cover letter carries the files that cannot go into the output as they are.
   {
@@ -177,7 +179,7 @@ TEST(ConvertCommandTest, EveryKindOfFileInOneCase) {
   WriteFile(src + "blob.bin", std::string("\x01\x02\x03\x00 unknown", 12));
   ASSERT_EQ(std::system(("qpdf --encrypt secret secret 256 -- '" + src + "beta.pdf' '" + src + "locked.pdf'").c_str()),
             0);
-  const std::vector<std::string> files = {"alpha.pdf", "letter.docx", "memo.rtf", "page.html", "photo.png",
+  const std::vector<std::string> files = {"alpha.pdf", "letter.docx", "memo.rtf",   "page.html", "photo.png",
                                           "note.txt",  "bundle.zip",  "locked.pdf", "blob.bin"};
   {
     CAcrobatDoc portfolio;
@@ -196,16 +198,25 @@ TEST(ConvertCommandTest, EveryKindOfFileInOneCase) {
   const std::vector<std::string> pages = PageTexts(merged);
   ASSERT_EQ(PageCount(merged), 12);
   ASSERT_EQ(pages.size(), 13u);
-  const std::vector<std::pair<int, std::string>> pageTexts = {
-      {1, "Alpha page 1"}, {3, "Alpha page 3"}, {4, "the docx letter"}, {5, "Memo in rich text"},
-      {6, "Hearing moved to Monday"}, {8, "Уважаемый клиент"}, {9, "Beta page 1"}, {12, "Gamma page 2"}};
+  const std::vector<std::pair<int, std::string>> pageTexts = {{1, "Alpha page 1"},
+                                                              {3, "Alpha page 3"},
+                                                              {4, "the docx letter"},
+                                                              {5, "Memo in rich text"},
+                                                              {6, "Hearing moved to Monday"},
+                                                              {8, "Уважаемый клиент"},
+                                                              {9, "Beta page 1"},
+                                                              {12, "Gamma page 2"}};
   for (const auto& [page, text] : pageTexts) EXPECT_TRUE(Contains(pages[page], text)) << page << ": " << pages[page];
 
   // Each input's own bookmarks and links land on its pages in the merged file.
   const std::map<std::string, int> bookmarks = LeafBookmarks(merged);
-  const std::map<std::string, int> expected = {
-      {"Alpha chapter 1", 1}, {"Alpha chapter 3", 3}, {"Beta chapter 2", 10}, {"Gamma chapter 1", 11},
-      {"letter", 4},          {"photo", 7},           {"note", 8}};
+  const std::map<std::string, int> expected = {{"Alpha chapter 1", 1},
+                                               {"Alpha chapter 3", 3},
+                                               {"Beta chapter 2", 10},
+                                               {"Gamma chapter 1", 11},
+                                               {"letter", 4},
+                                               {"photo", 7},
+                                               {"note", 8}};
   for (const auto& [title, page] : expected) {
     ASSERT_TRUE(bookmarks.count(title)) << title;
     EXPECT_EQ(bookmarks.at(title), page) << title;
@@ -220,6 +231,136 @@ TEST(ConvertCommandTest, EveryKindOfFileInOneCase) {
   const std::string report = ReadFile(out + "/PDF Portfolio Extraction Report.htm");
   EXPECT_TRUE(Contains(report, "locked.pdf, verify document access permissions."));
   EXPECT_TRUE(Contains(report, "blob.bin. Please verify document access permissions."));
+}
+
+// --- documents that link content elsewhere ----------------------------------
+
+// A word-processing document with text and two pictures: one stored in it,
+// one it links to at imageUrl.
+void MakeDocxWithLinkedImage(const std::string& path, const std::string& text, const std::string& imageUrl) {
+  const auto picture = [](int id, const std::string& blip) {
+    const std::string number = std::to_string(id);
+    return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"914400\"/><wp:docPr id=\"" + number +
+           "\" name=\"p" + number +
+           "\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+           "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"" +
+           number + "\" name=\"p" + number + "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip " + blip +
+           "/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+           "<a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic>"
+           "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+  };
+  const std::string relationship = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  testing::MakeZip(
+      path,
+      {{"[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"png\" "
+        "ContentType=\"image/png\"/><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+       {"_rels/.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
+            relationship + "/officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+       {"word/_rels/document.xml.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId2\" Type=\"" +
+            relationship + "/image\" Target=\"media/stored.png\"/><Relationship Id=\"rId3\" Type=\"" + relationship +
+            "/image\" Target=\"" + imageUrl + "\" TargetMode=\"External\"/></Relationships>"},
+       {"word/media/stored.png", testing::MakePng(16, 16)},
+       {"word/document.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"" +
+            relationship +
+            "\" xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body><w:p><w:r><w:t>" +
+            text + "</w:t></w:r></w:p>" + picture(1, "r:embed=\"rId2\"") + picture(2, "r:link=\"rId3\"") +
+            "</w:body></w:document>"}});
+}
+
+// An OpenDocument file of that kind (office:text, office:presentation...)
+// whose body holds the given content, and whose template is templateUrl.
+void MakeOpenDocument(const std::string& path, const std::string& mediaType, const std::string& body,
+                      const std::string& templateUrl) {
+  const std::string office = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"";
+  testing::MakeZip(
+      path, {{"mimetype", mediaType},
+             {"META-INF/manifest.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
+              "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+              "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" +
+                  mediaType +
+                  "\"/><manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+                  "<manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>"
+                  "</manifest:manifest>"},
+             {"meta.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-meta " + office +
+                  " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\" "
+                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\"><office:meta>"
+                  "<meta:template xlink:type=\"simple\" xlink:actuate=\"onRequest\" xlink:href=\"" +
+                  templateUrl +
+                  "\" xlink:title=\"T\" meta:date=\"2000-01-01T00:00:00\"/></office:meta></office:document-meta>"},
+             {"content.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + office +
+                                 " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                                 "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                                 "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                 "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+                                 "office:version=\"1.2\"><office:body>" +
+                                 body + "</office:body></office:document-content>"}});
+}
+
+std::string LinkedImageFrame(const std::string& url, const std::string& placement) {
+  return "<draw:frame svg:width=\"2cm\" svg:height=\"2cm\" " + placement + "><draw:image xlink:href=\"" + url +
+         "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/></draw:frame>";
+}
+
+// A case of office files that link images and templates on a server: the
+// merged PDF is made from what the files themselves hold, and not a single
+// request reaches the server, which answers the test's own requests before
+// and after the conversion.
+TEST(ConvertCommandTest, OfficeFilesFetchNothingTheyLinkTo) {
+  if (app::OfficeConverter().Program().empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  testing::UseRealHost();
+  testing::LocalHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  ASSERT_TRUE(server.Probe("/before"));
+
+  const std::string root = testing::MakeTempFolder();
+  const std::string src = root + "/src/";
+  std::filesystem::create_directories(src);
+  MakeDocxWithLinkedImage(src + "letter.docx", "Letter with a linked picture", server.Url("/letter.png"));
+  MakeOpenDocument(src + "memo.odt", "application/vnd.oasis.opendocument.text",
+                   "<office:text><text:p>Memo with a linked picture</text:p><text:p>" +
+                       LinkedImageFrame(server.Url("/memo.png"), "text:anchor-type=\"as-char\"") +
+                       "</text:p></office:text>",
+                   server.Url("/memo-template.ott"));
+  MakeOpenDocument(src + "slides.odp", "application/vnd.oasis.opendocument.presentation",
+                   "<office:presentation><draw:page draw:name=\"p1\"><draw:frame svg:width=\"20cm\" "
+                   "svg:height=\"2cm\" svg:x=\"1cm\" svg:y=\"1cm\"><draw:text-box><text:p>Slides with a linked "
+                   "picture</text:p></draw:text-box></draw:frame>" +
+                       LinkedImageFrame(server.Url("/slides.png"), "svg:x=\"1cm\" svg:y=\"4cm\"") +
+                       "</draw:page></office:presentation>",
+                   server.Url("/slides-template.otp"));
+  {
+    CAcrobatDoc portfolio;
+    ASSERT_TRUE(portfolio.CreatePortfolio({"Subject"}));
+    for (const char* name : {"letter.docx", "memo.odt", "slides.odp"})
+      ASSERT_TRUE(portfolio.AttachFile(src + name, ""));
+    ASSERT_TRUE(portfolio.SaveAs(root + "/Case.pdf"));
+  }
+  const std::string merged = ConvertWithStubs(root + "/Case.pdf", testing::MakeTempFolder() + "/out", 0);
+
+  ASSERT_TRUE(server.Probe("/after"));
+  EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /before HTTP/1.0", "GET /after HTTP/1.0"}));
+  ASSERT_FALSE(merged.empty());
+  const std::vector<std::string> pages = PageTexts(merged);
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_TRUE(Contains(pages[1], "Letter with a linked picture")) << pages[1];
+  EXPECT_TRUE(Contains(pages[2], "Memo with a linked picture")) << pages[2];
+  EXPECT_TRUE(Contains(pages[3], "Slides with a linked")) << pages[3];
+  const std::string images = CommandOutput("pdfimages -list '" + merged + "' 2>/dev/null");
+  EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 3) << "only the picture stored in the letter:\n" << images;
 }
 
 // More inputs than the open-file soft limit the program was started with:

@@ -70,7 +70,10 @@ TEST(HostProgramTest, UsageErrorsExitTwoWithoutCrashing) {
                         Case{{"--bogus"}, "Unknown option --bogus."},
                         Case{{"run", "ZLQN:NoSuchItem"}, "There is no menu item named ZLQN:NoSuchItem."},
                         Case{{"run", "ZLQN:TessarinSeparator2"}, "runs no command"},
-                        Case{{"about", "--no-such-option"}, "Unknown option --no-such-option"}}) {
+                        Case{{"about", "--no-such-option"}, "Unknown option --no-such-option"},
+                        Case{{"list"}, "Usage: tessarin list"},
+                        Case{{"list", "-o", "out", "Case.pdf"}, "list writes nothing: it takes no -o."},
+                        Case{{"list", "--format=xml", "Case.pdf"}, "--format takes text, csv or json."}}) {
     ProgramResult result = RunTessarin(c.arguments, home.Env());
     EXPECT_EQ(result.exitCode, 2) << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
@@ -87,6 +90,7 @@ TEST(HostProgramTest, HelpVersionAndAbout) {
   ProgramResult about = RunTessarin({"about"}, home.Env());
   EXPECT_EQ(about.exitCode, 0) << about.err;
   EXPECT_NE(about.out.find("Version 2.9, Build date: "), std::string::npos) << about.out;
+  EXPECT_NE(about.out.find("Host: tessarin " TESSARIN_VERSION), std::string::npos) << "the host that really runs";
   EXPECT_EQ(RunTessarin({"run", "ZLQN:AboutTessarin"}, home.Env()).out, about.out);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "document/CAcrobatDoc.h"
 #include "host/Tables.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TestHost.h"
 #include "util/Checksums.h"
 #include "util/PdfDates.h"
@@ -303,6 +305,40 @@ TEST_F(PortfolioTest, ExtractionDoesNotFollowALinkPlantedInTheFolder) {
   EXPECT_TRUE(list.empty());
 }
 
+// "Params" "Size" is the producer's word: reading the content, lazily for
+// the grid or while listing, replaces it by the decoded length.
+TEST_F(PortfolioTest, ReadingTheContentReplacesTheDeclaredSize) {
+  CAcrobatDoc doc;
+  ASSERT_TRUE(doc.CreatePortfolio({}));
+  const host::PDDoc pd = doc.GetDoc();
+  const std::vector<std::optional<std::int64_t>> declared = {1'000'000'000'000LL, -1, std::nullopt, 10};
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    const host::CosObj stream = Cos().NewStream(pd, "012345678" + std::to_string(i));
+    const host::CosObj params = Cos().NewDict(pd);
+    if (declared[i]) Cos().DictPut(params, "Size", Cos().NewInteger(pd, *declared[i]));
+    Cos().DictPut(Cos().StreamDict(stream), "Params", params);
+    ASSERT_TRUE(doc.AddEmbeddedFile("f" + std::to_string(i) + ".txt", "", stream, true));
+  }
+
+  std::vector<CEmbeddedFileInfo> lazy;
+  ASSERT_TRUE(doc.ListAllAttachments(lazy, false));
+  ASSERT_EQ(lazy.size(), declared.size());
+  EXPECT_EQ(lazy[0].size, 1'000'000'000'000LL);  // nothing better known yet
+  EXPECT_NE(lazy[1].size, -1);
+  EXPECT_FALSE(lazy[0].sizeMeasured);
+  std::vector<CEmbeddedFileInfo> eager;
+  ASSERT_TRUE(doc.ListAllAttachments(eager, true));
+  ASSERT_TRUE(doc.FillChecksums(lazy));
+  for (std::size_t i = 0; i < declared.size(); ++i) {
+    for (const CEmbeddedFileInfo* record : {&lazy[i], &eager[i]}) {
+      EXPECT_EQ(record->size, 10) << i;
+      EXPECT_TRUE(record->sizeMeasured) << i;
+      EXPECT_EQ(record->declaredSize, declared[i]) << i;
+    }
+    EXPECT_EQ(lazy[i].checksum, eager[i].checksum) << i;
+  }
+}
+
 TEST_F(PortfolioTest, ADamagedStreamLeavesNoFileAndTheOthersGoOn) {
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.CreatePortfolio({}));
@@ -366,17 +402,23 @@ TEST_F(PortfolioTest, PdfAttachmentsAreOpenedForTheirOwnChildren) {
   EXPECT_FALSE(fs::exists(dir_ + "flat/one.txt"));
 }
 
-TEST_F(PortfolioTest, DeepNestingStopsAtTheDepthLimit) {
-  std::string current = SavePortfolio("level0.pdf", {Write("leaf.txt", "leaf")});
-  const int levels = CAcrobatDoc::kMaxExtractionDepth + 4;
-  for (int i = 1; i <= levels; ++i) current = SavePortfolio("level" + std::to_string(i) + ".pdf", {current});
+TEST_F(PortfolioTest, DeepNestingStopsAtTheDepthLimitAndSaysSo) {
+  const std::string deepest =
+      Write("deep.pdf", testing::NestedPortfolioPdf(CAcrobatDoc::kMaxExtractionDepth + 4, "leaf.txt", "leaf"));
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.Open(current));
+  ASSERT_TRUE(doc.Open(deepest));
   std::vector<CEmbeddedFileInfo> list;
   ASSERT_TRUE(doc.ExtractAllAttachments(dir_ + "out", true, list));
   int depth = 0;
-  for (const CEmbeddedFileInfo* record = &list.at(0); !record->children.empty(); record = &record->children[0]) ++depth;
+  const CEmbeddedFileInfo* record = &list.at(0);
+  for (; !record->children.empty(); record = &record->children[0]) {
+    EXPECT_FALSE(record->nestingLimitReached) << depth;
+    ++depth;
+  }
   EXPECT_EQ(depth, CAcrobatDoc::kMaxExtractionDepth);
+  // The last file written still carries a portfolio, left packed.
+  EXPECT_TRUE(record->nestingLimitReached);
+  EXPECT_EQ(record->Metadata("Number of Pages"), "1");
 }
 
 TEST_F(PortfolioTest, FileAttachmentAnnotationsFollowTheEmbeddedFiles) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,41 @@ TEST(RecordGridTest, ColumnsFollowTheFirstRecordAndLaterFieldsGoToTheRightEnd) {
 TEST(RecordGridTest, SizeCellHoldsSizesAboveTwoGigabytes) {
   CRecordGrid grid({Record("big.iso", 5'000'000'000LL)});
   EXPECT_EQ(grid.Cell(0, ColumnNamed(grid, "Size")), "5000000000");
+}
+
+// Producers declare -1 or wild numbers in "Params" "Size": the grid shows
+// the measured size and says what was declared.
+TEST(RecordGridTest, SizeCellSaysWhenTheDeclaredSizeIsWrongOrMissing) {
+  struct Case {
+    std::int64_t size;
+    bool measured;
+    std::optional<std::int64_t> declared;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {10, true, 1'000'000'000'000LL, "10 (declared 1000000000000)"},
+      {10, true, -1, "10 (declared -1)"},
+      {10, true, std::nullopt, "10 (not declared)"},
+      {10, true, 10, "10"},
+      // Not read yet (or not from a PDF stream): no measurement to compare.
+      {7, false, 1'000'000'000'000LL, "7"},
+      {7, false, std::nullopt, "7"},
+  };
+  std::vector<CEmbeddedFileInfo> records;
+  for (const Case& c : cases) {
+    records.push_back(Record("f" + std::to_string(records.size()), c.size));
+    records.back().sizeMeasured = c.measured;
+    records.back().declaredSize = c.declared;
+  }
+  CRecordGrid grid(records);
+  for (std::size_t row = 0; row < std::size(cases); ++row)
+    EXPECT_EQ(grid.Cell(row, ColumnNamed(grid, "Size")), cases[row].cell) << row;
+
+  // The note does not disturb the order of sizes.
+  CRecordGrid sizes({Record("a", 100), records[0], Record("c", 9)});
+  sizes.Sort(ColumnNamed(sizes, "Size"), true, true);
+  EXPECT_EQ(ColumnTexts(sizes, ColumnNamed(sizes, "Size")),
+            (std::vector<std::string>{"9", "10 (declared 1000000000000)", "100"}));
 }
 
 TEST(RecordGridTest, DuplicateMarksLaterRecordsWithTheSameChecksumAndSize) {

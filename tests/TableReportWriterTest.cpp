@@ -429,9 +429,6 @@ TEST_F(HtmlReportFileTest, DocumentParts) {
 
 TEST_F(HtmlReportFileTest, RunInformation) {
   tessarin::testing::UseRealHost();
-  int major = 0;
-  int minor = 0;
-  host::Tables().view->GetVersion(major, minor);
   const std::string path = dir_ + "run.htm";
   {
     CHtmlReportFile report;
@@ -442,9 +439,7 @@ TEST_F(HtmlReportFileTest, RunInformation) {
       "<hr />\n<ul><li>Processing Date : [^<]+</li>\n"
       "<li>User Name : [^<]*</li>\n"
       "<li>Computer Name : [^<]*</li>\n"
-      "<li>Adobe Acrobat Version : " +
-      std::to_string(major) + "\\." + std::to_string(minor) +
-      "</li>\n"
+      "<li>Host Version : tessarin " TESSARIN_VERSION "</li>\n"
       "<li>Software Build Date : [A-Z][a-z]{2} +[0-9]{1,2} [0-9]{4}</li>\n"
       "</ul><hr />\n\n</body>\n</html>\n$");
   EXPECT_TRUE(std::regex_search(text, runInformation)) << text;

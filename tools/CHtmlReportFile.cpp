@@ -70,6 +70,14 @@ std::string HostVersion() {
 
 }  // namespace
 
+std::string HostProgramText() {
+  if (host::ViewTable* view = host::Tables().view) {
+    std::string program = view->GetHostProgram();
+    if (!program.empty()) return program;
+  }
+  return HostVersion();
+}
+
 CHtmlReportFile::~CHtmlReportFile() {
   try {
     Close();
@@ -103,7 +111,7 @@ void CHtmlReportFile::WriteRunInformation() {
   InfoItem("Processing Date", LocalDateTime());
   InfoItem("User Name", UserName());
   InfoItem("Computer Name", ComputerName());
-  InfoItem("Adobe Acrobat Version", HostVersion());
+  InfoItem("Host Version", HostProgramText());
   // The About box shows the same build date.
   InfoItem("Software Build Date", __DATE__);
   Write("</ul>");

@@ -49,32 +49,78 @@ std::string MakePng(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
-void MakeDocx(const std::string& path, const std::string& text) {
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries, bool stored) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(archive, nullptr);
-  const std::vector<std::pair<std::string, std::string>> parts = {
-      {"[Content_Types].xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-       "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-       "ContentType=\"application/"
-       "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-      {"_rels/.rels",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-       "Target=\"word/document.xml\"/></Relationships>"},
-      {"word/document.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
-           text + "</w:t></w:r></w:p></w:body></w:document>"}};
-  for (const auto& [name, content] : parts) {
+  for (const auto& [name, content] : entries) {
     zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-    zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    ASSERT_GE(index, 0) << name;
+    // An OpenDocument package keeps its "mimetype" entry uncompressed.
+    if (stored || name == "mimetype")
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
   }
   ASSERT_EQ(zip_close(archive), 0);
+}
+
+void MakeDocx(const std::string& path, const std::string& text) {
+  MakeZip(path,
+          {{"[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+            "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+            "ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+           {"_rels/.rels",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"word/document.xml\"/></Relationships>"},
+           {"word/document.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
+                text + "</w:t></w:r></w:p></w:body></w:document>"}});
+}
+
+std::string PortfolioPdfOf(const std::vector<std::pair<std::string, std::string>>& files, int treeDepth) {
+  // Objects: 1 catalog, 2 page tree, 3 page, then the tree's inner nodes,
+  // then per file its specification and its stream.
+  const auto ref = [](std::size_t number) { return std::to_string(number) + " 0 R"; };
+  std::vector<std::string> objects = {"", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+  const std::size_t firstFile = 4 + static_cast<std::size_t>(treeDepth);
+  std::string names;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    names += "(Doc" + std::to_string(i) + ") " + ref(firstFile + 2 * i) + " ";
+  const std::string leaf = "/Names [" + names + "]";
+  const std::string limits = "/Limits [(Doc0) (Doc" + std::to_string(files.empty() ? 0 : files.size() - 1) + ")] ";
+  // Inner node k is object 4 + k; the last one is the leaf.
+  for (int k = 0; k < treeDepth; ++k) {
+    const std::size_t number = 4 + static_cast<std::size_t>(k);
+    objects.push_back("<< " + limits + (k + 1 == treeDepth ? leaf : "/Kids [" + ref(number + 1) + "]") + " >>");
+  }
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << " +
+               (treeDepth == 0 ? leaf : "/Kids [4 0 R]") + " >> >> /Collection << /Type /Collection /View /D >> >>";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, content] = files[i];
+    objects.push_back("<< /Type /Filespec /F (" + name + ") /UF (" + name + ") /EF << /F " +
+                      ref(firstFile + 2 * i + 1) + " >> >>");
+    objects.push_back("<< /Type /EmbeddedFile /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  return BuildPdf(objects);
+}
+
+std::string NestedPortfolioPdf(int levels, const std::string& leafName, const std::string& leafContent) {
+  std::string name = leafName;
+  std::string content = leafContent;
+  for (int level = 1; level <= levels; ++level) {
+    content = PortfolioPdfOf({{name, content}});
+    name = "level" + std::to_string(level) + ".pdf";
+  }
+  return content;
 }
 
 // A PDF whose objects are numbered from 1 in the order given; object 1 is
@@ -108,8 +154,8 @@ std::string MakeLinkedPdf(const std::string& tag, int pages) {
   for (int i = 0; i < pages; ++i) kids += ref(page(i)) + " ";
   objects[0] = "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R /PageMode /UseOutlines >>";
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  objects[2] = "<< /Type /Outlines /First " + ref(7) + " /Last " + ref(7 + 3 * (pages - 1)) +
-               " /Count " + std::to_string(pages) + " >>";
+  objects[2] = "<< /Type /Outlines /First " + ref(7) + " /Last " + ref(7 + 3 * (pages - 1)) + " /Count " +
+               std::to_string(pages) + " >>";
   objects[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   for (int i = 0; i < pages; ++i) {
     const std::string label = tag + " page " + std::to_string(i + 1);
@@ -117,12 +163,13 @@ std::string MakeLinkedPdf(const std::string& tag, int pages) {
     objects[static_cast<std::size_t>(page(i) - 1)] =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents " + ref(page(i) + 1) +
         " /Resources << /Font << /F1 4 0 R >> >> /Annots [<< /Type /Annot /Subtype /Link /Rect [50 50 150 80] "
-        "/Border [0 0 0] /Dest [" + target + " /Fit] >>] >>";
+        "/Border [0 0 0] /Dest [" +
+        target + " /Fit] >>] >>";
     const std::string content = "BT /F1 14 Tf 40 300 Td (" + label + ") Tj ET";
     objects[static_cast<std::size_t>(page(i))] =
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
-    std::string item = "<< /Title (" + tag + " chapter " + std::to_string(i + 1) + ") /Parent 3 0 R /Dest [" +
-                       ref(page(i)) + " /Fit]";
+    std::string item =
+        "<< /Title (" + tag + " chapter " + std::to_string(i + 1) + ") /Parent 3 0 R /Dest [" + ref(page(i)) + " /Fit]";
     if (i > 0) item += " /Prev " + ref(7 + 3 * (i - 1));
     if (i + 1 < pages) item += " /Next " + ref(7 + 3 * (i + 1));
     objects[static_cast<std::size_t>(page(i) + 1)] = item + " >>";

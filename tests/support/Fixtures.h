@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessarin::testing {
@@ -11,6 +12,21 @@ namespace tessarin::testing {
 // A PDF whose objects are numbered from 1 in the order given; object 1 is
 // the catalog.
 std::string BuildPdf(const std::vector<std::string>& objects);
+
+// A one-page portfolio carrying the files (name, content) in one leaf of its
+// "EmbeddedFiles" name tree, which hangs treeDepth levels of "Kids" below the
+// root (0: the root is the leaf).
+std::string PortfolioPdfOf(const std::vector<std::pair<std::string, std::string>>& files, int treeDepth = 0);
+
+// Portfolios inside portfolios: level 1 carries the leaf file, level k carries
+// level k-1 as "level<k-1>.pdf". Answers level `levels`.
+std::string NestedPortfolioPdf(int levels, const std::string& leafName, const std::string& leafContent);
+
+// A ZIP archive at path holding the entries (name, content) in this order,
+// deflated or stored; an entry named "mimetype" is always stored, as
+// OpenDocument wants it. Fails the running test when it cannot write.
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+             bool stored = false);
 
 // A gray RGB PNG recorded at 72 dpi.
 std::string MakePng(std::uint32_t width, std::uint32_t height);

@@ -48,8 +48,10 @@ void WriteFile(const std::string& path, const std::string& content) {
 namespace {
 
 // Runs argv (argv[0] looked up in PATH) with the test's environment plus the
-// given variables, standard input from /dev/null.
-ProgramResult Spawn(std::vector<std::string> argText, const std::map<std::string, std::string>& environment) {
+// given variables, standard input from /dev/null; whileRunning as
+// RunTessarin takes it.
+ProgramResult Spawn(std::vector<std::string> argText, const std::map<std::string, std::string>& environment,
+                    const std::function<void(pid_t)>& whileRunning = {}) {
   const std::string folder = MakeTempFolder();
   const std::string outPath = folder + "/stdout";
   const std::string errPath = folder + "/stderr";
@@ -79,6 +81,7 @@ ProgramResult Spawn(std::vector<std::string> argText, const std::map<std::string
   ProgramResult result;
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (whileRunning) whileRunning(pid);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -98,10 +101,11 @@ std::string WithSmallFileSystem(const std::string& script) {
 }  // namespace
 
 ProgramResult RunTessarin(const std::vector<std::string>& arguments,
-                          const std::map<std::string, std::string>& environment) {
+                          const std::map<std::string, std::string>& environment,
+                          const std::function<void(pid_t)>& whileRunning) {
   std::vector<std::string> argText{TESSARIN_BINARY};
   argText.insert(argText.end(), arguments.begin(), arguments.end());
-  return Spawn(argText, environment);
+  return Spawn(argText, environment, whileRunning);
 }
 
 bool SmallFileSystemAvailable() {

@@ -1,6 +1,9 @@
 // Runs the tessarin program as a user would, for end-to-end tests.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,9 +17,12 @@ struct ProgramResult {
 };
 
 // Runs TESSARIN_BINARY with the arguments, the environment of the test plus
-// the given variables, standard input from /dev/null.
+// the given variables, standard input from /dev/null. whileRunning, when
+// given, is called with the program's process id before it is waited for
+// (to signal it mid-way, say).
 ProgramResult RunTessarin(const std::vector<std::string>& arguments,
-                          const std::map<std::string, std::string>& environment = {});
+                          const std::map<std::string, std::string>& environment = {},
+                          const std::function<void(pid_t)>& whileRunning = {});
 
 // Whether RunInSmallFileSystem works here: a mount namespace of one's own
 // (as root, or through an unprivileged user namespace) with a tmpfs in it.
