@@ -12,15 +12,23 @@ namespace tessarin {
 
 CDlgConversionOptions::CDlgConversionOptions(CJobSettings& job)
     : host::Dialog(kResourceId, "File Conversion Options", 340, 330), job_(job) {
-  AddControl(kIdConvertUnknownAsText, host::ControlKind::CheckBox, "Convert files of unknown type as plain text");
-  AddControl(kIdExpandArchives, host::ControlKind::CheckBox, "Extract content of ZIP and MSG attachments");
-  AddControl(kIdMaxExpansionRatio, host::ControlKind::Edit).label = std::string(kMaxExpansionRatioCaption) + ":";
-  AddControl(kIdMaxArchiveNesting, host::ControlKind::Edit).label = std::string(kMaxArchiveNestingCaption) + ":";
-  AddControl(kIdRemoveDuplicates, host::ControlKind::CheckBox, "Remove duplicate attachments");
+  AddControl(kIdConvertUnknownAsText, host::ControlKind::CheckBox, "Convert files of unknown type as plain text")
+      .option = "unknown-as-text";
+  AddControl(kIdExpandArchives, host::ControlKind::CheckBox, "Extract content of ZIP and MSG attachments").option =
+      "expand";
+  host::Control& ratio = AddControl(kIdMaxExpansionRatio, host::ControlKind::Edit);
+  ratio.label = std::string(kMaxExpansionRatioCaption) + ":";
+  ratio.option = "max-expansion-ratio";
+  host::Control& nesting = AddControl(kIdMaxArchiveNesting, host::ControlKind::Edit);
+  nesting.label = std::string(kMaxArchiveNestingCaption) + ":";
+  nesting.option = "max-archive-nesting";
+  AddControl(kIdRemoveDuplicates, host::ControlKind::CheckBox, "Remove duplicate attachments").option =
+      "dedup-attachments";
   AddControl(kIdMSGviaRTF, host::ControlKind::CheckBox, "Convert MSG messages via their RTF body");
   AddControl(kIdInsertStubPages, host::ControlKind::CheckBox,
-             "Insert stub pages in place of attachments that did not convert");
-  AddControl(kIdCreateCoverPage, host::ControlKind::CheckBox, "Create cover page");
+             "Insert stub pages in place of attachments that did not convert")
+      .option = "stub-pages";
+  AddControl(kIdCreateCoverPage, host::ControlKind::CheckBox, "Create cover page").option = "cover-page";
   AddControl(kIdMasterFileCSV, host::ControlKind::CheckBox, "Output CSV in MasterFile format");
   // The check box comes before the list it enables, so that both can be set
   // in one pass over the controls.

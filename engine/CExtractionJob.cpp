@@ -543,9 +543,14 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
       report_.WriteStatusRow(kRowGold,
                              "Attachment " + HtmlEncode(attachment.path) + " is not converted to PDF format");
       ++notConverted_;
-      // Left unconverted by the user's choice is no failure; one whose PDF
-      // could not be written has failed already.
-      if (settings_.ConvertAttachmentsToPDF && !IsExcluded(ExtensionOf(attachment.path)) && !unwritten) ++failedItems_;
+      // A failure when a document the job makes lacks the content: an
+      // extraction alone still delivers the file itself, and files left
+      // unconverted by the user's choice are no failure. One whose PDF could
+      // not be written has failed already.
+      const bool contentMissing = settings_.MergeOutput || settings_.AppendToParent || settings_.ExportConcordance;
+      if (settings_.ConvertAttachmentsToPDF && contentMissing && !IsExcluded(ExtensionOf(attachment.path)) &&
+          !unwritten)
+        ++failedItems_;
       ReportCopyAside(attachment.path, attachment);
       if (!settings_.IncludeAttachmentsIntoMerge && !settings_.AppendToParent) return true;
       if (!settings_.InsertStubPages || IsExcluded(ExtensionOf(attachment.path))) return true;
