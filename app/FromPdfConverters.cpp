@@ -1,6 +1,8 @@
 #include "app/FromPdfConverters.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/TiffG4Writer.h"
@@ -78,13 +80,15 @@ bool FromPdfConverters::WriteText(MuPdfPages::Snapshot& snapshot, const std::str
     text += WithLineEnds(MuPdfPages::Text(snapshot, page), windowsStyle);
   }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  bool ok = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  ok = file && std::fclose(file.release()) == 0 && ok;
-  if (!ok) {
-    lastError_ = "Cannot write " + path + ".";
+  int error = file ? 0 : errno;
+  if (file && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) error = errno;
+  // The close writes out what stdio still holds: its result counts too.
+  if (file && std::fclose(file.release()) != 0 && !error) error = errno;
+  if (error) {
+    lastError_ = "Cannot write " + path + ": " + std::strerror(error) + ".";
     std::remove(path.c_str());
   }
-  return ok;
+  return !error;
 }
 
 }  // namespace tessarin::app

@@ -11,8 +11,8 @@
 // Pages are separated by a form feed.
 //
 // Convert answers false, leaving nothing at path, for an unknown converter,
-// a document the engine cannot read, or a file that cannot be written; it
-// never raises. Cost of a Letter page of text at 300 dpi: a few ms for the
+// a document the engine cannot read, or a file that cannot be written
+// (LastError then names the file and the system's reason); it never raises. Cost of a Letter page of text at 300 dpi: a few ms for the
 // TIFF (drawn and compressed on two threads), about 2 ms for the text; an
 // unchanged document is parsed, and a page interpreted, once for both.
 #pragma once

@@ -1,20 +1,26 @@
 #include "app/PDModelTableImpl.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "app/CosObjImpl.h"
 #include "app/PDDocData.h"
 #include "app/QpdfErrors.h"
+#include "app/TemporaryFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -61,41 +67,107 @@ QPDFObjectHandle PageAt(QPDF& qpdf, int index) {
   return pages[index];
 }
 
-// mkstemp makes files only the owner may read: a saved document gets the
-// mode of the file it replaces, or the one a new file would get.
-mode_t ModeFor(const fs::path& target) {
-  struct stat info;
-  if (stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
+// qpdf's output, buffered, written to a descriptor with every write checked.
+// qpdf finishes pipelines in destructors, where nothing may be thrown: a
+// failed write (a full disk) is kept, what follows is dropped, and the save
+// asks Error() once qpdf is done.
+class DescriptorPipeline : public Pipeline {
+ public:
+  explicit DescriptorPipeline(int fd) : Pipeline("save", nullptr), fd_(fd) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (error_) return;
+    if (buffer_.size() + len > kBufferSize) Drain();
+    if (len >= kBufferSize)
+      WriteAll(data, len);
+    else
+      buffer_.append(reinterpret_cast<const char*>(data), len);
+  }
+  void finish() override { Drain(); }
+  // The system's error code of the first write that failed; 0 when none has.
+  int Error() const { return error_; }
 
-// A temporary file beside target, removed unless moved onto it.
+ private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
+
+  void Drain() {
+    WriteAll(reinterpret_cast<const unsigned char*>(buffer_.data()), buffer_.size());
+    buffer_.clear();
+  }
+  void WriteAll(const unsigned char* data, std::size_t size) {
+    while (size > 0 && !error_) {
+      const ssize_t written = ::write(fd_, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        error_ = written < 0 ? errno : EIO;
+        return;
+      }
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+// A temporary file beside target that qpdf writes; MoveTo puts it in place
+// once its data is on disk. Removed unless moved onto target, so a failed
+// save leaves target as it was.
 class TempFile {
  public:
-  explicit TempFile(const fs::path& target) {
-    std::string pattern = target.string() + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) RaiseDocError(host::kErrCannotWrite, target.string() + ": " + std::strerror(errno));
-    fchmod(fd, ModeFor(target));
-    close(fd);
-    path_ = pattern;
+  explicit TempFile(const fs::path& target) : target_(target), fd_(Create(target, path_)), output_(fd_) {
+    // A saved document keeps the mode of the file it replaces.
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) ::fchmod(fd_, info.st_mode & 07777);
   }
   ~TempFile() {
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   const std::string& Path() const { return path_; }
-  void MoveTo(const fs::path& target) {
-    if (std::rename(path_.c_str(), target.c_str()) != 0)
-      RaiseDocError(host::kErrCannotWrite, target.string() + ": " + std::strerror(errno));
+  Pipeline& Output() { return output_; }
+  // Raises the write error of what qpdf wrote, if any.
+  void CheckWritten() const {
+    errno = output_.Error();
+    if (errno) Fail(target_);
+  }
+  void MoveTo() {
+    CheckWritten();
+    if (::fsync(fd_) != 0) Fail(target_);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 || ::rename(path_.c_str(), target_.c_str()) != 0) Fail(target_);
     path_.clear();
+    SyncFolder(target_);
   }
 
  private:
+  static int Create(const fs::path& target, std::string& path) {
+    RemoveStaleTemporaryFiles(FolderOf(target));
+    const int fd = CreateTemporaryBeside(target.string(), 0666, path);
+    if (fd < 0) Fail(target);
+    return fd;
+  }
+  static std::string FolderOf(const fs::path& target) {
+    return target.parent_path().empty() ? "." : target.parent_path().string();
+  }
+  [[noreturn]] static void Fail(const fs::path& target) {
+    RaiseDocError(host::kErrCannotWrite, target.string() + ": " + std::strerror(errno));
+  }
+  // Makes the rename itself survive a crash.
+  static void SyncFolder(const fs::path& target) {
+    const int fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+  }
+
+  fs::path target_;
   std::string path_;
+  int fd_ = -1;
+  DescriptorPipeline output_;
 };
 
 // Forwards qpdf's percentages to the host monitor, scaled into a share of
@@ -134,9 +206,10 @@ class MonitorOperation {
   void* data_;
 };
 
-void WriteQpdf(QPDF& qpdf, const std::string& path, const std::string& minVersion, bool linearize,
+void WriteQpdf(QPDF& qpdf, TempFile& file, const std::string& minVersion, bool linearize,
                std::shared_ptr<QPDFWriter::ProgressReporter> reporter) {
-  QPDFWriter writer(qpdf, path.c_str());
+  QPDFWriter writer(qpdf);
+  writer.setOutputPipeline(&file.Output());
   writer.setMinimumPDFVersion(minVersion);
   writer.setLinearization(linearize);
   if (reporter) writer.registerProgressReporter(reporter);
@@ -236,19 +309,19 @@ void PDModelTableImpl::DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::H
     TempFile written(target);
     const bool linearize = (saveFlags & host::kSaveLinearized) != 0;
     const bool viaReread = linearize && MayHoldGeneratedAppearances(data);
-    WriteQpdf(*data.qpdf, written.Path(), version, linearize && !viaReread,
+    WriteQpdf(*data.qpdf, written, version, linearize && !viaReread,
               std::make_shared<MonitorReporter>(monitor, monitorData, 0, viaReread ? 50 : 100));
     if (viaReread) {
       // Linearizing the document itself would drop generated appearances:
       // linearize a fresh read of what was written instead.
+      written.CheckWritten();
       TempFile linearized(target);
       auto reread = NewQpdf();
       reread->processFile(written.Path().c_str(), "");
-      WriteQpdf(*reread, linearized.Path(), version, true,
-                std::make_shared<MonitorReporter>(monitor, monitorData, 50, 100));
-      linearized.MoveTo(target);
+      WriteQpdf(*reread, linearized, version, true, std::make_shared<MonitorReporter>(monitor, monitorData, 50, 100));
+      linearized.MoveTo();
     } else {
-      written.MoveTo(target);
+      written.MoveTo();
     }
   } catch (const host::HostError&) {
     throw;

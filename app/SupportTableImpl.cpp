@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/CabinetJson.h"
+#include "app/TemporaryFiles.h"
 
 namespace tessarin::app {
 
@@ -363,14 +364,9 @@ host::HostFile SupportTableImpl::FileOpen(host::HostPath path, int mode) {
   if ((mode & ~(host::kFileWrite | host::kFileCreate)) != 0 || !(mode & host::kFileWrite))
     Raise(kSupportErrorBadMode, "(open mode " + std::to_string(mode) + ")");
   if (!exists && !(mode & host::kFileCreate)) RaiseErrno(kSupportErrorOpenFile, "\"" + target + "\"", ENOENT);
-  std::string folder = FolderOf(target);
-  std::string name = std::filesystem::path(target).filename().string().substr(0, 200);
-  for (int attempt = 0; file->fd < 0 && attempt < 100; ++attempt) {
-    file->temp = UniqueName(folder, "." + name + ".");
-    file->fd = ::open(file->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file->fd < 0 && errno != EEXIST) RaiseErrno(kSupportErrorOpenFile, "\"" + target + "\"", errno);
-  }
-  if (file->fd < 0) Raise(kSupportErrorTempName, "\"" + folder + "\"");
+  RemoveStaleTemporaryFiles(FolderOf(target));
+  file->fd = CreateTemporaryBeside(target, 0666, file->temp);
+  if (file->fd < 0) RaiseErrno(kSupportErrorOpenFile, "\"" + target + "\"", errno);
   if (exists) ::fchmod(file->fd, info.st_mode & 07777);
   file->writing = true;
   file->uncaughtAtOpen = std::uncaught_exceptions();

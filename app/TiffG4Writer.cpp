@@ -1,14 +1,19 @@
 #include "app/TiffG4Writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "app/G4Encoder.h"
 
@@ -41,6 +46,43 @@ inline std::uint8_t Pack8(const std::uint8_t* p) {
 
 }  // namespace
 
+// libtiff writes through these, so that a failed write keeps the system's
+// reason and the close is checked too.
+struct TiffG4Writer::Output {
+  int fd = -1;
+  int error = 0;
+
+  static tmsize_t Read(thandle_t handle, void* data, tmsize_t size) {
+    return ::read(static_cast<Output*>(handle)->fd, data, static_cast<std::size_t>(size));
+  }
+  static tmsize_t Write(thandle_t handle, void* data, tmsize_t size) {
+    auto& output = *static_cast<Output*>(handle);
+    auto* bytes = static_cast<const char*>(data);
+    tmsize_t done = 0;
+    while (done < size) {
+      const ssize_t written = ::write(output.fd, bytes + done, static_cast<std::size_t>(size - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        output.error = written < 0 ? errno : EIO;
+        return -1;
+      }
+      done += written;
+    }
+    return done;
+  }
+  static toff_t Seek(thandle_t handle, toff_t offset, int whence) {
+    return static_cast<toff_t>(::lseek(static_cast<Output*>(handle)->fd, static_cast<off_t>(offset), whence));
+  }
+  // The writer closes the file itself, to see the result.
+  static int Close(thandle_t) { return 0; }
+  static toff_t Size(thandle_t handle) {
+    struct stat info {};
+    return ::fstat(static_cast<Output*>(handle)->fd, &info) == 0 ? static_cast<toff_t>(info.st_size) : 0;
+  }
+  static int Map(thandle_t, void**, toff_t*) { return 0; }
+  static void Unmap(thandle_t, void*, toff_t) {}
+};
+
 void TiffG4Writer::PackRow(const std::uint8_t* gray, int width, std::uint8_t* bits) {
   const int whole = width / 8;
   for (int i = 0; i < whole; ++i) bits[i] = Pack8(gray + 8 * i);
@@ -51,18 +93,39 @@ void TiffG4Writer::PackRow(const std::uint8_t* gray, int width, std::uint8_t* bi
   bits[whole] = Pack8(tail);
 }
 
+TiffG4Writer::TiffG4Writer() = default;
+
 TiffG4Writer::~TiffG4Writer() {
-  if (tiff_) Abandon();
+  if (tiff_ || output_) Abandon();
 }
 
 bool TiffG4Writer::Open(const std::string& path, std::string& error) {
   SilenceLibTiff();
-  if (tiff_) Abandon();
+  if (tiff_ || output_) Abandon();
   path_ = path;
   failed_ = false;
-  tiff_ = TIFFOpen(path.c_str(), "w");
-  if (!tiff_) error = "Cannot create " + path + ".";
+  output_ = std::make_unique<Output>();
+  output_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (output_->fd < 0) {
+    error = "Cannot create " + path + ": " + std::strerror(errno) + ".";
+    output_.reset();
+    return false;
+  }
+  tiff_ = TIFFClientOpen(path.c_str(), "w", output_.get(), &Output::Read, &Output::Write, &Output::Seek, &Output::Close,
+                         &Output::Size, &Output::Map, &Output::Unmap);
+  if (!tiff_) {
+    Failed("Cannot create", error);
+    Abandon();
+  }
   return tiff_ != nullptr;
+}
+
+// The message of a write that failed, with the system's reason when there is one.
+bool TiffG4Writer::Failed(const std::string& what, std::string& error) {
+  failed_ = true;
+  const int code = output_ ? output_->error : 0;
+  error = what + " " + path_ + (code ? std::string(": ") + std::strerror(code) : std::string()) + ".";
+  return false;
 }
 
 // Runs on a worker thread too: nothing may leave it as an exception.
@@ -149,11 +212,7 @@ bool TiffG4Writer::AddPage(int width, int height, double dpi, const RowSource& r
       (lower == 0 ||
        TIFFWriteRawStrip(tiff_, 1, bottom.encoded.data(), static_cast<tmsize_t>(bottom.encoded.size())) >= 0) &&
       TIFFWriteDirectory(tiff_);
-  if (!written) {
-    failed_ = true;
-    error = "Cannot write " + path_ + ".";
-  }
-  return written;
+  return written || Failed("Cannot write", error);
 }
 
 bool TiffG4Writer::AddPage(const GrayImage& image, int number, int count, std::string& error) {
@@ -167,23 +226,33 @@ bool TiffG4Writer::AddPage(const GrayImage& image, int number, int count, std::s
 
 bool TiffG4Writer::Close(std::string& error) {
   if (!tiff_) return false;
-  if (failed_) {
+  if (failed_ || !TIFFFlush(tiff_)) {
+    Failed("Cannot write", error);
     Abandon();
-    error = "Cannot write " + path_ + ".";
     return false;
   }
   TIFFClose(tiff_);
   tiff_ = nullptr;
+  const int fd = std::exchange(output_->fd, -1);
+  if (::close(fd) != 0) {
+    output_->error = errno;
+    Failed("Cannot write", error);
+    Abandon();
+    return false;
+  }
+  output_.reset();
   return true;
 }
 
 void TiffG4Writer::Discard() {
-  if (tiff_) Abandon();
+  if (tiff_ || output_) Abandon();
 }
 
 void TiffG4Writer::Abandon() {
-  TIFFClose(tiff_);
+  if (tiff_) TIFFClose(tiff_);
   tiff_ = nullptr;
+  if (output_ && output_->fd >= 0) ::close(output_->fd);
+  output_.reset();
   std::remove(path_.c_str());
 }
 

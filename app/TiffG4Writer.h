@@ -31,12 +31,14 @@ class TiffG4Writer {
   // two strips of a page; false with a reason when the page cannot be drawn.
   using RowSource = std::function<bool(int first, int count, std::uint8_t* pixels, std::string& error)>;
 
-  TiffG4Writer() = default;
+  TiffG4Writer();
   ~TiffG4Writer();
   TiffG4Writer(const TiffG4Writer&) = delete;
   TiffG4Writer& operator=(const TiffG4Writer&) = delete;
 
-  // Creates or empties path. False with a reason when it cannot.
+  // Creates or empties path. False with a reason (the system's, for a
+  // failed write such as a full disk) when it cannot; the same for AddPage
+  // and Close.
   bool Open(const std::string& path, std::string& error);
   // Page number from 0 of count pages, width x height pixels at dpi.
   bool AddPage(int width, int height, double dpi, const RowSource& rows, int number, int count, std::string& error);
@@ -61,11 +63,16 @@ class TiffG4Writer {
     std::string error;
   };
 
+  struct Output;
+
   void Abandon();
+  bool Failed(const std::string& what, std::string& error);
   void SetPageFields(int width, int height, double dpi, std::uint32_t rowsPerStrip, int number, int count);
   static void MakeStrip(const RowSource& rows, int width, int first, int count, Strip& strip) noexcept;
 
   TIFF* tiff_ = nullptr;
+  // The open file; every write and the close are checked against it.
+  std::unique_ptr<Output> output_;
   std::string path_;
   bool failed_ = false;
   Strip strips_[2];

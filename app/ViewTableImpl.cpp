@@ -140,6 +140,8 @@ bool ViewTableImpl::ConvertFromPDF(const std::string& uniqueName, host::PDDoc do
   return fromPdf_.Convert(uniqueName, doc, path);
 }
 
+std::string ViewTableImpl::ConversionFailure() { return fromPdf_.LastError(); }
+
 void ViewTableImpl::DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) {
   const auto unchanged = unchanged_.find(doc);
   if (unchanged == unchanged_.end()) {

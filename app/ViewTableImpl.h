@@ -61,6 +61,7 @@ class ViewTableImpl : public host::ViewTable {
   host::PDDoc ConvertToPDF(const std::string& uniqueName, const std::string& path) override;
   std::vector<host::ConverterInfo> EnumFromPDFConverters() override;
   bool ConvertFromPDF(const std::string& uniqueName, host::PDDoc doc, const std::string& path) override;
+  std::string ConversionFailure() override;
   void SetCommandStatus(host::CommandStatus status) override;
   void DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) override;
   host::WordFinder WordFinderNew(host::PDDoc doc) override;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -263,7 +264,8 @@ class OutputFile {
   // Does not follow a symbolic link at path, so nothing is written outside
   // the folder through one.
   explicit OutputFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)) {}
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)),
+        error_(fd_ < 0 ? errno : 0) {}
   ~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -271,11 +273,16 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The system's error code of the open, write or close that failed; 0 when none has.
+  int Error() const { return error_; }
   bool Write(const char* data, std::size_t size) {
     while (size > 0) {
       const ssize_t written = ::write(fd_, data, size);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
+      if (written <= 0) {
+        error_ = written < 0 ? errno : EIO;
+        return false;
+      }
       data += written;
       size -= static_cast<std::size_t>(written);
     }
@@ -284,11 +291,14 @@ class OutputFile {
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    if (::close(fd) == 0) return true;
+    if (!error_) error_ = errno;
+    return false;
   }
 
  private:
   int fd_;
+  int error_;
 };
 
 struct WrittenFile {
@@ -298,9 +308,11 @@ struct WrittenFile {
 };
 
 // Decodes the stream into path, hashing as it writes, in one pass. A partial
-// file is removed on failure.
-bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFile& result) {
+// file is removed on failure; writeError then holds the system's error code
+// when the file could not be written (0 when the stream could not be read).
+bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFile& result, int& writeError) {
   OutputFile file(path);
+  writeError = file.Error();
   if (!file.IsOpen()) return false;
   CVornicMD5 md5;
   bool ok = true;
@@ -316,6 +328,7 @@ bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFi
     ok = false;
   }
   ok = file.Close() && ok;
+  writeError = file.Error();
   if (ok) result.checksum = md5.FinishText();
   if (!ok || result.checksum.empty()) {
     ::unlink(path.c_str());
@@ -564,7 +577,11 @@ bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& n
   if (target.uniqueNames) MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   record.name = fileName;
   WrittenFile written;
-  if (!WriteDecoded(stream, path, written)) return false;
+  int writeError = 0;
+  if (!WriteDecoded(stream, path, written, writeError)) {
+    if (writeError) AddError("Cannot write " + path + ": " + std::strerror(writeError));
+    return false;
+  }
   record.path = path;
   record.size = written.size;
   record.sizeMeasured = true;
@@ -591,7 +608,10 @@ void CAcrobatDoc::ExtractChildren(const ExtractTarget& target, const std::string
   }
   ExtractTarget inner = target;
   ++inner.depth;
+  const std::size_t errorsBefore = child.GetErrors().size();
   child.ExtractList(inner, {}, true, record.children);
+  // Files of the child that could not be written are this extraction's too.
+  for (std::size_t i = errorsBefore; i < child.GetErrors().size(); ++i) AddError(child.GetErrors()[i]);
 }
 
 bool CAcrobatDoc::HasAttachments() const {

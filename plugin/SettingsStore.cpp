@@ -110,8 +110,12 @@ host::Cabinet ReadSettingsFile(const std::string& path) {
   }
 }
 
-bool WriteSettingsFile(const std::string& path, host::Cabinet cabinet) {
-  if (!cabinet || !CreateSettingsFolder(path)) return false;
+bool WriteSettingsFile(const std::string& path, host::Cabinet cabinet, std::string* failure) {
+  if (!cabinet) return false;
+  if (!CreateSettingsFolder(path)) {
+    if (failure) *failure = "Cannot create the folder of " + path + ".";
+    return false;
+  }
   try {
     host::SupportTable& support = Support();
     OwnedPath hostPath = HostPathOf(path);
@@ -123,7 +127,8 @@ bool WriteSettingsFile(const std::string& path, host::Cabinet cabinet) {
     // Puts the new file in place; until then the old one stands.
     file.Close();
     return true;
-  } catch (const host::HostError&) {
+  } catch (const host::HostError& error) {
+    if (failure) *failure = error.what();
     return false;
   }
 }
@@ -148,7 +153,7 @@ bool LoadSection(SettingsRecord& record, const std::string& path, const std::str
   }
 }
 
-bool SaveSection(const SettingsRecord& record, const std::string& path, const std::string& key) {
+bool SaveSection(const SettingsRecord& record, const std::string& path, const std::string& key, std::string* failure) {
   try {
     host::SupportTable& support = Support();
     host::Cabinet stored = ReadSettingsFile(path);
@@ -157,8 +162,9 @@ bool SaveSection(const SettingsRecord& record, const std::string& path, const st
     record.SaveTo(section.Get());
     support.CabPutCab(file.Get(), key, section.Get());
     section.Release();
-    return WriteSettingsFile(path, file.Get());
-  } catch (const host::HostError&) {
+    return WriteSettingsFile(path, file.Get(), failure);
+  } catch (const host::HostError& error) {
+    if (failure) *failure = error.what();
     return false;
   }
 }

@@ -32,14 +32,18 @@ bool CreateSettingsFolder(const std::string& path);
 // The caller destroys it.
 host::Cabinet ReadSettingsFile(const std::string& path);
 // Writes the whole cabinet, making the folder first; a failure never leaves a
-// half-written file.
-bool WriteSettingsFile(const std::string& path, host::Cabinet cabinet);
+// half-written file (the file keeps what it held) and gives failure, when
+// asked for, the host's reason (which names the file and the system's
+// reason, such as a full disk).
+bool WriteSettingsFile(const std::string& path, host::Cabinet cabinet, std::string* failure = nullptr);
 
 // Fills the record from the section under key; false when the file cannot be
 // read (the record is then unchanged). A missing section gives read defaults.
 bool LoadSection(SettingsRecord& record, const std::string& path, const std::string& key);
-// Replaces the section under key, keeping every other section of the file.
-bool SaveSection(const SettingsRecord& record, const std::string& path, const std::string& key);
+// Replaces the section under key, keeping every other section of the file;
+// failure as WriteSettingsFile gives it.
+bool SaveSection(const SettingsRecord& record, const std::string& path, const std::string& key,
+                 std::string* failure = nullptr);
 
 // Lists inside a cabinet: a nested cabinet with "NumItems" and items "0", "1", ...
 // A reader answers false and leaves the list empty when the nested cabinet is
