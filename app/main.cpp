@@ -134,13 +134,17 @@ bool ExpandScriptOption(CliRequest& request, std::string& error) {
   return true;
 }
 
-int Finish(Host& host, CliFrontEnd& frontEnd, bool listing) {
-  auto status = host.TakeCommandStatus();
+// Unloads the plug-in; a signal that cancelled the command names the exit
+// status, whatever the command answered.
+int Finish(Host& host, int status) {
   host.UnloadPlugIn();
   if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
-  if (listing) return frontEnd.Listed() ? 0 : kExitFailed;
-  if (frontEnd.Refused()) return kExitUsage;
-  return static_cast<int>(status);
+  return status;
+}
+
+int CommandStatus(Host& host, const CliFrontEnd& frontEnd) {
+  const auto status = host.TakeCommandStatus();
+  return frontEnd.Refused() ? kExitUsage : static_cast<int>(status);
 }
 
 // A merge keeps every input open until the result is written: a case of
@@ -266,7 +270,7 @@ int main(int argc, char** argv) {
   }
   if (command == "menu") {
     std::cout << host.Menus().Describe();
-    return Finish(host, frontEnd, command == "list");
+    return Finish(host, CommandStatus(host, frontEnd));
   }
   request.outputIsFile = cliCommand && cliCommand->outputIsFile;
   if (!ExpandScriptOption(request, error)) {
@@ -274,15 +278,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (onViewerDocument) {
-    const int status = tessarin::app::RunDuplicatePages(host, frontEnd, request, menuItem, std::cerr);
-    host.UnloadPlugIn();
-    if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
-    return status;
+    return Finish(host, tessarin::app::RunDuplicatePages(host, frontEnd, request, menuItem, std::cerr));
   }
   if (command == "list") {
-    const int status = tessarin::app::RunListRecords(host, frontEnd, request, menuItem, std::cerr);
-    host.UnloadPlugIn();
-    return status;
+    return Finish(host, tessarin::app::RunListRecords(host, frontEnd, request, menuItem, std::cerr));
   }
   frontEnd.SetRequest(request);
   if (!host.RunCommand(menuItem, error)) {
@@ -290,5 +289,5 @@ int main(int argc, char** argv) {
     host.UnloadPlugIn();
     return kExitUsage;
   }
-  return Finish(host, frontEnd, command == "list");
+  return Finish(host, CommandStatus(host, frontEnd));
 }
