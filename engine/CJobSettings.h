@@ -11,7 +11,7 @@
 #include "engine/CBookmarkingOptions.h"
 #include "engine/CInputPortfolioDescription.h"
 #include "engine/CRenamingOptions.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 
 namespace tessarin {
 

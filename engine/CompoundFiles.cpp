@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "document/CAcrobatDoc.h"
-#include "plugin/Log.h"
-#include "plugin/StepHostProgress.h"
+#include "plugin/frame/Log.h"
+#include "plugin/frame/StepHostProgress.h"
 #include "util/Checksums.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"

@@ -9,7 +9,7 @@
 #include "document/CAcrobatDoc.h"
 #include "host/HostTypes.h"
 #include "host/Tables.h"
-#include "plugin/Log.h"
+#include "plugin/frame/Log.h"
 #include "util/FileOps.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"

@@ -6,9 +6,9 @@
 #include "engine/CExtractionJob.h"
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
-#include "plugin/CTessarinApp.h"
 #include "plugin/CommandTable.h"
-#include "plugin/Log.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/Log.h"
 #include "util/Shell.h"
 
 namespace tessarin {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CabinetJson.h"
+#include "app/services/CabinetJson.h"
 #include "fuzz/FuzzWorkspace.h"
 #include "host/HostTypes.h"
 

@@ -1,7 +1,7 @@
 #include "plugin/CSettingsRegistry.h"
 
 #include "host/Tables.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 #include "util/HostFiles.h"
 
 namespace tessarin {

@@ -5,9 +5,9 @@
 #include "engine/MetadataCommand.h"
 #include "engine/TiffTextCommand.h"
 #include "host/Tables.h"
-#include "plugin/CDlgAbout.h"
-#include "plugin/CDlgProtectedMode.h"
-#include "plugin/CTessarinApp.h"
+#include "plugin/frame/CDlgAbout.h"
+#include "plugin/frame/CDlgProtectedMode.h"
+#include "plugin/frame/CTessarinApp.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 

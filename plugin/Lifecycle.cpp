@@ -4,10 +4,10 @@
 #include "document/CAcrobatPage.h"
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
-#include "plugin/CTessarinApp.h"
 #include "plugin/CommandTable.h"
 #include "plugin/Handshake.h"
-#include "plugin/Log.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/Log.h"
 
 namespace tessarin {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/CDlgAbout.h"
-#include "plugin/CDlgAddFiles.h"
-#include "plugin/CDlgProtectedMode.h"
-#include "plugin/CDlgShowErrors.h"
+#include "plugin/frame/CDlgAbout.h"
+#include "plugin/frame/CDlgAddFiles.h"
+#include "plugin/frame/CDlgProtectedMode.h"
+#include "plugin/frame/CDlgShowErrors.h"
 #include "tests/support/FakeDialogSite.h"
 
 namespace tessarin {

@@ -7,7 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "app/OfficeConverter.h"
+#include "app/convert/OfficeConverter.h"
 #include "document/CAcrobatDoc.h"
 #include "host/PDModelTable.h"
 #include "host/Tables.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "app/TemporaryFiles.h"
+#include "app/services/TemporaryFiles.h"
 #include "document/CAcrobatDoc.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"

@@ -8,7 +8,7 @@
 
 #include "engine/CJobSettings.h"
 #include "host/Tables.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 #include "tests/support/TestHost.h"
 
 namespace tessarin {

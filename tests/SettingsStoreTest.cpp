@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestHost.h"
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/CoreTableImpl.h"
-#include "app/SupportTableImpl.h"
+#include "app/services/CoreTableImpl.h"
+#include "app/services/SupportTableImpl.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestHost.h"
 

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/TemporaryFiles.h"
+#include "app/services/TemporaryFiles.h"
 #include "document/CAcrobatDoc.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
