@@ -5,7 +5,7 @@
 #include "document/CAcrobatDoc.h"
 #include "engine/CProcessingReport.h"
 #include "host/Tables.h"
-#include "tools/CHtmlReportFile.h"
+#include "plugin/frame/HostProgram.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"

@@ -1,6 +1,6 @@
 #include "plugin/frame/CDlgAbout.h"
 
-#include "tools/CHtmlReportFile.h"
+#include "plugin/frame/HostProgram.h"
 
 namespace tessarin {
 
