@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "util/Unicode.h"
+
 namespace tessarin::app {
 namespace {
 
@@ -761,22 +763,17 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const
     return out + "\n]\n";
   }
   // Aligned text: columns as wide as their widest cell, counted in characters.
-  auto width = [](const std::string& text) {
-    std::size_t count = 0;
-    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-    return count;
-  };
   std::vector<std::size_t> widths;
   for (const auto& row : rows)
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (widths.size() <= i) widths.push_back(0);
-      widths[i] = std::max(widths[i], width(row[i]));
+      widths[i] = std::max(widths[i], Utf8Length(row[i]));
     }
   for (const auto& row : rows) {
     std::string line;
     for (std::size_t i = 0; i < row.size(); ++i) {
       line += row[i];
-      if (i + 1 < row.size()) line += std::string(widths[i] - width(row[i]) + 2, ' ');
+      if (i + 1 < row.size()) line += std::string(widths[i] - Utf8Length(row[i]) + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";

@@ -18,6 +18,8 @@
 #include <set>
 #include <thread>
 
+#include "util/Unicode.h"
+
 extern char** environ;
 
 namespace tessarin::app {
@@ -74,25 +76,12 @@ std::string FileUrl(const fs::path& path) {
   return url;
 }
 
-bool IsUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    int follow = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (follow < 0 || i + follow >= text.size() + (follow == 0 ? 1 : 0)) return false;
-    for (int k = 1; k <= follow; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += follow + 1;
-  }
-  return true;
-}
-
 // The import filter a file needs; files of one run share it.
 std::string InputFilter(const std::string& file) {
   if (LowerExtension(file) != "csv") return {};
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return IsUtf8(text) ? "CSV:44,34,76,1" : "CSV:44,34,1,1";
+  return IsValidUtf8(text) ? "CSV:44,34,76,1" : "CSV:44,34,1,1";
 }
 
 std::string FindOnPath(const std::string& name) {

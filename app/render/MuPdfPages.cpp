@@ -10,6 +10,7 @@
 
 #include "app/pdf/PDDocData.h"
 #include "host/PDModelTable.h"
+#include "util/Unicode.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -238,12 +239,6 @@ fz_buffer* TextBuffer(fz_context* ctx, fz_stext_page* text, char* error) {
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B); }
 
-void AppendUtf8(std::string& text, int c) {
-  char bytes[8];
-  const int count = fz_runetochar(bytes, c);
-  text.append(bytes, static_cast<std::size_t>(count));
-}
-
 host::Quad ToPageSpace(const fz_quad& quad, fz_matrix toPage) {
   const fz_point points[4] = {quad.ll, quad.lr, quad.ul, quad.ur};
   host::Quad result;
@@ -274,7 +269,7 @@ void LineWords(const fz_stext_line* line, fz_matrix toPage, std::vector<host::Wo
       quad.ur = ch->quad.ur;
       quad.lr = ch->quad.lr;
     }
-    AppendUtf8(word->text, ch->c);
+    AppendUtf8(word->text, static_cast<char32_t>(ch->c));
   }
   if (word) word->quads.push_back(ToPageSpace(quad, toPage));
   if (words.size() > first) words.back().attributes |= host::kWordLastOfLine;

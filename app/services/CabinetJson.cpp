@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "util/Unicode.h"
+
 namespace tessarin::app {
 
 std::unique_ptr<CabinetData> CopyCabinet(const CabinetData& cabinet) {
@@ -136,24 +138,6 @@ class JsonWriter {
   const std::function<std::string(host::ASAtom)>& atomText_;
   std::string out_;
 };
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 class JsonReader {
  public:

@@ -2,14 +2,15 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
+
+#include "util/Unicode.h"
 
 namespace tessarin::app {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kLanguageEscape = 0x1B;
 
 // Codes 0x18-0x1F and 0x80-0xA0 differ from Latin-1.
@@ -47,81 +48,35 @@ bool UnicodeToPdfDoc(char32_t cp, char& byte) {
   return false;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// Strict UTF-8: overlong forms, surrogates and values above U+10FFFF give one
-// U+FFFD for the invalid prefix.
-char32_t NextUtf8(std::string_view text, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos++);
-  if (lead < 0x80) return lead;
-  int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? (lead <= 0xEF ? 3 : 0) : lead >= 0xC2 ? 2 : 0;
-  if (length == 0) return kReplacement;
-  char32_t cp = lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if (pos >= text.size() || (byte(pos) & 0xC0) != 0x80) return kReplacement;
-    cp = (cp << 6) | (byte(pos) & 0x3F);
-    ++pos;
-    // Reject overlong and out-of-range forms as soon as the second byte shows them.
-    if (i == 1 && ((length == 3 && cp < 0x20) || (length == 4 && (cp < 0x10 || cp > 0x10F)) ||
-                   (length == 3 && cp >= 0x360 && cp <= 0x37F)))
-      return kReplacement;
+// UTF-16BE bytes after an optional byte-order mark; an odd last byte gives
+// U+FFFD.
+std::u32string Utf16BECodePoints(std::string_view bytes) {
+  if (StartsWith(bytes, "\xFE\xFF")) bytes.remove_prefix(2);
+  std::u16string units;
+  for (std::size_t pos = 0; pos + 1 < bytes.size(); pos += 2)
+    units += static_cast<char16_t>((static_cast<unsigned char>(bytes[pos]) << 8) |
+                                   static_cast<unsigned char>(bytes[pos + 1]));
+  std::u32string cps;
+  char32_t cp = 0;
+  for (std::size_t pos = 0; pos < units.size();) {
+    NextUtf16CodePoint(units, pos, cp);
+    cps += cp;
   }
-  return cp;
-}
-
-std::vector<char32_t> CodePoints(std::string_view text) {
-  std::vector<char32_t> cps;
-  for (std::size_t pos = 0; pos < text.size();) cps.push_back(NextUtf8(text, pos));
+  if (bytes.size() % 2) cps += kReplacementCharacter;
   return cps;
 }
 
-std::vector<char32_t> Utf16BECodePoints(std::string_view bytes) {
-  std::size_t pos = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF' ? 2 : 0;
-  auto unit = [&](std::size_t i) {
-    return static_cast<char32_t>((static_cast<unsigned char>(bytes[i]) << 8) |
-                                 static_cast<unsigned char>(bytes[i + 1]));
-  };
-  std::vector<char32_t> cps;
-  for (; pos + 1 < bytes.size(); pos += 2) {
-    char32_t u = unit(pos);
-    if (u >= 0xD800 && u <= 0xDBFF && pos + 3 < bytes.size() && unit(pos + 2) >= 0xDC00 && unit(pos + 2) <= 0xDFFF) {
-      cps.push_back(0x10000 + ((u - 0xD800) << 10) + (unit(pos + 2) - 0xDC00));
-      pos += 2;
-    } else {
-      cps.push_back(u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
-    }
-  }
-  if (pos < bytes.size()) cps.push_back(kReplacement);
-  return cps;
-}
-
-std::string Utf8FromCodePoints(const std::vector<char32_t>& cps) {
+std::string Utf8FromCodePoints(std::u32string_view cps) {
   std::string out;
   for (char32_t cp : cps) AppendUtf8(out, cp);
   return out;
 }
 
 // A language escape is U+001B, a language (and country) code, U+001B.
-std::vector<char32_t> WithoutLanguageEscapes(const std::vector<char32_t>& cps) {
-  std::vector<char32_t> kept;
+std::u32string WithoutLanguageEscapes(std::u32string_view cps) {
+  std::u32string kept;
   for (std::size_t i = 0; i < cps.size(); ++i) {
     if (cps[i] != kLanguageEscape) {
       kept.push_back(cps[i]);
@@ -134,13 +89,11 @@ std::vector<char32_t> WithoutLanguageEscapes(const std::vector<char32_t>& cps) {
   return kept;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 }  // namespace
 
 std::string ExtraTableImpl::TextFromPDText(const std::string& bytes) {
   if (StartsWith(bytes, "\xFE\xFF")) return Utf8FromCodePoints(WithoutLanguageEscapes(Utf16BECodePoints(bytes)));
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) return Utf8FromCodePoints(CodePoints(std::string_view(bytes).substr(3)));
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) return Utf8FromCodePoints(Utf8CodePoints(std::string_view(bytes).substr(3)));
   std::string out;
   for (char c : bytes) AppendUtf8(out, PdfDocToUnicode(static_cast<unsigned char>(c)));
   return out;
@@ -148,7 +101,7 @@ std::string ExtraTableImpl::TextFromPDText(const std::string& bytes) {
 
 std::string ExtraTableImpl::PDTextFromText(const std::string& text) {
   std::string bytes;
-  for (char32_t cp : CodePoints(text)) {
+  for (char32_t cp : Utf8CodePoints(text)) {
     char byte;
     if (!UnicodeToPdfDoc(cp, byte)) return UTF16BEFromText(text);
     bytes += byte;
@@ -160,17 +113,9 @@ std::string ExtraTableImpl::PDTextFromText(const std::string& text) {
 
 std::string ExtraTableImpl::UTF16BEFromText(const std::string& text) {
   std::string out = "\xFE\xFF";
-  auto unit = [&out](char32_t u) {
-    out += static_cast<char>(u >> 8);
-    out += static_cast<char>(u & 0xFF);
-  };
-  for (char32_t cp : CodePoints(text)) {
-    if (cp >= 0x10000) {
-      unit(0xD800 + ((cp - 0x10000) >> 10));
-      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      unit(cp);
-    }
+  for (char16_t unit : Utf8ToUtf16(text)) {
+    out += static_cast<char>(unit >> 8);
+    out += static_cast<char>(unit & 0xFF);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include "app/pdf/QpdfErrors.h"
 #include "app/pdf/fonts/TextShaping.h"
 #include "app/pdf/fonts/TrueTypeFont.h"
+#include "util/Unicode.h"
 
 namespace tessarin::app {
 
@@ -179,12 +180,6 @@ double StandardWidth(const std::string& font, unsigned char code) {
   return 500;
 }
 
-std::vector<char32_t> CodePoints(const std::string& text) {
-  std::vector<char32_t> points;
-  for (char32_t c : DecodeUtf8(text)) points.push_back(c);
-  return points;
-}
-
 DocFonts& FontsOf(host::PDDoc doc) {
   PDDocData& data = DocData(doc);
   if (!data.fonts) data.fonts = std::make_shared<DocFonts>();
@@ -201,7 +196,7 @@ std::shared_ptr<UnicodeFont> UnicodeFontOf(host::PDDoc doc, const std::string& p
 }  // namespace
 
 bool IsWinAnsiText(const std::string& text) {
-  for (char32_t c : CodePoints(text))
+  for (char32_t c : Utf8CodePoints(text))
     if (!WinAnsiCode(c)) return false;
   return true;
 }
@@ -209,7 +204,7 @@ bool IsWinAnsiText(const std::string& text) {
 std::string EncodeText(host::PDFontImpl& font, const std::string& text) {
   if (font.unicode) return font.unicode->Encode(text);
   std::string bytes;
-  for (char32_t c : CodePoints(text)) {
+  for (char32_t c : Utf8CodePoints(text)) {
     unsigned char code = WinAnsiCode(c);
     bytes += static_cast<char>(code ? code : '?');
   }
@@ -247,7 +242,7 @@ host::PDFont UnicodeFontFor(host::PDDoc doc, const std::string& text) {
   std::string bestPath;
   std::shared_ptr<const TrueTypeFont> best;
   std::size_t bestCount = 0;
-  const std::vector<char32_t> points = CodePoints(text);
+  const std::u32string points = Utf8CodePoints(text);
   for (const char* path : kUnicodeFontFiles) {
     auto file = TrueTypeFont::Load(path);
     if (!file) continue;

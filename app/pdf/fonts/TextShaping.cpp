@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "util/Unicode.h"
+
 namespace tessarin::app {
 namespace {
 
@@ -150,26 +152,8 @@ void Reorder(std::vector<ShapedChar>& chars, std::vector<int> levels) {
 
 }  // namespace
 
-std::u32string DecodeUtf8(const std::string& text) {
-  std::u32string points;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    points += valid ? c : char32_t(0xFFFD);
-    i += valid ? static_cast<std::size_t>(length) : 1;
-  }
-  return points;
-}
-
 std::vector<ShapedChar> ShapeForDisplay(const std::string& text) {
-  const std::u32string points = DecodeUtf8(text);
+  const std::u32string points = Utf8CodePoints(text);
   if (std::none_of(points.begin(), points.end(), IsRightToLeft)) {
     std::vector<ShapedChar> plain;
     for (char32_t c : points) plain.push_back({c, Utf8(c)});

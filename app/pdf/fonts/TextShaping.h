@@ -16,9 +16,6 @@ struct ShapedChar {
   std::string meaning;
 };
 
-// The code points of UTF-8 text; ill-formed bytes give U+FFFD.
-std::u32string DecodeUtf8(const std::string& text);
-
 // Text without right-to-left characters comes back unchanged, one entry a
 // character.
 std::vector<ShapedChar> ShapeForDisplay(const std::string& text);
