@@ -5,7 +5,7 @@
 
 #include "document/CAcrobatPage.h"
 #include "host/Tables.h"
-#include "plugin/StepHostProgress.h"
+#include "plugin/frame/StepHostProgress.h"
 #include "util/Checksums.h"
 #include "util/HostHold.h"
 #include "util/Strings.h"

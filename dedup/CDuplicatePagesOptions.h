@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 
 namespace tessarin {
 

@@ -7,8 +7,7 @@
 #include "dedup/CDuplicatePageFinder.h"
 #include "document/CAcrobatDoc.h"
 #include "host/Tables.h"
-#include "plugin/CSettingsRegistry.h"
-#include "plugin/CommandTable.h"
+#include "plugin/frame/StartupCheck.h"
 
 namespace tessarin {
 namespace {
@@ -33,17 +32,17 @@ const char* Unsuitable(const CAcrobatDoc& doc) {
   return nullptr;
 }
 
-bool ChooseOptions() {
-  CDuplicatePagesOptions options = Settings().duplicatePages;
+bool ChooseOptions(CDuplicatePagesOptions& stored) {
+  CDuplicatePagesOptions options = stored;
   CDlgFindDuplicatePages dialog(options);
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
-  Settings().duplicatePages = options;
+  stored = options;
   return true;
 }
 
-bool FindDuplicates(CAcrobatDoc& doc, std::vector<DuplicatePageEntry>& entries) {
+bool FindDuplicates(CAcrobatDoc& doc, const CDuplicatePagesOptions& options, std::vector<DuplicatePageEntry>& entries) {
   View().SetWaitCursor(true);
-  CDuplicatePageFinder finder(doc, Settings().duplicatePages);
+  CDuplicatePageFinder finder(doc, options);
   const bool found = finder.Search(entries);
   View().SetWaitCursor(false);
   return found;
@@ -51,13 +50,13 @@ bool FindDuplicates(CAcrobatDoc& doc, std::vector<DuplicatePageEntry>& entries) 
 
 }  // namespace
 
-void FindDuplicatePagesCommand() {
+void FindDuplicatePagesCommand(CDuplicatePagesOptions& options) {
   if (!StartupCheck()) return;
   CAcrobatDoc doc(true);
   if (const char* problem = Unsuitable(doc)) return Fail(problem);
-  if (!ChooseOptions()) return View().SetCommandStatus(host::CommandStatus::Refused);
+  if (!ChooseOptions(options)) return View().SetCommandStatus(host::CommandStatus::Refused);
   std::vector<DuplicatePageEntry> entries;
-  if (!FindDuplicates(doc, entries)) return View().SetCommandStatus(host::CommandStatus::Failed);
+  if (!FindDuplicates(doc, options, entries)) return View().SetCommandStatus(host::CommandStatus::Failed);
   if (entries.empty()) return View().Alert("The current document does not contain any pages with duplicate text.");
   CDlgDeleteDuplicatePages review(std::move(entries));
   if (host::Tables().win->RunModalDialog(review) != host::kIdOK)

@@ -542,8 +542,10 @@ bool CAcrobatDoc::SaveAs(const std::string& path) {
     void* data = nullptr;
     const host::ProgressMonitor* monitor = ActiveMonitor(data);
     PD().DocSave(doc_, saveFlags_, hostPath.get(), monitor, data, major, minor);
-  } catch (const host::HostError&) {
+  } catch (const host::HostError& error) {
     AddError("SaveAs() failed during PDDocSave call.");
+    // The host's own words name the file and the system's reason.
+    AddError(error.what());
     return false;
   }
   return true;
@@ -557,9 +559,14 @@ bool CAcrobatDoc::ExportWithConverter(const std::string& path, const std::string
     for (const host::ConverterInfo& converter : view->EnumFromPDFConverters()) {
       const bool matches = converterName.empty() ? ContainsIgnoringCase(converter.extensions, ext)
                                                  : converter.uniqueName == converterName;
-      if (matches) return view->ConvertFromPDF(converter.uniqueName, doc_, path);
+      if (!matches) continue;
+      if (view->ConvertFromPDF(converter.uniqueName, doc_, path)) return true;
+      const std::string failure = view->ConversionFailure();
+      if (!failure.empty()) AddError(failure);
+      return false;
     }
-  } catch (const host::HostError&) {
+  } catch (const host::HostError& error) {
+    AddError(error.what());
   }
   return false;
 }

@@ -62,8 +62,10 @@ class CAcrobatDoc {
   // full save | linearize | remove unused objects
   static constexpr std::uint16_t kDefaultSaveFlags = 37;
   // How many levels of PDFs inside extracted PDFs are opened for their own
-  // attachments; deeper files are still extracted, their insides are not.
-  static constexpr int kMaxExtractionDepth = 32;
+  // attachments; deeper files are still extracted, their insides are not
+  // (the record's nestingLimitReached tells). Bounds a file that embeds
+  // itself.
+  static constexpr int kMaxExtractionDepth = 256;
   // File specifications written directly into the name tree have no object
   // number of their own: they are numbered from here in tree order, so that
   // orderings can name them like any other attachment.
@@ -230,11 +232,14 @@ class CAcrobatDoc {
 
   // Writes the whole document to path (creating missing folders) with the
   // save flags, the progress monitor and the document's own PDF version.
-  // Records an error text on failure.
+  // On failure records "SaveAs() failed during PDDocSave call." and then the
+  // host's reason (which names the file, and for a failed write the system's
+  // reason); path keeps what it held before.
   bool SaveAs(const std::string& path);
   // Converts the document with the viewer's from-PDF converter named
   // converterName, or (name empty) the first that writes the path's
-  // extension. False when none matches or the conversion fails.
+  // extension. False when none matches or the conversion fails; a failed
+  // conversion records the viewer's reason.
   bool ExportWithConverter(const std::string& path, const std::string& converterName);
   // Host batch commands (host/ViewTable.h). RunCommand gives command its
   // inputs from this document (SetCommandInputs with GetFilePath) and
@@ -261,6 +266,8 @@ class CAcrobatDoc {
   // Passes the text to the message sink only.
   void Note(const std::string& text) const;
   const std::vector<std::string>& GetErrors() const { return errors_; }
+  // The last error recorded; empty when there is none.
+  std::string LastError() const { return errors_.empty() ? std::string() : errors_.back(); }
 
   // --- Portfolio ----------------------------------------------------------
 
@@ -273,6 +280,9 @@ class CAcrobatDoc {
   // error, keeping what was read.
   bool ListEmbeddedFiles(std::vector<CEmbeddedFileInfo>& list, bool withChecksums = true) const;
   int CountEmbeddedFiles() const;
+  // True when the document carries an embedded file or a file-attachment
+  // annotation; reads no file's content.
+  bool HasAttachments() const;
   // Embedded files, then file-attachment annotations page by page, with the
   // metadata keys renamed to the schema's display names.
   // Without checksums the listing reads no file's content: each would
@@ -285,7 +295,9 @@ class CAcrobatDoc {
   // Names come from the document but never leave folder.
   bool ExtractAllAttachments(const std::string& folder, bool uniqueNames, std::vector<CEmbeddedFileInfo>& list);
   // Extracts the objects with these numbers (all attachments when empty);
-  // the records that succeeded go to list, a file that fails is left out.
+  // the records that succeeded go to list, a file that fails is left out
+  // (one that could not be written records "Cannot write <path>: <reason>",
+  // also for the attachments of extracted PDFs, and leaves no file).
   // With recurse, extracted PDFs give their own attachments as children.
   // Drives the progress monitor. False when a host error ended the walk.
   bool ExtractByObjectNumbers(const std::string& folder, bool uniqueNames, const std::vector<std::int64_t>& numbers,

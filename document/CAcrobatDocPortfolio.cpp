@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -30,11 +31,6 @@ namespace {
 
 constexpr char kEmbeddedFiles[] = "EmbeddedFiles";
 constexpr char kFirstKey[] = "Doc";
-constexpr char kUnnamedPrefix[] = "Unnamed";
-// Linux refuses longer names (bytes, not characters).
-constexpr std::size_t kMaxFileNameBytes = 255;
-// Room left for the "_%d" of a unique name.
-constexpr std::size_t kUniqueSuffixRoom = 12;
 // A PDF's header must stand within this many bytes.
 constexpr std::size_t kPdfHeaderWindow = 1024;
 
@@ -262,32 +258,14 @@ host::CosObj AttachmentByNumber(host::PDDoc doc, std::int64_t number) {
   return found;
 }
 
-// The name made safe as one file name inside the target folder: no separator,
-// never "." or "..", never hidden, never longer than the file system takes.
-std::string CleanFileName(const std::string& name) {
-  std::string clean = name;
-  MakeValidFileName(clean);
-  while (!clean.empty() && std::isspace(static_cast<unsigned char>(clean.back()))) clean.pop_back();
-  if (clean.empty()) clean = kFirstKey;
-  if (clean.front() == '.') clean = kUnnamedPrefix + clean;
-  if (clean.size() > kMaxFileNameBytes - kUniqueSuffixRoom) {
-    const std::string ext = ExtensionOf(clean);
-    const std::size_t keep = ext.size() + 1 < 32 ? ext.size() + 1 : 0;
-    std::string title = clean.substr(0, clean.size() - keep);
-    std::size_t cut = kMaxFileNameBytes - kUniqueSuffixRoom - keep;
-    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
-    clean = title.substr(0, cut) + clean.substr(clean.size() - keep);
-  }
-  return clean;
-}
-
 // A file descriptor closed on every path.
 class OutputFile {
  public:
   // Does not follow a symbolic link at path, so nothing is written outside
   // the folder through one.
   explicit OutputFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)) {}
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)),
+        error_(fd_ < 0 ? errno : 0) {}
   ~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -295,11 +273,16 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The system's error code of the open, write or close that failed; 0 when none has.
+  int Error() const { return error_; }
   bool Write(const char* data, std::size_t size) {
     while (size > 0) {
       const ssize_t written = ::write(fd_, data, size);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
+      if (written <= 0) {
+        error_ = written < 0 ? errno : EIO;
+        return false;
+      }
       data += written;
       size -= static_cast<std::size_t>(written);
     }
@@ -308,11 +291,14 @@ class OutputFile {
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
-    return ::close(fd) == 0;
+    if (::close(fd) == 0) return true;
+    if (!error_) error_ = errno;
+    return false;
   }
 
  private:
   int fd_;
+  int error_;
 };
 
 struct WrittenFile {
@@ -322,9 +308,11 @@ struct WrittenFile {
 };
 
 // Decodes the stream into path, hashing as it writes, in one pass. A partial
-// file is removed on failure.
-bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFile& result) {
+// file is removed on failure; writeError then holds the system's error code
+// when the file could not be written (0 when the stream could not be read).
+bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFile& result, int& writeError) {
   OutputFile file(path);
+  writeError = file.Error();
   if (!file.IsOpen()) return false;
   CVornicMD5 md5;
   bool ok = true;
@@ -340,6 +328,7 @@ bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFi
     ok = false;
   }
   ok = file.Close() && ok;
+  writeError = file.Error();
   if (ok) result.checksum = md5.FinishText();
   if (!ok || result.checksum.empty()) {
     ::unlink(path.c_str());
@@ -581,14 +570,18 @@ bool CAcrobatDoc::ExtractOne(const host::CosObj& obj, const ExtractTarget& targe
 
 bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& name, const ExtractTarget& target,
                                 bool recurse, CEmbeddedFileInfo& record) {
-  const std::string fileName = CleanFileName(name);
+  const std::string fileName = SafeFileName(name, kFirstKey);
   std::error_code error;
   std::filesystem::create_directories(target.folder, error);
   std::string path = target.folder + fileName;
   if (target.uniqueNames) MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   record.name = fileName;
   WrittenFile written;
-  if (!WriteDecoded(stream, path, written)) return false;
+  int writeError = 0;
+  if (!WriteDecoded(stream, path, written, writeError)) {
+    if (writeError) AddError("Cannot write " + path + ": " + std::strerror(writeError));
+    return false;
+  }
   record.path = path;
   record.size = written.size;
   record.sizeMeasured = true;
@@ -600,17 +593,36 @@ bool CAcrobatDoc::ExtractStream(const host::CosObj& stream, const std::string& n
 }
 
 // Opens an extracted PDF for its own attachments, down to kMaxExtractionDepth
-// levels; a file that embeds itself or nests without end stops there.
+// levels; a file that embeds itself or nests without end stops there, and
+// the record says so when attachments were left inside.
 void CAcrobatDoc::ExtractChildren(const ExtractTarget& target, const std::string& head, CEmbeddedFileInfo& record) {
-  if (target.depth >= kMaxExtractionDepth || head.find("%PDF-") == std::string::npos) return;
+  if (head.find("%PDF-") == std::string::npos) return;
   CAcrobatDoc child;
   if (!child.Open(record.path)) return;
   record.SetMetadata("Number of Pages", std::to_string(child.GetPageCount()));
   child.GetDocumentID(record.documentId);
   record.SetMetadata("Document ID", record.documentId);
+  if (target.depth >= kMaxExtractionDepth) {
+    record.nestingLimitReached = child.HasAttachments();
+    return;
+  }
   ExtractTarget inner = target;
   ++inner.depth;
+  const std::size_t errorsBefore = child.GetErrors().size();
   child.ExtractList(inner, {}, true, record.children);
+  // Files of the child that could not be written are this extraction's too.
+  for (std::size_t i = errorsBefore; i < child.GetErrors().size(); ++i) AddError(child.GetErrors()[i]);
+}
+
+bool CAcrobatDoc::HasAttachments() const {
+  if (!doc_) return false;
+  bool found = false;
+  try {
+    ForEachAttachment(doc_, [&](const host::CosObj&, std::int64_t) { found = true; });
+  } catch (const host::HostError&) {
+    return found;
+  }
+  return found;
 }
 
 bool CAcrobatDoc::StreamChecksum(const host::CosObj& stream, std::string& text) {

@@ -38,6 +38,9 @@ struct CEmbeddedFileInfo {
   std::string extra2;
   // Files found inside this one when it is a PDF and extraction recursed.
   std::vector<CEmbeddedFileInfo> children;
+  // Set when this PDF has attachments of its own that were left inside it:
+  // it lies as deep in PDFs inside PDFs as extraction opens.
+  bool nestingLimitReached = false;
   // Number of the PDF object holding the file specification or annotation.
   std::int64_t objectNumber = 0;
   // The conversion engine's selection flag.

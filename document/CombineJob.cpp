@@ -4,11 +4,11 @@
 #include <cctype>
 
 #include "host/Tables.h"
-#include "util/CTextFileException.h"
-#include "util/CTextFileWrite.h"
 #include "util/FileOps.h"
+#include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
+#include "util/Unicode.h"
 
 namespace tessarin {
 namespace {
@@ -48,7 +48,10 @@ bool ConvertEntry(CombineJob& job, CCombineEntry& entry, std::vector<std::string
   std::string target = entry.path;
   ChangeExtension(target, "pdf");
   MakeUniqueFileName(target, UniqueNameStyle::Underscore);
-  if (!doc.SaveAs(target)) return false;
+  if (!doc.SaveAs(target)) {
+    job.AddJobError(doc.LastError());
+    return false;
+  }
   if (job.titlesFromFileNames) entry.bookmarkTitle = FileTitleOf(entry.path);
   entry.path = target;
   entry.pageCount = doc.GetPageCount();
@@ -117,12 +120,12 @@ void FinishDocument(CAcrobatDoc& output, const CombineJob& job) {
   if (output.HasBookmarks()) output.SetPageMode(job.pageMode);
 }
 
-void Save(CAcrobatDoc& output, const CombineJob& job) {
+bool Save(CAcrobatDoc& output, const CombineJob& job) {
   void* data = job.progressClientData;
   const host::ProgressMonitor* monitor = job.progressMonitor;
   if (!monitor && host::Tables().view) monitor = host::Tables().view->GetDocProgressMonitor(&data);
   if (monitor && monitor->setText) monitor->setText("Saving file...", data);
-  output.SaveAs(job.outputPath);
+  return output.SaveAs(job.outputPath);
 }
 
 }  // namespace
@@ -159,30 +162,30 @@ bool RunCombineJob(CombineJob& job) {
     job.errors = output.GetErrors();
     return false;
   }
-  if (job.writePageIndex) WritePageIndex(output, job.outputPath);
-  if (job.save && !job.outputPath.empty()) Save(output, job);
+  // The page index describes the saved file: written only once that exists.
+  const bool saved = !job.save || job.outputPath.empty() || Save(output, job);
+  std::string indexFailure;
+  const bool indexed = !saved || !job.writePageIndex || WritePageIndex(output, job.outputPath, &indexFailure);
   job.errors.insert(job.errors.end(), output.GetErrors().begin(), output.GetErrors().end());
+  if (!indexed) job.AddJobError(indexFailure);
   job.mergedCount = static_cast<int>(std::count_if(
       list.begin(), list.end(), [](const CCombineEntry& entry) { return !entry.failed && entry.lastOutputPage > 0; }));
   job.pageCount = output.GetPageCount();
-  return true;
+  return saved && indexed;
 }
 
-bool WritePageIndex(const CAcrobatDoc& doc, const std::string& outputPath) {
+bool WritePageIndex(const CAcrobatDoc& doc, const std::string& outputPath, std::string* failure) {
   std::vector<CAcrobatDoc::BookmarkPage> pages;
   doc.ListBookmarkPages(pages);
   std::string path = outputPath + ".DocPageIndex.txt";
   MakeUniqueFileName(path, UniqueNameStyle::Parenthesis);
-  try {
-    CTextFileWrite file;
-    if (!file.Open(path, CTextFileBase::kUtf8)) return false;
-    for (const CAcrobatDoc::BookmarkPage& page : pages)
-      file.WriteLine(page.title + "\t" + std::to_string(page.page + 1));
-    file.Close();
-    return true;
-  } catch (const CTextFileException&) {
-    return false;
-  }
+  std::string content = "\xEF\xBB\xBF";
+  for (const CAcrobatDoc::BookmarkPage& page : pages)
+    content += ValidUtf8(page.title) + "\t" + std::to_string(page.page + 1) + "\r\n";
+  std::string reason;
+  if (WriteFileThroughHost(path, content, reason)) return true;
+  if (failure) *failure = "Cannot write the page index " + path + ": " + reason;
+  return false;
 }
 
 }  // namespace tessarin

@@ -51,17 +51,19 @@ struct CombineJob {
 };
 
 // Runs the whole job: converts non-PDF inputs, merges, sets the document
-// information, the bookmarks' state and the page mode, writes the page
-// index, saves. True when a result with pages was made; every problem is in
-// job.errors. Costs one open per PDF input to check it, then one more to
+// information, the bookmarks' state and the page mode, saves, writes the
+// page index. True when a result with pages was made and every file asked
+// for was written (a save that fails leaves no file at the output path);
+// every problem is in job.errors. Costs one open per PDF input to check it, then one more to
 // merge it; the inputs to convert are announced to the host's converters
 // together first, so slow converters take them in few runs.
 bool RunCombineJob(CombineJob& job);
 
 // Writes "<output path>.DocPageIndex.txt" (made unique as "name (n).ext"),
 // UTF-8 with byte-order mark: one line "title<TAB>page" (page from 1) per
-// bookmark of doc that leads to one of its pages, depth first. False when
-// the file cannot be written.
-bool WritePageIndex(const CAcrobatDoc& doc, const std::string& outputPath);
+// bookmark of doc that leads to one of its pages, depth first. The file
+// appears whole or not at all: false when it cannot be written, with
+// failure (when given) naming the file and the reason.
+bool WritePageIndex(const CAcrobatDoc& doc, const std::string& outputPath, std::string* failure = nullptr);
 
 }  // namespace tessarin

@@ -1,7 +1,7 @@
 #include "engine/CBookmarkingOptions.h"
 
 #include "host/Tables.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 
 namespace tessarin {
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/CompoundFiles.h"
 #include "engine/JobDialogHelpers.h"
 #include "util/FileOps.h"
 #include "util/Shell.h"
@@ -11,13 +12,23 @@ namespace tessarin {
 
 CDlgConversionOptions::CDlgConversionOptions(CJobSettings& job)
     : host::Dialog(kResourceId, "File Conversion Options", 340, 330), job_(job) {
-  AddControl(kIdConvertUnknownAsText, host::ControlKind::CheckBox, "Convert files of unknown type as plain text");
-  AddControl(kIdExpandArchives, host::ControlKind::CheckBox, "Extract content of ZIP and MSG attachments");
-  AddControl(kIdRemoveDuplicates, host::ControlKind::CheckBox, "Remove duplicate attachments");
+  AddControl(kIdConvertUnknownAsText, host::ControlKind::CheckBox, "Convert files of unknown type as plain text")
+      .option = "unknown-as-text";
+  AddControl(kIdExpandArchives, host::ControlKind::CheckBox, "Extract content of ZIP and MSG attachments").option =
+      "expand";
+  host::Control& ratio = AddControl(kIdMaxExpansionRatio, host::ControlKind::Edit);
+  ratio.label = std::string(kMaxExpansionRatioCaption) + ":";
+  ratio.option = "max-expansion-ratio";
+  host::Control& nesting = AddControl(kIdMaxArchiveNesting, host::ControlKind::Edit);
+  nesting.label = std::string(kMaxArchiveNestingCaption) + ":";
+  nesting.option = "max-archive-nesting";
+  AddControl(kIdRemoveDuplicates, host::ControlKind::CheckBox, "Remove duplicate attachments").option =
+      "dedup-attachments";
   AddControl(kIdMSGviaRTF, host::ControlKind::CheckBox, "Convert MSG messages via their RTF body");
   AddControl(kIdInsertStubPages, host::ControlKind::CheckBox,
-             "Insert stub pages in place of attachments that did not convert");
-  AddControl(kIdCreateCoverPage, host::ControlKind::CheckBox, "Create cover page");
+             "Insert stub pages in place of attachments that did not convert")
+      .option = "stub-pages";
+  AddControl(kIdCreateCoverPage, host::ControlKind::CheckBox, "Create cover page").option = "cover-page";
   AddControl(kIdMasterFileCSV, host::ControlKind::CheckBox, "Output CSV in MasterFile format");
   // The check box comes before the list it enables, so that both can be set
   // in one pass over the controls.
@@ -41,6 +52,8 @@ CDlgConversionOptions::CDlgConversionOptions(CJobSettings& job)
 void CDlgConversionOptions::OnInitDialog() {
   Check(kIdConvertUnknownAsText, job_.ConvertUnknownFilesAsText);
   Check(kIdExpandArchives, job_.ExpandArchives);
+  SetText(kIdMaxExpansionRatio, std::to_string(job_.MaxExpansionRatio));
+  SetText(kIdMaxArchiveNesting, std::to_string(job_.MaxArchiveNesting));
   Check(kIdRemoveDuplicates, job_.RemoveDuplicateAttachments);
   Check(kIdMSGviaRTF, job_.MSGviaRTF);
   Check(kIdInsertStubPages, job_.InsertStubPages);
@@ -65,6 +78,7 @@ void CDlgConversionOptions::OnInitDialog() {
 
 void CDlgConversionOptions::OnCommand(int id) {
   switch (id) {
+    case kIdExpandArchives:
     case kIdCopyDidNotConvert:
     case kIdInsertCoverPages:
       UpdateControls();
@@ -87,6 +101,12 @@ void CDlgConversionOptions::OnCommand(int id) {
 }
 
 bool CDlgConversionOptions::OnOK() {
+  // Without expansion the limits are not in use: they keep their values.
+  std::int32_t maxRatio = job_.MaxExpansionRatio;
+  std::int32_t maxNesting = job_.MaxArchiveNesting;
+  if (IsChecked(kIdExpandArchives) && (!ReadLimit(kIdMaxExpansionRatio, kMaxExpansionRatioCaption, maxRatio) ||
+                                       !ReadLimit(kIdMaxArchiveNesting, kMaxArchiveNestingCaption, maxNesting)))
+    return false;
   const bool copyDidNotConvert = IsChecked(kIdCopyDidNotConvert);
   const std::string folder = Text(kIdDidNotConvertFolder);
   if (copyDidNotConvert) {
@@ -104,6 +124,8 @@ bool CDlgConversionOptions::OnOK() {
   }
   job_.ConvertUnknownFilesAsText = IsChecked(kIdConvertUnknownAsText);
   job_.ExpandArchives = IsChecked(kIdExpandArchives);
+  job_.MaxExpansionRatio = maxRatio;
+  job_.MaxArchiveNesting = maxNesting;
   job_.RemoveDuplicateAttachments = IsChecked(kIdRemoveDuplicates);
   job_.MSGviaRTF = IsChecked(kIdMSGviaRTF);
   job_.InsertStubPages = IsChecked(kIdInsertStubPages);
@@ -139,7 +161,15 @@ std::vector<std::string> CDlgConversionOptions::SplitExtensions(const std::strin
   return extensions;
 }
 
+bool CDlgConversionOptions::ReadLimit(int id, const char* caption, std::int32_t& value) {
+  if (ParseInteger(Text(id), value) && value > 0) return true;
+  TellUser(*this, std::string(caption) + " should be a whole number greater than zero.");
+  return false;
+}
+
 void CDlgConversionOptions::UpdateControls() {
+  Enable(kIdMaxExpansionRatio, IsChecked(kIdExpandArchives));
+  Enable(kIdMaxArchiveNesting, IsChecked(kIdExpandArchives));
   Enable(kIdSelectFolder, IsChecked(kIdCopyDidNotConvert));
   Enable(kIdDidNotConvertFolder, IsChecked(kIdCopyDidNotConvert));
   Enable(kIdCoverPageType, IsChecked(kIdInsertCoverPages));

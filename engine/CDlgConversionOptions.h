@@ -1,9 +1,10 @@
 // "File Conversion Options": how a job converts attachments (unknown types,
-// archives, duplicates, stub and cover pages, files that did not convert,
-// extensions never converted), plus the job's temporary folder. Edits the
-// record it is given, only on OK.
+// archives and the limits on expanding them, duplicates, stub and cover
+// pages, files that did not convert, extensions never converted), plus the
+// job's temporary folder. Edits the record it is given, only on OK.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class CDlgConversionOptions : public host::Dialog {
   static constexpr int kResourceId = 2021;
   static constexpr int kIdConvertUnknownAsText = 2036;
   static constexpr int kIdExpandArchives = 2037;
+  static constexpr int kIdMaxExpansionRatio = 2107;
+  static constexpr int kIdMaxArchiveNesting = 2108;
   static constexpr int kIdRemoveDuplicates = 2066;
   static constexpr int kIdMSGviaRTF = 2097;
   static constexpr int kIdInsertStubPages = 2085;
@@ -36,8 +39,9 @@ class CDlgConversionOptions : public host::Dialog {
 
   void OnInitDialog() override;
   void OnCommand(int id) override;
-  // Refuses a missing or empty folder for files that did not convert while
-  // copying them is on.
+  // Refuses expansion limits that are not whole numbers above zero, and a
+  // missing or empty folder for files that did not convert while copying them
+  // is on.
   bool OnOK() override;
 
   // The job's temporary folder: the local application-data folder +
@@ -50,6 +54,7 @@ class CDlgConversionOptions : public host::Dialog {
 
  private:
   void UpdateControls();
+  bool ReadLimit(int id, const char* caption, std::int32_t& value);
   void ClearTempFolder();
   void OpenTempFolder();
 

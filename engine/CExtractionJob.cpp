@@ -2,35 +2,38 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "document/CombineJob.h"
 #include "engine/CompoundFiles.h"
+#include "engine/CoverPage.h"
 #include "engine/FileRenamer.h"
 #include "engine/InputTables.h"
 #include "engine/LoadFile.h"
-#include "engine/TiffTextExport.h"
 #include "engine/MetadataExport.h"
 #include "engine/OverviewReport.h"
-#include "engine/CoverPage.h"
+#include "engine/TiffTextExport.h"
 #include "host/Tables.h"
-#include "plugin/Log.h"
-#include "plugin/StepHostProgress.h"
+#include "plugin/frame/Log.h"
+#include "plugin/frame/StepHostProgress.h"
 #include "util/Checksums.h"
 #include "util/FileOps.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/Shell.h"
+#include "util/Strings.h"
 #include "util/SystemPlaces.h"
 #include "util/TextEncoders.h"
-#include "util/Strings.h"
 
 namespace tessarin {
 namespace {
 
 constexpr const char* kCancelText = "Processing has been canceled by user.";
+// Write failures named one by one at the end of a job; the rest are counted.
+constexpr std::size_t kWriteFailuresShown = 10;
 
 // Pre-order: each child followed by its own children.
 void Flatten(std::vector<CEmbeddedFileInfo>& children, std::vector<CEmbeddedFileInfo*>& out) {
@@ -123,7 +126,37 @@ void CExtractionJob::Reset() {
   mergeList_.clear();
   result_ = true;
   failedInputs_ = failedItems_ = 0;
+  outputFailures_.clear();
+  itemFailures_.clear();
+  loadFileWritten_ = false;
   progressValue_ = 0;
+}
+
+void CExtractionJob::OutputFailed(const std::string& failure) {
+  result_ = false;
+  outputFailures_.push_back(failure);
+  LogValue("Output failed", failure);
+}
+
+void CExtractionJob::ItemFailed(const std::string& failure) {
+  ++failedItems_;
+  itemFailures_.push_back(failure);
+  LogValue("Item failed", failure);
+}
+
+// One message for the whole job, so that a full disk is not one alert per
+// file; the job's own outputs come first, as they decide its result.
+void CExtractionJob::ShowWriteFailures() {
+  std::vector<std::string> failures = std::move(outputFailures_);
+  failures.insert(failures.end(), itemFailures_.begin(), itemFailures_.end());
+  outputFailures_.clear();
+  itemFailures_.clear();
+  if (failures.empty()) return;
+  std::string message = "These files could not be written:";
+  for (std::size_t i = 0; i < failures.size() && i < kWriteFailuresShown; ++i) message += "\n" + failures[i];
+  if (failures.size() > kWriteFailuresShown)
+    message += StringPrintf("\n(and %d more)", static_cast<int>(failures.size() - kWriteFailuresShown));
+  host::Tables().view->Alert(message);
 }
 
 void CExtractionJob::EmptyTemporaryFolder() {
@@ -186,7 +219,9 @@ bool CExtractionJob::PrepareOutputs() {
     CreateEmptyFile(loadFilePath_);
   }
   if (!report_.Open(reportPath)) {
-    host::Tables().view->Alert("Cannot create the processing report " + reportPath + ".");
+    const std::vector<std::string> failures = report_.Failures();
+    host::Tables().view->Alert("Cannot create the processing report " + reportPath + "." +
+                               (failures.empty() ? std::string() : "\n" + failures.front()));
     return false;
   }
   report_.WriteHeading(static_cast<int>(settings_.InputFiles.size()), outputFolder_, settings_.CreateLoadFile,
@@ -224,6 +259,7 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   FlushLog();
 
   std::vector<CEmbeddedFileInfo> files;
+  std::vector<std::string> unwritten;
   bool extracted = false;
   if (!opened) {
     ++failedInputs_;
@@ -231,10 +267,19 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     for (const std::string& error : document.GetErrors()) report_.Write("<p>" + HtmlEncode(error) + "</p>\n");
     LogValue("Cannot open", input.path);
   } else {
+    const std::size_t errorsBefore = document.GetErrors().size();
     extracted = ExtractInput(document, input, files);
     if (!extracted) ++failedInputs_;
+    // Files that could not be written are left out of the list: each is a
+    // failed item with its reason.
+    unwritten.assign(document.GetErrors().begin() + static_cast<std::ptrdiff_t>(errorsBefore),
+                     document.GetErrors().end());
+    for (const std::string& failure : unwritten) ItemFailed(failure);
+    failedItems_ += ReportNestingLimitReached(files, report_);
     if (settings_.ExpandArchives)
-      ExpandCompoundFiles(files, report_, compoundFiles_, monitor_, monitorData_);
+      failedItems_ += ExpandCompoundFiles(files, report_, compoundFiles_,
+                                          {settings_.MaxExpansionRatio, settings_.MaxArchiveNesting}, monitor_,
+                                          monitorData_);
     if (settings_.RenamingOptions.AutoNumberEmails || settings_.RenamingOptions.RenameFiles)
       RenameExtractedFiles(settings_, files, settings_.RenamingOptions, true, monitor_, monitorData_);
     if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1)
@@ -257,6 +302,8 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     report_.Write(StringPrintf("Number of extracted attachments: %d<br />", a));
     report_.Write("</p>");
     report_.WriteFilesTableHeading();
+    for (const std::string& failure : unwritten) report_.WriteStatusRow(kRowTomato, HtmlEncode(failure));
+    unwritten.clear();
     LogNumber("Number of extracted files", n);
     LogNumber("Number of extracted attachments", a);
     FlushLog();
@@ -265,7 +312,9 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     progressValue_ = 0;
     for (CEmbeddedFileInfo& file : files) ProcessTopLevelFile(file, input.path, tables);
     tables.Close();
+    for (const std::string& failure : tables.Failures()) OutputFailed(failure);
   }
+  for (const std::string& failure : unwritten) report_.Write("<p>" + HtmlEncode(failure) + "</p>\n");
   report_.Write("</table>\n");
   report_.WriteCounters(converted_, notConverted_, notInsertable_, duplicates_);
   report_.Flush();
@@ -286,9 +335,11 @@ void CExtractionJob::MakeInputTheOnlyFile(CAcrobatDoc& document, const std::stri
   std::string path = extractionFolder_ + FileNameOf(inputPath);
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   CEmbeddedFileInfo record;
+  const std::size_t errorsBefore = document.GetErrors().size();
   if (!document.SaveAs(path)) {
-    ++failedItems_;
-    for (const std::string& error : document.GetErrors()) report_.Write("<p>" + HtmlEncode(error) + "</p>\n");
+    ItemFailed(document.LastError());
+    for (std::size_t i = errorsBefore; i < document.GetErrors().size(); ++i)
+      report_.Write("<p>" + HtmlEncode(document.GetErrors()[i]) + "</p>\n");
     return;
   }
   record.path = path;
@@ -386,8 +437,9 @@ bool CExtractionJob::IsExcluded(const std::string& extension) const {
                      [&](const std::string& excluded) { return EqualsIgnoringCase(excluded, extension); });
 }
 
-bool CExtractionJob::CopyAside(const CEmbeddedFileInfo& attachment, std::string& target) const {
+bool CExtractionJob::CopyAside(const CEmbeddedFileInfo& attachment, std::string& target, int& error) const {
   target.clear();
+  error = 0;
   if (!settings_.CopyDidNotConvertFilesToSpecialFolder || settings_.DidNotConvertFolder.empty() ||
       !FolderExists(settings_.DidNotConvertFolder))
     return false;
@@ -395,8 +447,28 @@ bool CExtractionJob::CopyAside(const CEmbeddedFileInfo& attachment, std::string&
   EnsureTrailingSeparator(folder);
   target = folder + FileNameOf(attachment.path);
   MakeUniqueFileName(target, UniqueNameStyle::Underscore);
-  int error = 0;
   return CopyFileLong(attachment.path, target, error);
+}
+
+// The copy aside of a file that could not go into the output, when asked
+// for; a copy that fails is a failed item.
+void CExtractionJob::ReportCopyAside(const std::string& original, const CEmbeddedFileInfo& attachment) {
+  std::string target;
+  int error = 0;
+  if (CopyAside(attachment, target, error)) {
+    report_.WriteStatusRow(kRowGreenYellow,
+                           "Attachment " + HtmlEncode(original) + " has been copied to " + HtmlEncode(target));
+  } else if (settings_.CopyDidNotConvertFilesToSpecialFolder) {
+    const std::string reason = error ? std::string(": ") + std::strerror(error) : std::string();
+    report_.WriteStatusRow(kRowTomato,
+                           "Could not copy " + HtmlEncode(original) + " to " + HtmlEncode(target) + HtmlEncode(reason));
+    if (error) ItemFailed("Could not copy " + original + " to " + target + reason);
+  }
+}
+
+void CExtractionJob::ReportStubFailure(const std::string& failure) {
+  report_.WriteStatusRow(kRowTomato, HtmlEncode(failure));
+  ItemFailed(failure);
 }
 
 bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position,
@@ -429,6 +501,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
     return false;
   if (!isPdf) {
     bool convertedNow = false;
+    bool unwritten = false;
     if (settings_.ConvertAttachmentsToPDF) {
       CAcrobatDoc converted;
       if (converted.OpenOrConvert(attachment.path, settings_.ConvertUnknownFilesAsText ? "txt" : "",
@@ -459,6 +532,10 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
           ++converted_;
           attachment.path = target;
           convertedNow = true;
+        } else {
+          unwritten = true;
+          report_.WriteStatusRow(kRowTomato, HtmlEncode(converted.LastError()));
+          ItemFailed(converted.LastError());
         }
       }
     }
@@ -466,21 +543,27 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
       report_.WriteStatusRow(kRowGold,
                              "Attachment " + HtmlEncode(attachment.path) + " is not converted to PDF format");
       ++notConverted_;
-      // Left unconverted by the user's choice is no failure.
-      if (settings_.ConvertAttachmentsToPDF && !IsExcluded(ExtensionOf(attachment.path))) ++failedItems_;
-      std::string target;
-      if (CopyAside(attachment, target))
-        report_.WriteStatusRow(kRowGreenYellow, "Attachment " + HtmlEncode(attachment.path) + " has been copied to " +
-                                                    HtmlEncode(target));
-      else if (settings_.CopyDidNotConvertFilesToSpecialFolder)
-        report_.WriteStatusRow(kRowTomato,
-                               "Could not copy " + HtmlEncode(attachment.path) + " to " + HtmlEncode(target));
+      // A failure when a document the job makes lacks the content: an
+      // extraction alone still delivers the file itself, and files left
+      // unconverted by the user's choice are no failure. One whose PDF could
+      // not be written has failed already.
+      const bool contentMissing = settings_.MergeOutput || settings_.AppendToParent || settings_.ExportConcordance;
+      if (settings_.ConvertAttachmentsToPDF && contentMissing && !IsExcluded(ExtensionOf(attachment.path)) &&
+          !unwritten)
+        ++failedItems_;
+      ReportCopyAside(attachment.path, attachment);
       if (!settings_.IncludeAttachmentsIntoMerge && !settings_.AppendToParent) return true;
       if (!settings_.InsertStubPages || IsExcluded(ExtensionOf(attachment.path))) return true;
       std::string stub = attachment.path;
       ChangeExtension(stub, "pdf");
-      if (CreateStubPage(attachment, stub, true)) allExtractedFiles_.push_back(stub);
-      attachment.path = stub;
+      std::string failure;
+      if (CreateStubPage(attachment, stub, true, failure)) {
+        allExtractedFiles_.push_back(stub);
+        attachment.path = stub;
+      } else {
+        ReportStubFailure(failure);
+        attachment.path.clear();
+      }
     }
   }
   if ((settings_.IncludeAttachmentsIntoMerge || settings_.AppendToParent) && !attachment.path.empty())
@@ -505,23 +588,22 @@ void CExtractionJob::ReplaceIfNotInsertable(CEmbeddedFileInfo& attachment) {
   std::string stub = attachment.path;
   ChangeExtension(stub, "stub.pdf");
   const std::string original = attachment.path;
-  if (CreateStubPage(attachment, stub, false)) allExtractedFiles_.push_back(stub);
+  std::string failure;
+  const bool stubbed = CreateStubPage(attachment, stub, false, failure);
+  if (stubbed) allExtractedFiles_.push_back(stub);
   report_.WriteStatusRow(kRowGold, "Attachment " + HtmlEncode(original) +
                                        " cannot be inserted into output document due to security settings or format");
   ++notInsertable_;
   ++failedItems_;
-  std::string target;
-  if (CopyAside(attachment, target))
-    report_.WriteStatusRow(kRowGreenYellow,
-                           "Attachment " + HtmlEncode(original) + " has been copied to " + HtmlEncode(target));
-  else if (settings_.CopyDidNotConvertFilesToSpecialFolder)
-    report_.WriteStatusRow(kRowTomato, "Could not copy " + HtmlEncode(original) + " to " + HtmlEncode(target));
-  attachment.path = stub;
+  if (!stubbed) ReportStubFailure(failure);
+  ReportCopyAside(original, attachment);
+  attachment.path = stubbed ? stub : std::string();
 }
 
 // A one-page Letter document whose text says why the attachment is not in
 // the output. path is made unique and becomes where it was saved.
-bool CExtractionJob::CreateStubPage(const CEmbeddedFileInfo& attachment, std::string& path, bool didNotConvert) {
+bool CExtractionJob::CreateStubPage(const CEmbeddedFileInfo& attachment, std::string& path, bool didNotConvert,
+                                    std::string& failure) {
   const std::string name = FileNameOf(attachment.path);
   const auto size = static_cast<unsigned long long>(attachment.size);
   const std::string text =
@@ -529,6 +611,7 @@ bool CExtractionJob::CreateStubPage(const CEmbeddedFileInfo& attachment, std::st
                     : StringPrintf("Security settings or invalid file format do not permit using %s (%llu Bytes).",
                              name.c_str(), size);
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
+  failure = "Cannot make the stub page " + path + ".";
   CAcrobatDoc stub;
   if (!stub.CreateNew()) return false;
   try {
@@ -537,7 +620,12 @@ bool CExtractionJob::CreateStubPage(const CEmbeddedFileInfo& attachment, std::st
     return false;
   }
   CAcrobatPage::StampText(stub, false, 0, text, 12, 0, 0, 1.0, false);
-  return stub.SaveAs(path);
+  if (stub.SaveAs(path)) {
+    failure.clear();
+    return true;
+  }
+  failure = stub.LastError();
+  return false;
 }
 
 CCombineEntry CExtractionJob::MergeEntry(const std::string& path, const std::string& number,
@@ -573,9 +661,12 @@ void CExtractionJob::AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, 
   merge.entries.insert(merge.entries.end(), appendList_.begin(), appendList_.end());
   for (CCombineEntry& entry : merge.entries) entry.coverPage = false;
   if (!RunCombineJob(merge)) {
-    ++failedItems_;
     report_.WriteStatusRow(kRowRed, "An error occured while appending attachments to " +
                                         HtmlEncode(FileNameOf(parent.path)) + ".");
+    const std::string reason = merge.errors.empty() ? std::string() : merge.errors.back();
+    if (!reason.empty()) report_.WriteStatusRow(kRowTomato, HtmlEncode(reason));
+    ItemFailed("An error occured while appending attachments to " + parent.path +
+               (reason.empty() ? "." : ": " + reason));
     return;
   }
   for (const CCombineEntry& entry : appendList_) {
@@ -621,7 +712,12 @@ void CExtractionJob::RunScript(const CEmbeddedFileInfo& file, const std::string&
                                         (failure.empty() ? "." : ": " + HtmlEncode(failure)));
     return;
   }
-  document.SaveAs(file.path);
+  // Saved through a temporary file: a failed save leaves the file as it was.
+  if (!document.SaveAs(file.path)) {
+    report_.WriteStatusRow(kRowRed, "The changes of the processing script could not be saved to " +
+                                        HtmlEncode(FileNameOf(file.path)) + ": " + HtmlEncode(document.LastError()));
+    ItemFailed(document.LastError());
+  }
 }
 
 void CExtractionJob::AfterAllInputs() {
@@ -633,7 +729,10 @@ void CExtractionJob::AfterAllInputs() {
       CAcrobatDoc document;
       if (document.Open(path) && document.RemoveLinksAndAttachments()) {
         document.SetSaveFlags(host::kSaveFull);
-        document.SaveAs(path);
+        if (!document.SaveAs(path)) {
+          report_.Write("<li>" + HtmlEncode(document.LastError()) + "</li>\n");
+          ItemFailed(document.LastError());
+        }
       }
     }
     report_.Write("</ol>\n");
@@ -641,12 +740,12 @@ void CExtractionJob::AfterAllInputs() {
   if (settings_.MergeOutput) MergeAll();
   if (settings_.ExportConcordance) {
     TiffTextExport exporter(settings_, outputFolder_);
-    if (!exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_)) {
-      result_ = false;
+    if (!exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_))
       report_.Write("<h3>The load files and the conversion report of the TIFF and text export cannot be "
                     "written.</h3>\n");
-    }
     failedItems_ += exporter.FailedFiles();
+    for (const std::string& failure : exporter.ItemFailures()) ItemFailed(failure);
+    for (const std::string& failure : exporter.OutputFailures()) OutputFailed(failure);
   }
   if (settings_.CreateLoadFile && !loadFilePath_.empty()) WriteLoadFile();
 }
@@ -684,7 +783,8 @@ void CExtractionJob::MergeAll() {
   if (!combined) {
     result_ = false;
     if (settings_.ShowMergeErrors) {
-      const std::string reason = merge.errors.empty() ? std::string() : merge.errors.front();
+      // The last error is what stopped the merge: a save that failed comes last.
+      const std::string reason = merge.errors.empty() ? std::string() : merge.errors.back();
       host::Tables().view->Alert("An error occured while merging documents: " + reason);
     }
   }
@@ -701,7 +801,9 @@ void CExtractionJob::WriteLoadFile() {
   std::vector<std::string> pdfs;
   for (const std::string& path : allExtractedFiles_)
     if (path.size() >= 4 && EqualsIgnoringCase(path.substr(path.size() - 4), ".pdf")) pdfs.push_back(path);
-  tessarin::WriteLoadFile(loadFilePath_, pdfs, false);
+  std::string failure;
+  loadFileWritten_ = tessarin::WriteLoadFile(loadFilePath_, pdfs, false, &failure);
+  if (!loadFileWritten_) OutputFailed(failure);
 }
 
 void CExtractionJob::CleanUp() {
@@ -727,8 +829,12 @@ void CExtractionJob::CleanUp() {
   if (monitor_ && monitor_->endOperation) monitor_->endOperation(monitorData_);
   report_.WriteEnd(static_cast<std::int64_t>(std::time(nullptr) - started_));
   report_.Close();
+  for (const std::string& failure : report_.Failures()) OutputFailed(failure);
+  // The name reserved at the start stays only with the list in it.
+  if (!loadFilePath_.empty() && !loadFileWritten_) DeleteFileLong(loadFilePath_);
   LogTime("Processing completed");
   FlushLog();
+  ShowWriteFailures();
   if (settings_.OpenMergedFilesInViewer && !settings_.MergeFilePath.empty() && FileExists(settings_.MergeFilePath))
     host::Tables().view->OpenFileInViewer(settings_.MergeFilePath);
 }
@@ -745,6 +851,11 @@ CJobResult CExtractionJob::RunSeparately() {
   std::string overviewPath = outputFolder_ + "Processing Report.htm";
   MakeUniqueFileName(overviewPath, UniqueNameStyle::Underscore);
   overview.Open(overviewPath, static_cast<int>(settings_.InputFiles.size()), outputFolder_);
+  // Outputs of this job as a whole; each sub-job tells its own.
+  const auto finish = [&] {
+    if (!overview.Close()) OutputFailed(overview.Failure());
+    ShowWriteFailures();
+  };
   result.reportPath = overviewPath;
   for (std::size_t i = 0; i < settings_.InputFiles.size(); ++i) {
     const CInputPortfolioDescription& input = settings_.InputFiles[i];
@@ -765,20 +876,22 @@ CJobResult CExtractionJob::RunSeparately() {
     result.Add(subResult);
     overview.WriteSubJob(folder, subResult.reportPath, subResult.totalFiles, subResult.totalAttachments);
     if (CancelRequested()) {
-      overview.Close();
+      finish();
       return result;
     }
   }
-  overview.Close();
+  finish();
   result.inputs = static_cast<int>(settings_.InputFiles.size());
-  result.success = true;
+  result.success = result_;
   return result;
 }
 
 void CExtractionJob::WriteCoverPage() {
   std::vector<std::string> inputs;
   for (const CInputPortfolioDescription& input : settings_.InputFiles) inputs.push_back(input.path);
-  WriteJobCoverPage(outputFolder_, inputs);
+  std::string failure;
+  WriteJobCoverPage(outputFolder_, inputs, &failure);
+  if (!failure.empty()) OutputFailed(failure);
 }
 
 }  // namespace tessarin

@@ -72,7 +72,8 @@ class CExtractionJob {
   bool ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position, const CEmbeddedFileInfo& parent,
                          const std::string& inputPath, InputTables& tables);
   void ReplaceIfNotInsertable(CEmbeddedFileInfo& attachment);
-  bool CreateStubPage(const CEmbeddedFileInfo& attachment, std::string& path, bool didNotConvert);
+  bool CreateStubPage(const CEmbeddedFileInfo& attachment, std::string& path, bool didNotConvert, std::string& failure);
+  void ReportStubFailure(const std::string& failure);
   CCombineEntry MergeEntry(const std::string& path, const std::string& number, const std::string& bookmarkTitle) const;
   std::string AttachmentBookmarkTitle(const CEmbeddedFileInfo& attachment, std::size_t position) const;
   void AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, const CCombineEntry& parentEntry,
@@ -88,7 +89,15 @@ class CExtractionJob {
   void WriteCoverPage();
   std::string BookmarkTitle(const CEmbeddedFileInfo& file) const;
   std::string CoverPageText(const CEmbeddedFileInfo& file);
-  bool CopyAside(const CEmbeddedFileInfo& attachment, std::string& target) const;
+  bool CopyAside(const CEmbeddedFileInfo& attachment, std::string& target, int& error) const;
+  void ReportCopyAside(const std::string& original, const CEmbeddedFileInfo& attachment);
+  // A job-wide output (report, table, load file, cover page, export file)
+  // could not be written: the job fails. An item's output (an extracted or
+  // converted file, a page file) could not be written: the item fails and
+  // the job goes on. Both are named on the log and, at the end, to the user.
+  void OutputFailed(const std::string& failure);
+  void ItemFailed(const std::string& failure);
+  void ShowWriteFailures();
   bool IsExcluded(const std::string& extension) const;
   void EmptyTemporaryFolder();
 
@@ -115,6 +124,11 @@ class CExtractionJob {
   bool result_ = true;
   int failedInputs_ = 0;
   int failedItems_ = 0;
+  // Files that could not be written, each naming the file and the reason:
+  // the job's own outputs, then the items'.
+  std::vector<std::string> outputFailures_;
+  std::vector<std::string> itemFailures_;
+  bool loadFileWritten_ = false;
   std::int32_t progressValue_ = 0;
   const host::ProgressMonitor* monitor_ = nullptr;
   void* monitorData_ = nullptr;

@@ -51,6 +51,8 @@ const Field<bool> kBoolFields[] = {
 const Field<std::int32_t> kIntFields[] = {
     {"CoverPageType", &CJobSettings::CoverPageType, CJobSettings::kCoverPageFileName},
     {"MaxFilenameLength", &CJobSettings::MaxFilenameLength, 64},
+    {"MaxExpansionRatio", &CJobSettings::MaxExpansionRatio, 100},
+    {"MaxArchiveNesting", &CJobSettings::MaxArchiveNesting, 16},
     {"Task", &CJobSettings::Task, CJobSettings::kTaskExtractFiles},
 };
 

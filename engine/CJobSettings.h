@@ -11,7 +11,7 @@
 #include "engine/CBookmarkingOptions.h"
 #include "engine/CInputPortfolioDescription.h"
 #include "engine/CRenamingOptions.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 
 namespace tessarin {
 
@@ -38,6 +38,11 @@ class CJobSettings : public SettingsRecord {
   bool AppendToParent = false;
   bool ConvertUnknownFilesAsText = false;
   bool ExpandArchives = true;
+  // Bounds on expanding archives: the bytes one archive may unpack to, as a
+  // multiple of its size, and how many levels of archives in archives are
+  // opened.
+  std::int32_t MaxExpansionRatio = 100;
+  std::int32_t MaxArchiveNesting = 16;
   bool RemoveDuplicateAttachments = false;
   bool MSGviaRTF = true;
   bool InsertStubPages = true;

@@ -3,16 +3,17 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "util/CTextFileException.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"
-#include "util/TextEncoders.h"
 #include "util/Strings.h"
+#include "util/TextEncoders.h"
 
 namespace tessarin {
-namespace {
 
-}  // namespace
+std::string IncompleteReportNote(const std::string& reason) {
+  return "\n<hr><h3>This report is incomplete: the rest of it could not be written (" + HtmlEncode(reason) +
+         ").</h3>\n</body>\n</html>\n";
+}
 
 std::string BuildDate() { return __DATE__; }
 
@@ -35,37 +36,28 @@ bool CProcessingReport::Open(const std::string& htmlPath) {
     csvPath_.replace(csvPath_.size() - 4, 4, ".csv");
   else
     csvPath_ += ".csv";
-  if (!html_.Open(htmlPath_, CTextFileBase::kUtf8)) return false;
-  csv_.Open(csvPath_, CTextFileBase::kUtf8);
+  if (!html_.Open(htmlPath_, &IncompleteReportNote)) return false;
+  csv_.Open(csvPath_);
   return true;
 }
 
-void CProcessingReport::Guarded(CTextFileWrite& file, const std::string& text) {
-  try {
-    file.Write(text);
-  } catch (const CTextFileException&) {
-    // The file is closed by the failure; the job goes on without it.
-  }
-}
-
-void CProcessingReport::Write(const std::string& html) { Guarded(html_, html); }
+void CProcessingReport::Write(const std::string& html) { html_.Write(html); }
 
 void CProcessingReport::Flush() {
-  for (CTextFileWrite* file : {&html_, &csv_}) {
-    try {
-      file->Flush();
-    } catch (const CTextFileException&) {
-    }
-  }
+  html_.Flush();
+  csv_.Flush();
 }
 
 void CProcessingReport::Close() {
-  for (CTextFileWrite* file : {&html_, &csv_}) {
-    try {
-      file->Close();
-    } catch (const CTextFileException&) {
-    }
-  }
+  html_.Close();
+  csv_.Close();
+}
+
+std::vector<std::string> CProcessingReport::Failures() const {
+  std::vector<std::string> failures;
+  for (const CJobOutputFile* file : {&html_, &csv_})
+    if (file->Failed()) failures.push_back(file->Failure());
+  return failures;
 }
 
 // Paths here are absolute, starting with "/": "file://" + path is their URL.
@@ -89,9 +81,9 @@ void CProcessingReport::WriteHeading(int inputCount, const std::string& outputFo
     Write(StringPrintf("<h2>Load file (list of all processed files in text format): <a href=\"file://%s\">%s</a></h2>\n",
                  load.c_str(), load.c_str()));
   }
-  Guarded(csv_,
-          "Portfolio Name,File Name,Original Filename,Description,Creation Date,Last Modified,File Size (Bytes),MD5 "
-          "Hash,Attachments,Parent Document\n");
+  csv_.Write(
+      "Portfolio Name,File Name,Original Filename,Description,Creation Date,Last Modified,File Size (Bytes),MD5 "
+      "Hash,Attachments,Parent Document\n");
 }
 
 void CProcessingReport::WriteInputHeading(const std::string& inputPath, std::uint64_t inputSize) {
@@ -130,10 +122,10 @@ void CProcessingReport::WriteFileRow(const CEmbeddedFileInfo& record, bool attac
   row += cell + record.checksum + "</td>";
   row += cell + std::to_string(attachmentCount) + "</td></tr>\n";
   Write(row);
-  Guarded(csv_, CsvEncode(inputPath) + "," + CsvEncode(record.path) + "," + CsvEncode(record.name) + "," +
-                    CsvEncode(record.description) + "," + CsvEncode(created) + "," + CsvEncode(modified) + "," +
-                    std::to_string(static_cast<unsigned long long>(record.size)) + "," + CsvEncode(record.checksum) +
-                    "," + std::to_string(attachmentCount) + "," + CsvEncode(parentPath) + "\n");
+  csv_.Write(CsvEncode(inputPath) + "," + CsvEncode(record.path) + "," + CsvEncode(record.name) + "," +
+             CsvEncode(record.description) + "," + CsvEncode(created) + "," + CsvEncode(modified) + "," +
+             std::to_string(static_cast<unsigned long long>(record.size)) + "," + CsvEncode(record.checksum) + "," +
+             std::to_string(attachmentCount) + "," + CsvEncode(parentPath) + "\n");
 }
 
 void CProcessingReport::WriteStatusRow(const char* colour, const std::string& text) {

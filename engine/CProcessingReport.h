@@ -1,14 +1,18 @@
-// The HTML processing report of a conversion job and its CSV twin. A report
-// that cannot be opened, or whose disk fills up, drops what is written to it:
-// the job goes on.
+// The HTML processing report of a conversion job and its CSV twin, written
+// as the job goes. A report whose disk fills up drops what is written to it
+// and the job goes on: the HTML report then ends with a line saying it is
+// incomplete (or is removed when even that cannot be written), and the CSV
+// twin, which has no place for such a line, is removed. Failures() says
+// which file failed and why.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "document/CEmbeddedFileInfo.h"
-#include "util/CTextFileWrite.h"
+#include "engine/CJobOutputFile.h"
 
 namespace tessarin {
 
@@ -26,6 +30,10 @@ std::string BuildDate();
 // "%H hours, %M minutes, %S seconds" of an elapsed time, hours counted in full.
 std::string ElapsedText(std::int64_t seconds);
 
+// The end of an HTML report that could not be written in full, given the
+// system's reason.
+std::string IncompleteReportNote(const std::string& reason);
+
 // A record's PDF date as the report prints it: the locale's date and time,
 // the time of writing when the text is not a PDF date.
 std::string ReportDate(const std::string& pdfDate, std::time_t now);
@@ -34,7 +42,7 @@ class CProcessingReport {
  public:
   // Opens the HTML report at htmlPath and the CSV report beside it (".htm"
   // replaced by ".csv"); both names must be free. False when the HTML report
-  // cannot be opened.
+  // cannot be opened (Failures() says why).
   bool Open(const std::string& htmlPath);
   const std::string& HtmlPath() const { return htmlPath_; }
   const std::string& CsvPath() const { return csvPath_; }
@@ -56,13 +64,15 @@ class CProcessingReport {
   void Flush();
   void Close();
 
- private:
-  void Guarded(CTextFileWrite& file, const std::string& text);
+  // One text per report file that could not be created or written in full,
+  // naming the file and the system's reason.
+  std::vector<std::string> Failures() const;
 
+ private:
   std::string htmlPath_;
   std::string csvPath_;
-  CTextFileWrite html_;
-  CTextFileWrite csv_;
+  CJobOutputFile html_;
+  CJobOutputFile csv_;
 };
 
 }  // namespace tessarin

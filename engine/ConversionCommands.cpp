@@ -6,10 +6,9 @@
 #include "engine/CDlgManagePortfolios.h"
 #include "engine/CExtractionJob.h"
 #include "host/Tables.h"
-#include "plugin/CSettingsRegistry.h"
-#include "plugin/CTessarinApp.h"
-#include "plugin/CommandTable.h"
-#include "plugin/Log.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/Log.h"
+#include "plugin/frame/StartupCheck.h"
 #include "util/Shell.h"
 #include "util/Strings.h"
 
@@ -26,11 +25,10 @@ struct CommandTexts {
 // The shape every conversion command shares: the input dialog on the stored
 // record, the command's forced values, the job, and the question whether to
 // show the report.
-void RunConversionCommand(std::int32_t task, const CommandTexts& texts, bool openLog,
+void RunConversionCommand(CJobSettings& job, std::int32_t task, const CommandTexts& texts, bool openLog,
                           const std::function<void(CJobSettings&)>& force) {
   if (!StartupCheck()) return;
   host::ViewTable& view = *host::Tables().view;
-  CJobSettings& job = Settings().portfolioJob;
   job.Task = task;
   CDlgManagePortfolios dialog(job, texts.title, texts.info);
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) {
@@ -56,21 +54,21 @@ void RunConversionCommand(std::int32_t task, const CommandTexts& texts, bool ope
 
 }  // namespace
 
-void ExtractFilesCommand() {
+void ExtractFilesCommand(CJobSettings& job) {
   const CommandTexts texts{
       "Extract Files From PDF Portfolio",
       "Use this dialog to extract all embedded files and their attachments from one or more PDF Portfolios.",
       "%d file(s) have been extracted from %d input file(s). Do you want to display a processing report?",
       "An error occured while extracting files.\n%d file(s) have been extracted from %d input file(s).\nDo you want "
       "to display a processing report?"};
-  RunConversionCommand(CJobSettings::kTaskExtractFiles, texts, false, [](CJobSettings& job) {
+  RunConversionCommand(job, CJobSettings::kTaskExtractFiles, texts, false, [](CJobSettings& job) {
     job.OpenMergedFilesInViewer = job.ShowMergeErrors = job.MergeOutput = job.ConvertToTIFF = false;
     job.ExportPDFToText = job.DeleteExtractedFilesAfterMerge = job.ExportConcordance = false;
     job.CreateLoadFile = true;
   });
 }
 
-void ConvertToRegularPdfCommand() {
+void ConvertToRegularPdfCommand(CJobSettings& job) {
   const CommandTexts texts{
       "Convert PDF Portfolios Into Regular PDF",
       "Use this dialog to convert embedded files from one or more PDF Portfolios (including attachments) into a "
@@ -78,7 +76,7 @@ void ConvertToRegularPdfCommand() {
       "%d file(s) have been extracted from %d PDF portfolio(s). Do you want to display a processing report?",
       "An error occured while extracting files.\n%d file(s) have been extracted from %d PDF portfolio(s).\nDo you "
       "want to display a processing report?"};
-  RunConversionCommand(CJobSettings::kTaskConvertToPDF, texts, true, [](CJobSettings& job) {
+  RunConversionCommand(job, CJobSettings::kTaskConvertToPDF, texts, true, [](CJobSettings& job) {
     job.OpenMergedFilesInViewer = job.ShowMergeErrors = job.MergeOutput = job.DeleteExtractedFilesAfterMerge = true;
     job.ConvertToTIFF = job.CreateLoadFile = job.ExportPDFToText = job.ExportConcordance = false;
   });

@@ -5,13 +5,13 @@
 #include "document/CAcrobatDoc.h"
 #include "engine/CProcessingReport.h"
 #include "host/Tables.h"
-#include "tools/CHtmlReportFile.h"
-#include "util/CTextFileException.h"
-#include "util/CTextFileWrite.h"
+#include "plugin/frame/HostProgram.h"
+#include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"
 #include "util/SystemPlaces.h"
 #include "util/TextEncoders.h"
+#include "util/Unicode.h"
 
 namespace tessarin {
 namespace {
@@ -39,15 +39,13 @@ std::string CoverPageHtml(const std::string& outputFolder, const std::vector<std
 
 }  // namespace
 
-std::string WriteJobCoverPage(const std::string& outputFolder, const std::vector<std::string>& inputs) {
+std::string WriteJobCoverPage(const std::string& outputFolder, const std::vector<std::string>& inputs,
+                              std::string* failure) {
   std::string path = outputFolder + "CoverPage.htm";
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
-  CTextFileWrite file;
-  if (!file.Open(path, CTextFileBase::kUtf8)) return {};
-  try {
-    file.Write(CoverPageHtml(outputFolder, inputs));
-    file.Close();
-  } catch (const CTextFileException&) {
+  std::string reason;
+  if (!WriteFileThroughHost(path, "\xEF\xBB\xBF" + ValidUtf8(CoverPageHtml(outputFolder, inputs)), reason)) {
+    if (failure) *failure = "Cannot write the cover page " + path + ": " + reason;
     return {};
   }
   CAcrobatDoc document;
@@ -55,7 +53,10 @@ std::string WriteJobCoverPage(const std::string& outputFolder, const std::vector
   std::string pdf = path;
   ChangeExtension(pdf, "pdf");
   MakeUniqueFileName(pdf, UniqueNameStyle::Underscore);
-  if (!document.SaveAs(pdf)) return path;
+  if (!document.SaveAs(pdf)) {
+    if (failure) *failure = "Cannot write the cover page " + pdf + ": " + document.LastError();
+    return path;
+  }
   if (host::PDDoc doc = document.Detach()) host::Tables().view->ShowDoc(doc, FileNameOf(pdf));
   return pdf;
 }

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "engine/JobDialogHelpers.h"
-#include "plugin/Log.h"
-#include "plugin/StepHostProgress.h"
+#include "plugin/frame/Log.h"
+#include "plugin/frame/StepHostProgress.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"

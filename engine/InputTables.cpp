@@ -1,9 +1,11 @@
 #include "engine/InputTables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "engine/CProcessingReport.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/TextEncoders.h"
 
@@ -20,13 +22,6 @@ std::vector<CExcelXLSField> Fields(const std::vector<std::string>& titles) {
   std::vector<CExcelXLSField> fields;
   for (const std::string& title : titles) fields.emplace_back(title);
   return fields;
-}
-
-void OpenTable(CTableReportWriter& table, const std::string& path, const std::vector<std::string>& titles,
-               ReportFormat format) {
-  std::string unique = path;
-  MakeUniqueFileName(unique, UniqueNameStyle::Underscore);
-  table.Open(unique, Fields(titles), format);
 }
 
 }  // namespace
@@ -67,8 +62,24 @@ InputTables::InputTables(const CJobSettings& settings, const std::string& output
     titles.insert(titles.end(), metadataColumns_.begin(), metadataColumns_.end());
   }
   const std::string base = outputFolder + FileNameOf(inputPath);
-  OpenTable(csv_, base + ".report.csv", titles, ReportFormat::Csv);
-  OpenTable(xml_, base + ".report.xml", titles, ReportFormat::ExcelXml);
+  Open(csv_, base + ".report.csv", titles, ReportFormat::Csv);
+  Open(xml_, base + ".report.xml", titles, ReportFormat::ExcelXml);
+}
+
+void InputTables::Open(CTableReportWriter& table, const std::string& path, const std::vector<std::string>& titles,
+                       ReportFormat format) {
+  std::string unique = path;
+  MakeUniqueFileName(unique, UniqueNameStyle::Underscore);
+  if (!table.Open(unique, Fields(titles), format)) Failed(table, false);
+}
+
+// The table is closed by its failure; what it holds would pass for the whole.
+void InputTables::Failed(CTableReportWriter& table, bool opened) {
+  const int code = table.ErrorCode();
+  DeleteFileLong(table.OutputPath());
+  failures_.push_back(std::string(opened ? "Cannot write " : "Cannot create ") + table.OutputPath() +
+                      (code ? std::string(": ") + std::strerror(code) : std::string()) +
+                      (opened ? "; the incomplete file was removed." : "."));
 }
 
 std::vector<std::string> InputTables::Row(const CEmbeddedFileInfo& record, const std::string& inputPath,
@@ -106,13 +117,13 @@ void InputTables::AddRow(const CEmbeddedFileInfo& record, const std::string& inp
                          int attachmentCount) {
   std::vector<std::string> row = masterFile_ ? MasterFileRow(record, parentPath, attachmentCount)
                                              : Row(record, inputPath, parentPath, attachmentCount);
-  csv_.AddRow(row);
-  xml_.AddRow(row);
+  for (CTableReportWriter* table : {&csv_, &xml_})
+    if (table->IsOpen() && !table->AddRow(row)) Failed(*table, true);
 }
 
 void InputTables::Close() {
-  csv_.Close();
-  xml_.Close();
+  for (CTableReportWriter* table : {&csv_, &xml_})
+    if (table->IsOpen() && !table->Close()) Failed(*table, true);
 }
 
 }  // namespace tessarin

@@ -1,25 +1,21 @@
 #include "engine/LoadFile.h"
 
-#include "util/CTextFileException.h"
-#include "util/CTextFileWrite.h"
+#include "util/HostFiles.h"
 #include "util/Paths.h"
+#include "util/Unicode.h"
 
 namespace tessarin {
 
-bool WriteLoadFile(const std::string& path, const std::vector<std::string>& files, bool unique) {
+bool WriteLoadFile(const std::string& path, const std::vector<std::string>& files, bool unique, std::string* failure) {
   std::string target = path;
   CollapseSeparators(target);
   if (unique) MakeUniqueFileName(target, UniqueNameStyle::Underscore);
-  CTextFileWrite file;
-  if (!file.Open(target, CTextFileBase::kUtf8)) return false;
-  try {
-    file.Write("Linked File,\tBates - Begin\n");
-    for (const std::string& entry : files) file.Write(entry + ", " + FileTitleOf(entry) + "\n");
-    file.Close();
-  } catch (const CTextFileException&) {
-    return false;
-  }
-  return true;
+  std::string content = "\xEF\xBB\xBFLinked File,\tBates - Begin\n";
+  for (const std::string& entry : files) content += ValidUtf8(entry + ", " + FileTitleOf(entry) + "\n");
+  std::string reason;
+  if (WriteFileThroughHost(target, content, reason)) return true;
+  if (failure) *failure = "Cannot write the load file " + target + ": " + reason;
+  return false;
 }
 
 }  // namespace tessarin

@@ -8,10 +8,9 @@
 #include "engine/CDlgManagePortfolios.h"
 #include "engine/CExtractionJob.h"
 #include "host/Tables.h"
-#include "plugin/CSettingsRegistry.h"
-#include "plugin/CTessarinApp.h"
-#include "plugin/CommandTable.h"
-#include "plugin/Log.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/Log.h"
+#include "plugin/frame/StartupCheck.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/Shell.h"
@@ -134,10 +133,9 @@ CJobResult RunExport(CJobSettings& job) {
 
 }  // namespace
 
-void ExtractMetadataCommand() {
+void ExtractMetadataCommand(CJobSettings& job) {
   if (!StartupCheck()) return;
   host::ViewTable& view = *host::Tables().view;
-  CJobSettings& job = Settings().metadataJob;
   PrepareRecord(job);
   if (!ShowInputDialog(job)) {
     view.SetCommandStatus(host::CommandStatus::Refused);

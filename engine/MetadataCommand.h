@@ -3,6 +3,8 @@
 // whether to open the table.
 #pragma once
 
+#include "engine/CJobSettings.h"
+
 namespace tessarin {
 
 // The table file is chosen in a dialog of its own after the input dialog:
@@ -11,7 +13,7 @@ namespace tessarin {
 // extension) and a "Browse..." button that opens the file-save picker. A name
 // typed without a folder lies in the output folder; one without extension
 // gets ".csv". The dialog refuses a folder and an input file, and asks
-// before replacing an existing file.
-void ExtractMetadataCommand();
+// before replacing an existing file. job is the metadata job's stored record.
+void ExtractMetadataCommand(CJobSettings& job);
 
 }  // namespace tessarin

@@ -8,14 +8,15 @@
 
 #include "document/CAcrobatDoc.h"
 #include "host/HostTypes.h"
-#include "plugin/Log.h"
-#include "util/CTextFileException.h"
-#include "util/CTextFileWrite.h"
+#include "host/Tables.h"
+#include "plugin/frame/Log.h"
 #include "util/FileOps.h"
+#include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"
-#include "util/TextEncoders.h"
 #include "util/Strings.h"
+#include "util/TextEncoders.h"
+#include "util/Unicode.h"
 
 namespace tessarin {
 namespace {
@@ -105,20 +106,20 @@ unsigned long long SizeOf(const CEmbeddedFileInfo& file) {
 
 // --- CSV ---------------------------------------------------------------------
 
-void WriteCsvHeading(CTextFileWrite& out, const std::vector<std::string>& columns) {
+void WriteCsvHeading(std::string& out, const std::vector<std::string>& columns) {
   std::string heading = kCsvHeading;
   for (const std::string& column : columns) heading += "," + CsvEncode(column);
-  out.Write(heading);
+  out += heading;
 }
 
-void WriteCsvRow(CTextFileWrite& out, const std::string& inputPath, const CEmbeddedFileInfo& file,
+void WriteCsvRow(std::string& out, const std::string& inputPath, const CEmbeddedFileInfo& file,
                  const std::vector<std::string>& columns, std::time_t now) {
   std::string row = "\n" + CsvEncode(inputPath) + "," + CsvEncode(file.path) + "," + CsvEncode(file.description) + "," +
                     CsvEncode(MetadataDateText(file.creationDate, now)) + "," +
                     CsvEncode(MetadataDateText(file.modificationDate, now)) + "," + std::to_string(SizeOf(file)) + "," +
                     CsvEncode(file.checksum);
   for (const std::string& column : columns) row += "," + CsvEncode(Trim(file.Metadata(column)));
-  out.Write(row);
+  out += row;
 }
 
 // --- XML Spreadsheet -----------------------------------------------------------
@@ -127,7 +128,7 @@ std::string XmlCell(const std::string& text, const char* type = "String") {
   return std::string("<ss:Cell><ss:Data ss:Type=\"") + type + "\">" + text + "</ss:Data></ss:Cell>\n";
 }
 
-void WriteXmlHeading(CTextFileWrite& out, const std::vector<std::string>& columns) {
+void WriteXmlHeading(std::string& out, const std::vector<std::string>& columns) {
   std::string heading = kXmlStart;
   auto column = [&heading](int width) { heading += "<ss:Column ss:Width=\"" + std::to_string(width) + "\"/>\n"; };
   for (int width : kFixedColumnWidths) column(width);
@@ -136,10 +137,10 @@ void WriteXmlHeading(CTextFileWrite& out, const std::vector<std::string>& column
   for (const char* title : kFixedXmlTitles) heading += XmlCell(title);
   for (const std::string& name : columns) heading += XmlCell(XmlEncode(name));
   heading += "</ss:Row>\r\n";
-  out.Write(heading);
+  out += heading;
 }
 
-void WriteXmlRow(CTextFileWrite& out, const std::string& inputPath, const CEmbeddedFileInfo& file,
+void WriteXmlRow(std::string& out, const std::string& inputPath, const CEmbeddedFileInfo& file,
                  const std::vector<std::string>& columns, std::time_t now) {
   std::string row = "<ss:Row>\r\n";
   row += XmlCell(XmlEncode(inputPath));
@@ -151,12 +152,13 @@ void WriteXmlRow(CTextFileWrite& out, const std::string& inputPath, const CEmbed
   row += XmlCell(XmlEncode(file.checksum));
   for (const std::string& column : columns) row += XmlCell(XmlEncode(file.Metadata(column)));
   row += "</ss:Row>\r\n";
-  out.Write(row);
+  out += row;
 }
 
-// Heading, rows and end of the table; answers the rows written. Raises
-// CTextFileException when a write fails.
-int WriteTable(CTextFileWrite& out, bool xml, const std::vector<ListedInput>& inputs) {
+// Heading, rows and end of the table, after the byte-order mark; answers
+// the rows written.
+int WriteTable(std::string& out, bool xml, const std::vector<ListedInput>& inputs) {
+  out = "\xEF\xBB\xBF";
   const std::vector<std::string> columns = MetadataColumns(inputs);
   if (xml)
     WriteXmlHeading(out, columns);
@@ -172,8 +174,8 @@ int WriteTable(CTextFileWrite& out, bool xml, const std::vector<ListedInput>& in
         WriteCsvRow(out, input.path, file, columns, now);
       ++rows;
     }
-  if (xml) out.Write(kXmlEnd);
-  out.Close();
+  if (xml) out += kXmlEnd;
+  out = ValidUtf8(out);
   return rows;
 }
 
@@ -210,17 +212,18 @@ CJobResult ExportPortfolioMetadata(const CJobSettings& job) {
     LogValue("No input could be read", path, 1);
     return result;
   }
-  CTextFileWrite out;
-  if (!out.Open(path, CTextFileBase::kUtf8)) {
-    LogValue("Cannot create", path, 1);
+  // Written whole or not at all: a file the user chose to replace stays as
+  // it was when the new table cannot be written.
+  std::string table;
+  const int rows = WriteTable(table, ExtensionOf(path) == "xml", inputs);
+  std::string failure;
+  if (!WriteFileThroughHost(path, table, failure)) {
+    LogValue("Cannot write", failure, 1);
+    host::Tables().view->Alert("Cannot write the metadata table " + path + ": " + failure);
     return result;
   }
-  try {
-    result.totalFiles = WriteTable(out, ExtensionOf(path) == "xml", inputs);
-    result.success = true;
-  } catch (const CTextFileException& error) {
-    LogValue("Cannot write", error.what(), 1);
-  }
+  result.totalFiles = rows;
+  result.success = true;
   LogNumber("Exported files", result.totalFiles);
   return result;
 }

@@ -21,9 +21,11 @@ namespace tessarin {
 // columns and no rows. Orderings are not used.
 //
 // Answers success, the rows written as totalFiles and the output path as
-// reportPath. Fails, keeping what was written, on an empty path, an output
-// that cannot be opened or written, an output that is one of the inputs
-// (it is then left untouched), or a host error.
+// reportPath. The table is written whole or not at all: an existing file at
+// the path is replaced only by a complete table. Fails on an empty path, an
+// output that cannot be written (the host's alert then names the file and
+// the system's reason), an output that is one of the inputs (it is then
+// left untouched), or a host error.
 CJobResult ExportPortfolioMetadata(const CJobSettings& job);
 
 // A file's "CreationDate" or "ModDate" as the table shows it: the locale's

@@ -2,21 +2,16 @@
 
 #include <ctime>
 
-#include "util/CTextFileException.h"
+#include "engine/CProcessingReport.h"
 #include "util/PdfDates.h"
 #include "util/SystemPlaces.h"
 #include "util/TextEncoders.h"
 
 namespace tessarin {
-void OverviewReport::Write(const std::string& text) {
-  try {
-    file_.Write(text);
-  } catch (const CTextFileException&) {
-  }
-}
+void OverviewReport::Write(const std::string& text) { file_.Write(text); }
 
 bool OverviewReport::Open(const std::string& path, int inputCount, const std::string& outputFolder) {
-  if (!file_.Open(path, CTextFileBase::kUtf8)) return false;
+  if (!file_.Open(path, &IncompleteReportNote)) return false;
   Write("<html>\n<head>\n");
   Write("<title>Tessarin&#153; Processing Report</title>");
   Write("<style TYPE=\"text/css\">body {font: 10pt arial } h2 {font: 12pt arial; font-weight: bold}</style><BODY>\n");
@@ -45,13 +40,10 @@ void OverviewReport::WriteSubJob(const std::string& folder, const std::string& r
   Write("<dd>Total number of extracted attachments: " + std::to_string(attachments) + "</dd><br />\n");
 }
 
-void OverviewReport::Close() {
+bool OverviewReport::Close() {
   Write("</dl></body>\n");
   Write("</html>\n");
-  try {
-    file_.Close();
-  } catch (const CTextFileException&) {
-  }
+  return file_.Close();
 }
 
 }  // namespace tessarin

@@ -5,10 +5,9 @@
 #include "engine/CDlgManagePortfolios.h"
 #include "engine/CExtractionJob.h"
 #include "host/Tables.h"
-#include "plugin/CSettingsRegistry.h"
-#include "plugin/CTessarinApp.h"
-#include "plugin/CommandTable.h"
-#include "plugin/Log.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/Log.h"
+#include "plugin/frame/StartupCheck.h"
 #include "util/Shell.h"
 
 namespace tessarin {
@@ -39,10 +38,9 @@ void ForceCommandSettings(CJobSettings& job) {
 
 }  // namespace
 
-void TiffAndTextCommand() {
+void TiffAndTextCommand(CJobSettings& job) {
   if (!StartupCheck()) return;
   host::ViewTable& view = *host::Tables().view;
-  CJobSettings& job = Settings().portfolioJob;
   job.Task = CJobSettings::kTaskTIFFAndText;
   job.ExportConcordance = true;
   CDlgManagePortfolios dialog(job, kTitle, kInfo);

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "engine/LoadFile.h"
 #include "host/Tables.h"
-#include "util/CTextFileException.h"
-#include "util/CTextFileWrite.h"
 #include "util/FileOps.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
@@ -38,13 +37,13 @@ bool IsPdfName(const std::string& path) {
   throw host::HostError(code, kCancelText);  // for a host whose raise returns
 }
 
-// A write error closes the file; the lines already written stay.
-void WriteFlushed(CTextFileWrite& file, const std::string& text) {
-  try {
-    file.Write(text);
-    file.Flush();
-  } catch (const CTextFileException&) {
-  }
+void WriteFlushed(CJobOutputFile& file, const std::string& text) {
+  file.Write(text);
+  file.Flush();
+}
+
+std::string IncompleteConversionReportNote(const std::string& reason) {
+  return "This report is incomplete: the rest of it could not be written (" + reason + ").\n";
 }
 
 }  // namespace
@@ -69,17 +68,22 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
   std::string reportPath = tiffFolder_ + "ConversionReport.txt";
   CreateFolderTree(tiffFolder_);
   MakeUniqueFileName(reportPath, UniqueNameStyle::Underscore);
-  CTextFileWrite summation;
-  CTextFileWrite opticon;
-  CTextFileWrite report;
+  CJobOutputFile summation;
+  CJobOutputFile opticon;
+  CJobOutputFile report;
   // An export into a folder that holds an earlier one never replaces its files.
   std::string summationPath = tiffFolder_ + "SummationLoadFile.dii";
   std::string opticonPath = tiffFolder_ + "OpticonLoadFile.log";
   MakeUniqueFileName(summationPath, UniqueNameStyle::Underscore);
   MakeUniqueFileName(opticonPath, UniqueNameStyle::Underscore);
-  if (!summation.Open(summationPath, CTextFileBase::kUtf8) || !opticon.Open(opticonPath, CTextFileBase::kUtf8) ||
-      !report.Open(reportPath, CTextFileBase::kUtf8))
+  outputFailures_.clear();
+  itemFailures_.clear();
+  if (!summation.Open(summationPath) || !opticon.Open(opticonPath) ||
+      !report.Open(reportPath, &IncompleteConversionReportNote)) {
+    for (CJobOutputFile* file : {&summation, &opticon, &report})
+      if (file->Failed()) outputFailures_.push_back(file->Failure());
     return false;
+  }
 
   if (monitor && monitor->setDuration) monitor->setDuration(static_cast<std::int32_t>(files.size()), monitorData);
   if (monitor && monitor->setText) monitor->setText("Exporting documents...", monitorData);
@@ -98,21 +102,30 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
       WriteSummationRecord(summation, path, pages);
     } else {
       ++failedFiles_;
-      CopyAside(path);
+      const std::string copyFailure = CopyAside(path);
+      if (!copyFailure.empty()) pages.failures.push_back(copyFailure);
       WriteFlushed(report, StringPrintf("%d - File %s cannot be converted to TIFF/TEXT format due to document security "
                                   "restrictions.\n",
                                   number, path.c_str()));
     }
+    for (const std::string& failure : pages.failures) {
+      WriteFlushed(report, StringPrintf("%d - ", number) + failure + "\n");
+      itemFailures_.push_back(failure);
+    }
   }
-  summation.Close();
-  opticon.Close();
-  report.Close();
-  WriteLoadFile(pdfFolder_ + "LoadFilePDF.txt", pagePdfs_, true);
+  for (CJobOutputFile* file : {&summation, &opticon, &report})
+    if (!file->Close()) outputFailures_.push_back(file->Failure());
+  WritePageLoadFile(pdfFolder_ + "LoadFilePDF.txt", pagePdfs_);
   if (job_.CreateCasemapLoadFiles) {
-    WriteLoadFile(tiffFolder_ + "CasemapLoadFileTIFF.txt", tiffPages_, true);
-    WriteLoadFile(tiffFolder_ + "CasemapLoadFileTEXT.txt", textPages_, true);
+    WritePageLoadFile(tiffFolder_ + "CasemapLoadFileTIFF.txt", tiffPages_);
+    WritePageLoadFile(tiffFolder_ + "CasemapLoadFileTEXT.txt", textPages_);
   }
-  return true;
+  return outputFailures_.empty();
+}
+
+void TiffTextExport::WritePageLoadFile(const std::string& path, const std::vector<std::string>& pages) {
+  std::string failure;
+  if (!WriteLoadFile(path, pages, true, &failure)) outputFailures_.push_back(failure);
 }
 
 bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPages& pages) {
@@ -153,18 +166,30 @@ void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string
     CAcrobatPage first;
     if (single.AcquirePage(0, first)) first.ReadBatesNumber(bates);
   }
+  // The host's reasons name the file.
+  const auto failed = [&](const std::string& path) {
+    const std::string reason = single.LastError();
+    pages.failures.push_back(reason.empty() ? "Cannot write " + path + "." : reason);
+  };
   single.SetSaveFlags(host::kSaveFull);
   if (single.SaveAs(pdfPath)) {
     pagePdfs_.push_back(pdfPath);
     pages.bates.push_back(bates);
+  } else {
+    failed(pdfPath);
   }
   if (single.ExportWithConverter(textPath, kTextConverter) ||
       single.ExportWithConverter(textPath, kPlainTextConverter))
     pages.texts.push_back(textPath);
-  if (single.ExportWithConverter(tiffPath, kTiffConverter)) pages.tiffs.push_back(tiffPath);
+  else
+    failed(textPath);
+  if (single.ExportWithConverter(tiffPath, kTiffConverter))
+    pages.tiffs.push_back(tiffPath);
+  else
+    failed(tiffPath);
 }
 
-void TiffTextExport::WriteOpticonLines(CTextFileWrite& opticon, const DocumentPages& pages) {
+void TiffTextExport::WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages) {
   const std::string count = std::to_string(pages.tiffs.size());
   for (std::size_t k = 0; k < pages.tiffs.size(); ++k) {
     const std::string& tiff = pages.tiffs[k];
@@ -174,7 +199,7 @@ void TiffTextExport::WriteOpticonLines(CTextFileWrite& opticon, const DocumentPa
   }
 }
 
-void TiffTextExport::WriteSummationRecord(CTextFileWrite& summation, const std::string& path,
+void TiffTextExport::WriteSummationRecord(CJobOutputFile& summation, const std::string& path,
                                           const DocumentPages& pages) {
   const CBatesNumberingOptions& numbering = job_.BatesNumbering;
   const int count = static_cast<int>(pages.tiffs.size());
@@ -193,16 +218,17 @@ void TiffTextExport::WriteSummationRecord(CTextFileWrite& summation, const std::
   pagesLabelled_ += count;
 }
 
-bool TiffTextExport::CopyAside(const std::string& path) const {
+std::string TiffTextExport::CopyAside(const std::string& path) const {
   if (!job_.CopyDidNotConvertFilesToSpecialFolder || job_.DidNotConvertFolder.empty() ||
       !FolderExists(job_.DidNotConvertFolder))
-    return false;
+    return {};
   std::string target = job_.DidNotConvertFolder;
   EnsureTrailingSeparator(target);
   target += FileNameOf(path);
   MakeUniqueFileName(target, UniqueNameStyle::Underscore);
   int error = 0;
-  return CopyFileLong(path, target, error);
+  if (CopyFileLong(path, target, error)) return {};
+  return "Could not copy " + path + " to " + target + ": " + std::strerror(error);
 }
 
 }  // namespace tessarin

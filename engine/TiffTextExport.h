@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/CJobOutputFile.h"
 #include "engine/CJobSettings.h"
 #include "host/ViewTable.h"
 
 namespace tessarin {
 
 class CAcrobatDoc;
-class CTextFileWrite;
 
 class TiffTextExport {
  public:
@@ -34,14 +34,21 @@ class TiffTextExport {
   // copy-aside folder; NumDigits outside 1..10 is corrected in them.
   TiffTextExport(CJobSettings& job, const std::string& outputFolder);
 
-  // Exports every file. False when the Summation, Opticon or report file
-  // cannot be opened (nothing is exported then). A file that cannot be
-  // exported is reported and, when the job says so, copied aside; the
-  // export goes on. The cancel check is asked before each file; a cancel
-  // raises host::HostError "Processing has been canceled by user.", with
-  // every file written so far closed.
+  // Exports every file. False when a file of the export as a whole (the
+  // Summation, Opticon or report file, a page load file) could not be
+  // created or written in full; OutputFailures() says which and why, and
+  // nothing is exported when one of the first three cannot be created. A
+  // Summation or Opticon file or page load file that fails is removed; the
+  // report then ends with a note that it is incomplete. A file that cannot
+  // be exported is reported and, when the job says so, copied aside; a page
+  // file that cannot be written (or a copy aside) is a line of the report
+  // and one of ItemFailures(); the export goes on. The cancel check is asked
+  // before each file; a cancel raises host::HostError "Processing has been
+  // canceled by user.", with every file written so far closed.
   bool ExportForLitigation(const std::vector<std::string>& files, const host::ProgressMonitor* monitor,
                            void* monitorData, const host::CancelCheck* cancel, void* cancelData);
+  const std::vector<std::string>& OutputFailures() const { return outputFailures_; }
+  const std::vector<std::string>& ItemFailures() const { return itemFailures_; }
 
   // Prefix, the number zero-padded to digits (taken as 1..10), suffix.
   static std::string DocumentLabel(const std::string& prefix, int digits, long long number,
@@ -55,18 +62,21 @@ class TiffTextExport {
 
  private:
   // One document's exported pages: TIFF and text paths, Bates numbers by
-  // saved page ("" when none).
+  // saved page ("" when none), and why page files could not be written.
   struct DocumentPages {
     std::vector<std::string> tiffs;
     std::vector<std::string> texts;
     std::vector<std::string> bates;
+    std::vector<std::string> failures;
   };
 
   bool ExportPages(const std::string& path, int number, DocumentPages& pages);
   void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages);
-  void WriteOpticonLines(CTextFileWrite& opticon, const DocumentPages& pages);
-  void WriteSummationRecord(CTextFileWrite& summation, const std::string& path, const DocumentPages& pages);
-  bool CopyAside(const std::string& path) const;
+  void WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages);
+  void WriteSummationRecord(CJobOutputFile& summation, const std::string& path, const DocumentPages& pages);
+  void WritePageLoadFile(const std::string& path, const std::vector<std::string>& pages);
+  // Empty when copied or not asked for; otherwise why the copy failed.
+  std::string CopyAside(const std::string& path) const;
 
   CJobSettings& job_;
   std::string outputFolder_;
@@ -77,6 +87,8 @@ class TiffTextExport {
   std::vector<std::string> pagePdfs_;
   std::vector<std::string> tiffPages_;
   std::vector<std::string> textPages_;
+  std::vector<std::string> outputFailures_;
+  std::vector<std::string> itemFailures_;
 };
 
 }  // namespace tessarin

@@ -92,7 +92,12 @@ class ViewTable : public HostTable {
   // start cost can take several in one run. Converts nothing by itself.
   virtual void PrepareToPDFBatch(const std::vector<std::string>& paths) = 0;
   virtual std::vector<ConverterInfo> EnumFromPDFConverters() = 0;
+  // Writes doc's pages to path; false when it cannot, leaving nothing at
+  // path.
   virtual bool ConvertFromPDF(const std::string& uniqueName, PDDoc doc, const std::string& path) = 0;
+  // Why the last ConvertFromPDF failed (with the system's reason when a
+  // write failed), for reports; empty after a success.
+  virtual std::string ConversionFailure() { return {}; }
 
   // Pages as the viewer draws them and reads their words; a view that
   // offers neither raises. A document's state is read at each call, so

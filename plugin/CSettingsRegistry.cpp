@@ -1,7 +1,7 @@
 #include "plugin/CSettingsRegistry.h"
 
 #include "host/Tables.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 #include "util/HostFiles.h"
 
 namespace tessarin {
@@ -28,12 +28,18 @@ bool CSettingsRegistry::LoadAtStart(const std::string& settingsPath) {
   return ok;
 }
 
-bool CSettingsRegistry::SaveAtUnload(const std::string& settingsPath) {
+bool CSettingsRegistry::SaveAtUnload(const std::string& settingsPath, std::string* failure) {
+  std::string reason;
   bool ok = EnsureParentFolder(settingsPath);
-  ok &= RunStep([&] { return SaveSection(portfolioJob, settingsPath, kPortfolioJobKey); });
-  ok &= RunStep([&] { return SaveSection(metadataJob, settingsPath, kMetadataJobKey); });
-  ok &= RunStep([&] { return SaveSection(duplicatePages, settingsPath, CDuplicatePagesOptions::kKey); });
+  // The first reason is kept: a full disk fails every later step the same way.
+  const auto save = [&](const SettingsRecord& record, const char* key) {
+    return RunStep([&] { return SaveSection(record, settingsPath, key, reason.empty() ? &reason : nullptr); });
+  };
+  ok &= save(portfolioJob, kPortfolioJobKey);
+  ok &= save(metadataJob, kMetadataJobKey);
+  ok &= save(duplicatePages, CDuplicatePagesOptions::kKey);
   ok &= watermark.Save(settingsPath);
+  if (failure) *failure = reason;
   return ok;
 }
 

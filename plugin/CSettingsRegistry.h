@@ -32,8 +32,9 @@ class CSettingsRegistry {
   // Makes sure the settings folder exists, then saves the portfolio job, the
   // metadata job, the duplicate page options and the watermark settings, each
   // replacing only its own section of the file. True when every step
-  // succeeded; a failed step never stops the next.
-  bool SaveAtUnload(const std::string& settingsPath);
+  // succeeded; a failed step never stops the next, and failure (when given)
+  // gets the first reason known.
+  bool SaveAtUnload(const std::string& settingsPath, std::string* failure = nullptr);
 };
 
 // The process-wide instance.

@@ -5,9 +5,10 @@
 #include "engine/MetadataCommand.h"
 #include "engine/TiffTextCommand.h"
 #include "host/Tables.h"
-#include "plugin/CDlgAbout.h"
-#include "plugin/CDlgProtectedMode.h"
-#include "plugin/CTessarinApp.h"
+#include "plugin/CSettingsRegistry.h"
+#include "plugin/frame/CDlgAbout.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/StartupCheck.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 
@@ -58,15 +59,23 @@ void ShowAbout() {
   host::Tables().win->RunModalDialog(dialog);
 }
 
+// The commands work on the records the settings registry keeps while the
+// host runs.
+void ConvertToRegularPdf() { ConvertToRegularPdfCommand(Settings().portfolioJob); }
+void TiffAndText() { TiffAndTextCommand(Settings().portfolioJob); }
+void ExtractFiles() { ExtractFilesCommand(Settings().portfolioJob); }
+void ExtractMetadata() { ExtractMetadataCommand(Settings().metadataJob); }
+void FindDuplicatePages() { FindDuplicatePagesCommand(Settings().duplicatePages); }
+
 }  // namespace
 
 const std::vector<MenuEntry>& MainMenuEntries() {
   static const std::vector<MenuEntry> entries = {
       {"-", "ZLQN:TessarinSeparator", nullptr},
-      {kConvertTitle, "ZLQN:TessarinConvertToRegular", &ConvertToRegularPdfCommand},
-      {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &TiffAndTextCommand},
-      {kExtractTitle, "ZLQN:TessarinExtract", &ExtractFilesCommand},
-      {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadataCommand},
+      {kConvertTitle, "ZLQN:TessarinConvertToRegular", &ConvertToRegularPdf},
+      {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &TiffAndText},
+      {kExtractTitle, "ZLQN:TessarinExtract", &ExtractFiles},
+      {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadata},
       {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},
       {"-", "ZLQN:TessarinSeparator4", nullptr},
       {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &Unavailable<kCustomPropertiesTitle>},
@@ -77,7 +86,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &Unavailable<kAddBatesTitle>},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
       {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &Unavailable<kFlattenTitle>},
-      {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePagesCommand},
+      {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePages},
       {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &Unavailable<kDeduplicateTitle>},
   };
   return entries;
@@ -149,24 +158,6 @@ void BuildMenus() {
   BuildExtensionsMenu(bar);
   BuildHelpItem(bar, "UsingExtensions", MenuEntry{"Tessarin...", "ZLQN:TessarinHelp", &ShowHelpFile}, true);
   BuildHelpItem(bar, "AboutExtensions", MenuEntry{"Tessarin...", "ZLQN:AboutTessarin", &ShowAbout}, false);
-}
-
-bool StartupCheck() {
-  if (View().IsModal()) return false;
-  int major = 0;
-  int minor = 0;
-  View().GetVersion(major, minor);
-  if (major < 5) {
-    View().Alert("Can't execute in the Acrobat version prior 5.0.");
-    View().SetCommandStatus(host::CommandStatus::Failed);
-    return false;
-  }
-  CTessarinApp* app = TheApp();
-  if (!app || !app->ProbeRegistryWrite()) {
-    CDlgProtectedMode dialog;
-    host::Tables().win->RunModalDialog(dialog);
-  }
-  return true;
 }
 
 void CommandNotAvailable(const std::string& title) {

@@ -24,10 +24,6 @@ const std::vector<MenuEntry>& DocumentationEntries();
 // under it.
 void BuildMenus();
 
-// Runs the start-up check every batch command begins with; true when the
-// command may run.
-bool StartupCheck();
-
 // Shown for a command this version does not provide; the command fails.
 void CommandNotAvailable(const std::string& title);
 

@@ -4,9 +4,10 @@
 #include "document/CAcrobatPage.h"
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
-#include "plugin/CTessarinApp.h"
 #include "plugin/CommandTable.h"
 #include "plugin/Handshake.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/Log.h"
 
 namespace tessarin {
 
@@ -31,7 +32,14 @@ bool PluginInit() {
 }
 
 bool PluginUnload() {
-  if (CTessarinApp* app = TheApp()) Settings().SaveAtUnload(app->SettingsFile());
+  CTessarinApp* app = TheApp();
+  std::string failure;
+  if (!app || Settings().SaveAtUnload(app->SettingsFile(), &failure)) return true;
+  // The choices of this run are lost; the file keeps those of the last save.
+  const std::string message = "The settings could not be saved to " + app->SettingsFile() +
+                              (failure.empty() ? std::string(".") : ": " + failure);
+  LogLine(message);
+  if (host::Tables().view) host::Tables().view->Alert(message);
   return true;
 }
 

@@ -1,7 +1,7 @@
 #include "records/HelpTopic.h"
 
 #include "host/Tables.h"
-#include "plugin/CTessarinApp.h"
+#include "plugin/frame/CTessarinApp.h"
 
 namespace tessarin {
 

@@ -391,7 +391,10 @@ TEST_F(AcrobatDocTest, SaveFailuresAreRecordedAndSentToTheSink) {
   MakePages(doc, {100});
   Write("file", "a file, not a folder");
   EXPECT_FALSE(doc.SaveAs(dir_ + "file/under.pdf"));
-  EXPECT_EQ(doc.GetErrors(), std::vector<std::string>{"SaveAs() failed during PDDocSave call."});
+  // Then the host's reason, which names what stood in the way.
+  ASSERT_EQ(doc.GetErrors().size(), 2u);
+  EXPECT_EQ(doc.GetErrors()[0], "SaveAs() failed during PDDocSave call.");
+  EXPECT_NE(doc.GetErrors()[1].find(dir_ + "file"), std::string::npos) << doc.GetErrors()[1];
   EXPECT_EQ(empty.GetErrors(), std::vector<std::string>{"SaveAs() failed, input document is invalid."});
   EXPECT_EQ(seen, empty.GetErrors());
   empty.Note("only to the sink");

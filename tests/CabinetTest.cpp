@@ -8,7 +8,7 @@
 #include <limits>
 #include <sstream>
 
-#include "app/SupportTableImpl.h"
+#include "app/services/SupportTableImpl.h"
 #include "tests/support/TestHost.h"
 
 namespace {

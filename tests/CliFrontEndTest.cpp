@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CliFrontEnd.h"
+#include "app/cli/CliFrontEnd.h"
 
 namespace tessarin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/CliFrontEnd.h"
+#include "app/cli/CliFrontEnd.h"
 #include "host/Dialog.h"
 
 namespace tessarin {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "plugin/CDlgAbout.h"
-#include "plugin/CDlgAddFiles.h"
-#include "plugin/CDlgProtectedMode.h"
-#include "plugin/CDlgShowErrors.h"
+#include "plugin/frame/CDlgAbout.h"
+#include "plugin/frame/CDlgAddFiles.h"
+#include "plugin/frame/CDlgProtectedMode.h"
+#include "plugin/frame/CDlgShowErrors.h"
 #include "tests/support/FakeDialogSite.h"
 
 namespace tessarin {
@@ -112,12 +112,13 @@ TEST(ShowErrorsTest, NumbersEveryErrorOnItsOwnLine) {
   EXPECT_TRUE(dialog.Item(CDlgShowErrors::kIdErrors).readOnly);
 }
 
-TEST(AboutTest, ShowsVersionAndBuildDate) {
+TEST(AboutTest, ShowsVersionBuildDateAndTheHost) {
   CDlgAbout dialog;
   dialog.OnInitDialog();
   EXPECT_EQ(dialog.Text(CDlgAbout::kIdGroup), "Tessarin Plug-in");
   EXPECT_EQ(dialog.Text(CDlgAbout::kIdVersion), std::string("Version 2.9, Build date: ") + __DATE__ + " (64-bit)");
-  EXPECT_EQ(dialog.Text(CDlgAbout::kIdStatus), "");
+  // The test host names no program: its API version stands in.
+  EXPECT_EQ(dialog.Text(CDlgAbout::kIdStatus).rfind("Host: ", 0), 0u);
 }
 
 TEST(ProtectedModeTest, NoticeUsesTypographicCharacters) {

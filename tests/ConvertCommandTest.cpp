@@ -7,7 +7,7 @@
 #include <map>
 #include <regex>
 
-#include "app/OfficeConverter.h"
+#include "app/convert/OfficeConverter.h"
 #include "document/CAcrobatDoc.h"
 #include "host/PDModelTable.h"
 #include "host/Tables.h"
@@ -250,7 +250,7 @@ void MakeDocxWithLinkedImage(const std::string& path, const std::string& text, c
            "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
   };
   const std::string relationship = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  testing::WriteZip(
+  testing::MakeZip(
       path,
       {{"[Content_Types].xml",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
@@ -284,7 +284,7 @@ void MakeDocxWithLinkedImage(const std::string& path, const std::string& text, c
 void MakeOpenDocument(const std::string& path, const std::string& mediaType, const std::string& body,
                       const std::string& templateUrl) {
   const std::string office = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"";
-  testing::WriteZip(
+  testing::MakeZip(
       path, {{"mimetype", mediaType},
              {"META-INF/manifest.xml",
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest "
@@ -349,7 +349,7 @@ TEST(ConvertCommandTest, OfficeFilesFetchNothingTheyLinkTo) {
       ASSERT_TRUE(portfolio.AttachFile(src + name, ""));
     ASSERT_TRUE(portfolio.SaveAs(root + "/Case.pdf"));
   }
-  const std::string merged = ConvertWithStubs(root + "/Case.pdf", testing::MakeTempFolder() + "/out");
+  const std::string merged = ConvertWithStubs(root + "/Case.pdf", testing::MakeTempFolder() + "/out", 0);
 
   ASSERT_TRUE(server.Probe("/after"));
   EXPECT_EQ(server.Requests(), (std::vector<std::string>{"GET /before HTTP/1.0", "GET /after HTTP/1.0"}));

@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/OfficeConverter.h"
+#include "app/convert/OfficeConverter.h"
 #include "host/PDModelTable.h"
 #include "host/SupportTable.h"
 #include "host/Tables.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/ExtraTableImpl.h"
+#include "app/services/ExtraTableImpl.h"
 
 namespace {
 

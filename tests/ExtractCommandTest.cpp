@@ -1,5 +1,6 @@
 // "tessarin extract" and "tessarin list" run as a user runs them, on
 // portfolios built here.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -7,8 +8,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "document/CAcrobatDoc.h"
 #include "tests/support/Fixtures.h"
@@ -24,6 +23,7 @@ using testing::ProgramResult;
 using testing::ReadFile;
 using testing::RunTessarin;
 using testing::WriteFile;
+using Entries = std::vector<std::pair<std::string, std::string>>;
 
 std::string Digest(const std::string& path) {
   std::string digest;
@@ -428,6 +428,122 @@ TEST_F(ExtractCommandTest, CorpusPortfoliosMatchQpdf) {
       EXPECT_TRUE(ours.count(Digest(shown))) << entry.path().filename() << ": " << key;
     }
   }
+}
+
+// --- Archives and nesting -----------------------------------------------------
+
+TEST_F(ExtractCommandTest, ZipEntriesWhoseNamesClashAreAllKept) {
+  const std::pair<std::string, std::string> file{"report", "the report"};
+  const std::pair<std::string, std::string> appendix{"report/appendix.txt", "the appendix"};
+  for (bool fileFirst : {true, false}) {
+    SetUp();
+    const std::string zip = home_ + "/bundle.zip";
+    testing::MakeZip(zip, fileFirst ? Entries{file, appendix} : Entries{appendix, file});
+    WriteFile(home_ + "/case.pdf", testing::PortfolioPdfOf({{"bundle.zip", ReadFile(zip)}}));
+    ProgramResult result = Extract({home_ + "/case.pdf"});
+    ASSERT_EQ(result.exitCode, 0) << fileFirst << result.err;
+    EXPECT_EQ(result.out,
+              "2 file(s) have been extracted from 1 input file(s). Do you want to display a processing report? No\n");
+    const std::string folder = out_ + "/bundle.zip.fld/";
+    EXPECT_EQ(ReadFile(folder + (fileFirst ? "report" : "report_1")), "the report") << fileFirst;
+    EXPECT_EQ(ReadFile(folder + (fileFirst ? "report_1/appendix.txt" : "report/appendix.txt")), "the appendix")
+        << fileFirst;
+    EXPECT_TRUE(Contains(Report(), "Number of extracted files: 2<br />")) << fileFirst;
+  }
+}
+
+TEST_F(ExtractCommandTest, AZipBombStopsAtTheExpansionLimitUntilItIsRaised) {
+  const std::string zeros(10 << 20, '\0');
+  const std::string zip = home_ + "/bomb.zip";
+  testing::MakeZip(zip, {{"readme.txt", "small"}, {"zeros.bin", zeros}});
+  ASSERT_LT(fs::file_size(zip) * 500, zeros.size()) << "a bomb expands by far more than the limit";
+  const std::string input = home_ + "/case.pdf";
+  WriteFile(input, testing::PortfolioPdfOf({{"bomb.zip", ReadFile(zip)}}));
+
+  ProgramResult stopped = Extract({input});
+  EXPECT_EQ(stopped.exitCode, 3) << stopped.err;
+  EXPECT_EQ(ReadFile(out_ + "/bomb.zip.fld/readme.txt"), "small");
+  EXPECT_FALSE(fs::exists(out_ + "/bomb.zip.fld/zeros.bin"));
+  const std::string report = Report();
+  EXPECT_TRUE(Contains(report, ": Not extracted: zeros.bin. Expanding ")) << report;
+  EXPECT_TRUE(Contains(report, "would write more than 100 times its size")) << report;
+  EXPECT_TRUE(Contains(report, "The option \"Maximum expansion ratio\" raises this limit.")) << report;
+
+  SetUp();
+  ProgramResult raised = Extract({"--maximum-expansion-ratio=2000", input});
+  EXPECT_EQ(raised.exitCode, 0) << raised.err;
+  EXPECT_EQ(fs::file_size(out_ + "/bomb.zip.fld/zeros.bin"), zeros.size());
+}
+
+TEST_F(ExtractCommandTest, ArchivesNestedDeeperThanTheLimitStayPacked) {
+  // level1.zip holds level2.zip, and so on; level17.zip holds core.txt.
+  constexpr int kLevels = 17;
+  std::string content;
+  for (int level = kLevels; level >= 1; --level) {
+    const std::string zip = home_ + "/level" + std::to_string(level) + ".zip";
+    testing::MakeZip(zip, {level == kLevels ? std::pair<std::string, std::string>{"core.txt", "core"}
+                                            : std::pair{"level" + std::to_string(level + 1) + ".zip", content}});
+    content = ReadFile(zip);
+  }
+  const std::string input = home_ + "/case.pdf";
+  WriteFile(input, testing::PortfolioPdfOf({{"level1.zip", content}}));
+  // Where the innermost archive lands: each archive unpacks beside itself.
+  std::string innermost;
+  for (int level = 1; level < kLevels; ++level) innermost += "level" + std::to_string(level) + ".zip.fld/";
+  innermost += "level" + std::to_string(kLevels) + ".zip";
+
+  ProgramResult stopped = Extract({input});
+  EXPECT_EQ(stopped.exitCode, 3) << stopped.err;
+  EXPECT_TRUE(fs::is_regular_file(out_ + "/" + innermost)) << "the archive past the limit is kept packed";
+  EXPECT_FALSE(fs::exists(out_ + "/" + innermost + ".fld"));
+  const std::string report = Report();
+  EXPECT_TRUE(Contains(report,
+                       "level17.zip: Not expanded: it lies 17 levels deep in archives, and archives are "
+                       "expanded 16 levels deep at most. The option \"Maximum archive nesting levels\" "
+                       "raises this limit."))
+      << report;
+
+  SetUp();
+  ProgramResult raised = Extract({"--maximum-archive-nesting-levels=17", input});
+  EXPECT_EQ(raised.exitCode, 0) << raised.err;
+  EXPECT_EQ(ReadFile(out_ + "/" + innermost + ".fld/core.txt"), "core");
+}
+
+TEST_F(ExtractCommandTest, PortfoliosAndNameTreesFortyLevelsDeepAreReadWhole) {
+  constexpr int kLevels = 40;
+  const std::string nested = home_ + "/nested.pdf";
+  WriteFile(nested, testing::NestedPortfolioPdf(kLevels, "leaf.txt", "leaf"));
+  ProgramResult result = Extract({"--no-convert-non-pdf-attachments-into-pdf-format-if-possible", nested});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (int level = 1; level < kLevels; ++level)
+    EXPECT_TRUE(fs::exists(out_ + "/level" + std::to_string(level) + ".pdf")) << level;
+  EXPECT_EQ(ReadFile(out_ + "/leaf.txt"), "leaf");
+  EXPECT_TRUE(Contains(Report(), "Number of extracted attachments: " + std::to_string(kLevels - 1) + "<br />"));
+
+  const std::string tree = home_ + "/tree.pdf";
+  WriteFile(tree, testing::PortfolioPdfOf({{"deep.txt", "deep"}, {"deeper.txt", "deeper"}}, kLevels));
+  ProgramResult list = RunTessarin({"list", "--format=csv", tree}, {{"XDG_CONFIG_HOME", home_}});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_TRUE(Contains(list.out, ",deep.txt,")) << list.out;
+  EXPECT_TRUE(Contains(list.out, ",deeper.txt,")) << list.out;
+  SetUp();
+  ProgramResult extracted = Extract({tree});
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.err;
+  EXPECT_EQ(ReadFile(out_ + "/deep.txt"), "deep");
+  EXPECT_EQ(ReadFile(out_ + "/deeper.txt"), "deeper");
+}
+
+TEST_F(ExtractCommandTest, PortfoliosNestedPastTheLimitAreReported) {
+  const std::string nested = home_ + "/nested.pdf";
+  WriteFile(nested, testing::NestedPortfolioPdf(CAcrobatDoc::kMaxExtractionDepth + 2, "leaf.txt", "leaf"));
+  ProgramResult result = Extract({"--no-convert-non-pdf-attachments-into-pdf-format-if-possible", nested});
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_TRUE(Contains(Report(),
+                       "level1.pdf: Its attachments were not extracted: it lies deeper in PDFs inside "
+                       "PDFs than the 256 levels that extraction opens."))
+      << Report();
+  EXPECT_TRUE(fs::exists(out_ + "/level1.pdf"));
+  EXPECT_FALSE(fs::exists(out_ + "/leaf.txt"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/CliFrontEnd.h"
+#include "app/cli/CliFrontEnd.h"
 #include "document/CAcrobatDoc.h"
 #include "engine/CExtractionJob.h"
 #include "tests/support/RunProgram.h"

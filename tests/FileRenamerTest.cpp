@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/FileRenamer.h"
-#include "plugin/Log.h"
+#include "plugin/frame/Log.h"
 
 namespace tessarin {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/G4Encoder.h"
-#include "app/TiffG4Writer.h"
+#include "app/render/G4Encoder.h"
+#include "app/render/TiffG4Writer.h"
 #include "tests/support/RunProgram.h"
 
 namespace tessarin::app {

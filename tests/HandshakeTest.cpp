@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include "app/CoreTableImpl.h"
-#include "app/CosTableImpl.h"
-#include "app/PDModelTableImpl.h"
-#include "app/DocumentTablesImpl.h"
-#include "app/ExtraTableImpl.h"
-#include "app/SupportTableImpl.h"
-#include "app/ViewTableImpl.h"
-#include "app/WinTableImpl.h"
+#include "app/pdf/CosTableImpl.h"
+#include "app/pdf/DocumentTablesImpl.h"
+#include "app/pdf/PDModelTableImpl.h"
+#include "app/services/CoreTableImpl.h"
+#include "app/services/ExtraTableImpl.h"
+#include "app/services/SupportTableImpl.h"
+#include "app/services/ViewTableImpl.h"
+#include "app/services/WinTableImpl.h"
 #include "host/Handshake.h"
-#include "plugin/CTessarinApp.h"
 #include "plugin/Handshake.h"
+#include "plugin/frame/CTessarinApp.h"
 #include "tests/support/TestHost.h"
 
 namespace tessarin {

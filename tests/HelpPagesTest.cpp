@@ -6,9 +6,9 @@
 #include <regex>
 #include <set>
 
-#include "app/BashCompletion.h"
-#include "app/CliFrontEnd.h"
-#include "app/ManualPage.h"
+#include "app/cli/BashCompletion.h"
+#include "app/cli/CliFrontEnd.h"
+#include "app/cli/ManualPage.h"
 #include "host/Dialog.h"
 #include "tests/support/RunProgram.h"
 

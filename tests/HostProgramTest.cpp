@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/CabinetJson.h"
+#include "app/services/CabinetJson.h"
 #include "tests/support/RunProgram.h"
 
 namespace tessarin {

@@ -509,6 +509,37 @@ TEST_F(OptionDialogsTest, ConversionOptionsRefuseAMissingFolderAndChangeNothing)
   EXPECT_TRUE(job_.RemoveDuplicateAttachments);
 }
 
+TEST_F(OptionDialogsTest, ConversionOptionsTakeExpansionLimitsAsWholeNumbersAboveZero) {
+  using D = CDlgConversionOptions;
+  D dialog(job_);
+  Open(dialog, site_);
+  EXPECT_EQ(dialog.Text(D::kIdMaxExpansionRatio), "100");
+  EXPECT_EQ(dialog.Text(D::kIdMaxArchiveNesting), "16");
+  for (const char* bad : {"0", "-5", "2.5", "many", ""}) {
+    Type(dialog, D::kIdMaxArchiveNesting, bad);
+    EXPECT_FALSE(dialog.OnOK()) << bad;
+  }
+  EXPECT_EQ(site_.messages.back(), "Maximum archive nesting levels should be a whole number greater than zero.");
+  Type(dialog, D::kIdMaxArchiveNesting, " 4 ");
+  Type(dialog, D::kIdMaxExpansionRatio, "0");
+  EXPECT_FALSE(dialog.OnOK());
+  EXPECT_EQ(site_.messages.back(), "Maximum expansion ratio should be a whole number greater than zero.");
+  EXPECT_EQ(job_.MaxArchiveNesting, 16) << "a refused OK changes nothing";
+  Type(dialog, D::kIdMaxExpansionRatio, "250");
+  ASSERT_TRUE(dialog.OnOK());
+  EXPECT_EQ(job_.MaxExpansionRatio, 250);
+  EXPECT_EQ(job_.MaxArchiveNesting, 4);
+
+  // Without expansion the limits are out of use: greyed, not checked, kept.
+  Click(dialog, D::kIdExpandArchives, false);
+  EXPECT_FALSE(dialog.Item(D::kIdMaxExpansionRatio).enabled);
+  EXPECT_FALSE(dialog.Item(D::kIdMaxArchiveNesting).enabled);
+  Type(dialog, D::kIdMaxExpansionRatio, "0");
+  ASSERT_TRUE(dialog.OnOK());
+  EXPECT_FALSE(job_.ExpandArchives);
+  EXPECT_EQ(job_.MaxExpansionRatio, 250);
+}
+
 TEST_F(OptionDialogsTest, ClearTempFolderAsksFirst) {
   const std::string temp = CDlgConversionOptions::TempFolder();
   EXPECT_EQ(temp, std::string(getenv("XDG_DATA_HOME")) + "/Norvane/TSTemp/");

@@ -8,7 +8,7 @@
 
 #include "engine/CJobSettings.h"
 #include "host/Tables.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 #include "tests/support/TestHost.h"
 
 namespace tessarin {
@@ -70,6 +70,8 @@ CJobSettings UnusualRecord() {
   job.AppendToParent = true;
   job.ConvertUnknownFilesAsText = false;
   job.ExpandArchives = false;
+  job.MaxExpansionRatio = 250;
+  job.MaxArchiveNesting = 4;
   job.RemoveDuplicateAttachments = false;
   job.MSGviaRTF = false;
   job.InsertStubPages = false;
@@ -179,6 +181,8 @@ TEST_F(JobSettingsTest, InitialValuesDifferFromReadDefaultsWhereTheTableSaysSo) 
   EXPECT_EQ(read.BatesNumbering.NumDigits, 6);
   EXPECT_EQ(read.CoverPageType, CJobSettings::kCoverPageFileName);
   EXPECT_EQ(read.MaxFilenameLength, 64);
+  EXPECT_EQ(read.MaxExpansionRatio, 100);
+  EXPECT_EQ(read.MaxArchiveNesting, 16);
   EXPECT_EQ(read.OutputReportFilename, "PDF Portfolio Extraction Report.htm");
   EXPECT_EQ(read.OutputPDFFilename, "Converted To PDF.pdf");
   EXPECT_TRUE(read.InputFiles.empty());

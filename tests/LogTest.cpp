@@ -1,4 +1,4 @@
-#include "plugin/Log.h"
+#include "plugin/frame/Log.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>

@@ -16,6 +16,7 @@
 
 #include "document/CAcrobatDoc.h"
 #include "host/Tables.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/TestHost.h"
 #include "util/Checksums.h"
 #include "util/PdfDates.h"
@@ -401,17 +402,23 @@ TEST_F(PortfolioTest, PdfAttachmentsAreOpenedForTheirOwnChildren) {
   EXPECT_FALSE(fs::exists(dir_ + "flat/one.txt"));
 }
 
-TEST_F(PortfolioTest, DeepNestingStopsAtTheDepthLimit) {
-  std::string current = SavePortfolio("level0.pdf", {Write("leaf.txt", "leaf")});
-  const int levels = CAcrobatDoc::kMaxExtractionDepth + 4;
-  for (int i = 1; i <= levels; ++i) current = SavePortfolio("level" + std::to_string(i) + ".pdf", {current});
+TEST_F(PortfolioTest, DeepNestingStopsAtTheDepthLimitAndSaysSo) {
+  const std::string deepest =
+      Write("deep.pdf", testing::NestedPortfolioPdf(CAcrobatDoc::kMaxExtractionDepth + 4, "leaf.txt", "leaf"));
   CAcrobatDoc doc;
-  ASSERT_TRUE(doc.Open(current));
+  ASSERT_TRUE(doc.Open(deepest));
   std::vector<CEmbeddedFileInfo> list;
   ASSERT_TRUE(doc.ExtractAllAttachments(dir_ + "out", true, list));
   int depth = 0;
-  for (const CEmbeddedFileInfo* record = &list.at(0); !record->children.empty(); record = &record->children[0]) ++depth;
+  const CEmbeddedFileInfo* record = &list.at(0);
+  for (; !record->children.empty(); record = &record->children[0]) {
+    EXPECT_FALSE(record->nestingLimitReached) << depth;
+    ++depth;
+  }
   EXPECT_EQ(depth, CAcrobatDoc::kMaxExtractionDepth);
+  // The last file written still carries a portfolio, left packed.
+  EXPECT_TRUE(record->nestingLimitReached);
+  EXPECT_EQ(record->Metadata("Number of Pages"), "1");
 }
 
 TEST_F(PortfolioTest, FileAttachmentAnnotationsFollowTheEmbeddedFiles) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/Tables.h"
-#include "plugin/CCustomMonitor.h"
-#include "plugin/StepHostProgress.h"
+#include "plugin/frame/CCustomMonitor.h"
+#include "plugin/frame/StepHostProgress.h"
 #include "tests/support/TestHost.h"
 
 namespace tessarin {

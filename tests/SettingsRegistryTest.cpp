@@ -10,7 +10,7 @@
 
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 #include "tests/support/TestHost.h"
 
 namespace tessarin {

@@ -1,40 +1,20 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestHost.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using host::Cabinet;
-
-// Writes beyond limit bytes fail with EFBIG, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldSignal_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit now = old_;
-    now.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldSignal_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldSignal_;
-};
+using tessarin::testing::FileSizeLimit;
 
 // The "DuplicatePages" keys with their read defaults.
 struct DuplicatePagesRecord : tessarin::SettingsRecord {
@@ -209,10 +189,12 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileIntact) {
 
   Cabinet big = New();
   support_->CabPutText(big, "Big", std::string(100000, 'x'));
+  std::string failure;
   {
     FileSizeLimit limit(4096);
-    EXPECT_FALSE(tessarin::WriteSettingsFile(path_, big));
+    EXPECT_FALSE(tessarin::WriteSettingsFile(path_, big, &failure));
   }
+  EXPECT_NE(failure.find(path_ + "\": File too large"), std::string::npos) << failure;
   EXPECT_EQ(Content(path_), before);
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path()))

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,33 +10,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/CoreTableImpl.h"
-#include "app/SupportTableImpl.h"
+#include "app/services/CoreTableImpl.h"
+#include "app/services/SupportTableImpl.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestHost.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Writes beyond limit bytes fail with EFBIG, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldSignal_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit now = old_;
-    now.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &now);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldSignal_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldSignal_;
-};
+using tessarin::testing::FileSizeLimit;
 
 class SupportFilesTest : public ::testing::Test {
  protected:

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestHost.h"
 #include "tools/CExcelXLSField.h"
 #include "tools/CHtmlReportFile.h"
@@ -21,6 +20,7 @@ namespace tessarin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
 using Strings = std::vector<std::string>;
 using Row = std::vector<CExcelXLSField>;
 
@@ -380,26 +380,6 @@ TEST_F(TableReportWriterTest, DestroyingAnOpenWriterFinishesTheFile) {
   }
   EXPECT_TRUE(EndsWith(ReadFile(path), "<td>1</td></tr>\n</table>\n\n</body>\n</html>\n"));
 }
-
-// Restores the file-size limit and SIGXFSZ on every path out of the test.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, savedHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t savedHandler_;
-};
 
 TEST_F(TableReportWriterTest, FailedWriteIsReportedAndClosesTheReport) {
   CTableReportWriter writer;

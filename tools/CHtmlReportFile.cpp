@@ -5,7 +5,7 @@
 #include <locale>
 #include <sstream>
 
-#include "host/Tables.h"
+#include "plugin/frame/HostProgram.h"
 #include "util/CTextFileException.h"
 #include "util/SystemPlaces.h"
 #include "util/PdfDates.h"
@@ -55,28 +55,7 @@ std::string EncodeHtml(std::string_view text) {
 
 std::string LocalDateTime() { return LocaleDateTime(std::time(nullptr)); }
 
-std::string HostVersion() {
-  int major = 0;
-  int minor = 0;
-  if (host::ViewTable* view = host::Tables().view) {
-    try {
-      view->GetVersion(major, minor);
-    } catch (const host::HostError&) {
-      major = minor = 0;
-    }
-  }
-  return std::to_string(major) + "." + std::to_string(minor);
-}
-
 }  // namespace
-
-std::string HostProgramText() {
-  if (host::ViewTable* view = host::Tables().view) {
-    std::string program = view->GetHostProgram();
-    if (!program.empty()) return program;
-  }
-  return HostVersion();
-}
 
 CHtmlReportFile::~CHtmlReportFile() {
   try {

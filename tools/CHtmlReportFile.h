@@ -16,10 +16,6 @@
 
 namespace tessarin {
 
-// The host program for the run information: its name and version, or the
-// host's "major.minor" version when it names none.
-std::string HostProgramText();
-
 class CHtmlReportFile : public CTextFileWrite {
  public:
   CHtmlReportFile() = default;

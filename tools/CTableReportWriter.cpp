@@ -1,5 +1,6 @@
 #include "tools/CTableReportWriter.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "tools/CHtmlReportFile.h"
@@ -61,6 +62,7 @@ struct CTableReportWriter::Members {
   std::string path;
   std::string folder;
   int rowCount = 0;
+  int error = 0;
   std::vector<CExcelXLSField> columns;
 };
 
@@ -76,6 +78,7 @@ void CTableReportWriter::SetFormat(ReportFormat format) { m_->format = format; }
 ReportFormat CTableReportWriter::Format() const { return m_->format; }
 bool CTableReportWriter::IsOpen() const { return m_->text.IsOpen() || m_->html.IsOpen(); }
 const std::string& CTableReportWriter::OutputPath() const { return m_->path; }
+int CTableReportWriter::ErrorCode() const { return m_->error; }
 int CTableReportWriter::RowCount() const { return m_->rowCount; }
 
 bool CTableReportWriter::Open(const std::string& path, const std::vector<CExcelXLSField>& columns) {
@@ -92,9 +95,14 @@ bool CTableReportWriter::Open(const std::string& path, const std::vector<CExcelX
   m_->rowCount = 0;
   m_->format = format;
   m_->columns = columns;
+  m_->error = 0;
   try {
-    return Start(columns);
-  } catch (const CTextFileException&) {
+    errno = 0;
+    if (Start(columns)) return true;
+    m_->error = errno;
+    return false;
+  } catch (const CTextFileException& error) {
+    m_->error = error.ErrorCode();
     return false;
   }
 }
@@ -137,7 +145,8 @@ bool CTableReportWriter::AddRow(const std::vector<CExcelXLSField>& row) {
   try {
     WriteRow(row);
     return true;
-  } catch (const CTextFileException&) {
+  } catch (const CTextFileException& error) {
+    m_->error = error.ErrorCode();
     return false;
   }
 }
@@ -228,7 +237,8 @@ bool CTableReportWriter::Close() {
     m_->text.Close();
     m_->html.Close();
     return true;
-  } catch (const CTextFileException&) {
+  } catch (const CTextFileException& error) {
+    m_->error = error.ErrorCode();
     return false;
   }
 }

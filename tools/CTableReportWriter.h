@@ -65,6 +65,9 @@ class CTableReportWriter {
 
   bool IsOpen() const;
   const std::string& OutputPath() const;
+  // The system's error code of the last Open, AddRow or Close that failed
+  // on a file operation (a full disk gives ENOSPC); 0 when none has.
+  int ErrorCode() const;
   // Rows written since Open; the header row counts in the Excel XML, CSV and
   // tab text forms.
   int RowCount() const;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/Tables.h"
-#include "plugin/SettingsStore.h"
+#include "plugin/frame/SettingsStore.h"
 
 namespace tessarin {
 namespace {

@@ -56,6 +56,8 @@ bool CTextFileWrite::Open(const std::string& path, Encoding encoding, bool appen
   encoding_ = encoding;
   used_ = 0;
   pendingHighSurrogate_ = 0;
+  reserve_ = 0;
+  reservedEnd_ = 0;
   if (empty) WriteByteOrderMark();
   return true;
 }
@@ -126,6 +128,10 @@ void CTextFileWrite::Close() {
   if (!IsOpen()) return;
   ResolvePendingHighSurrogate();
   Flush();
+  // The room kept for closing lines is given back.
+  const off_t end = reserve_ ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+  if (end >= 0 && reservedEnd_ > end)
+    ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd_ - end);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw CTextFileException(errno);
@@ -177,6 +183,32 @@ void CTextFileWrite::Flush() {
     written += static_cast<std::size_t>(count);
   }
   used_ = 0;
+  if (reserve_) RenewReserve();
+}
+
+void CTextFileWrite::KeepReserve(std::size_t bytes) {
+  if (!IsOpen()) return;
+  reserve_ = bytes;
+  reservedEnd_ = 0;
+  if (reserve_) RenewReserve();
+}
+
+// Twice the reserve is allocated at a time, so that it is renewed about
+// every reserve bytes rather than at each write-out.
+void CTextFileWrite::RenewReserve() {
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) return;
+  const off_t end = position + static_cast<off_t>(used_);
+  if (end + static_cast<off_t>(reserve_) <= reservedEnd_) return;
+  const off_t length = static_cast<off_t>(2 * reserve_);
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, end, length) == 0) {
+    reservedEnd_ = end + length;
+  } else if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+    reserve_ = 0;  // a file system without allocation ahead: no room kept
+  } else {
+    used_ = 0;
+    Fail(errno);
+  }
 }
 
 }  // namespace tessarin

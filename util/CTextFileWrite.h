@@ -4,6 +4,8 @@
 // is not open does nothing.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,14 @@ class CTextFileWrite : public CTextFileBase {
   // raises CTextFileException as Close does.
   void Flush();
 
+  // For a file written as work goes on: keeps at least bytes allocated past
+  // the end of the file (where the file system can), so that a few closing
+  // lines still fit after the disk has filled up; a later Open in append
+  // mode writes into that room. A write-out that cannot renew the reserve
+  // fails (CTextFileException, ENOSPC) as a full disk would, the text
+  // written up to then complete. Close gives the room back; Open ends it.
+  void KeepReserve(std::size_t bytes);
+
  private:
   void WriteByteOrderMark();
   void PutByte(unsigned char byte);
@@ -54,8 +64,11 @@ class CTextFileWrite : public CTextFileBase {
   void PutCodePoint(char32_t cp);
   void PutReplacement();
   void ResolvePendingHighSurrogate();
+  void RenewReserve();
 
   std::size_t used_ = 0;
+  std::size_t reserve_ = 0;
+  off_t reservedEnd_ = 0;
   char16_t pendingHighSurrogate_ = 0;
 };
 

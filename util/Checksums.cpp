@@ -53,11 +53,16 @@ bool SumFile(const std::string& path, bool withCrc, FileSums& sums) {
   return !sums.digest.empty();
 }
 
+// A side file that could not be written in full is removed: a cut digest
+// would later read as a mismatch.
 bool WriteSideFile(const std::string& path, const std::string& digest) {
-  FilePtr file(std::fopen(MD5SideFilePath(path).c_str(), "wb"));
+  const std::string sidePath = MD5SideFilePath(path);
+  FilePtr file(std::fopen(sidePath.c_str(), "wb"));
   if (!file) return false;
   const bool written = std::fwrite(digest.data(), 1, digest.size(), file.get()) == digest.size();
-  return std::fclose(file.release()) == 0 && written;
+  if (std::fclose(file.release()) == 0 && written) return true;
+  std::remove(sidePath.c_str());
+  return false;
 }
 
 }  // namespace

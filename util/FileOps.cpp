@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "util/Paths.h"
 
@@ -76,13 +77,48 @@ bool IsRegularFile(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
+// Copies a regular file's bytes and permissions into to, created with
+// createFlags (O_TRUNC or O_EXCL); every read, write and the close are
+// checked. A target that was not written in full is removed. 0 or the
+// system's error code.
+int CopyContent(const std::string& from, const std::string& to, int createFlags) {
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!in.Valid() || ::fstat(in.Get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  struct stat existing {};
+  if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == info.st_dev && existing.st_ino == info.st_ino)
+    return EINVAL;  // a file copied onto itself would be emptied first
+  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | createFlags, info.st_mode & 07777));
+  if (!out.Valid()) return errno;
+  std::vector<char> buffer(1 << 17);
+  int result = 0;
+  for (;;) {
+    const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) result = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < got && !result;) {
+      const ssize_t put = ::write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0)
+        result = put < 0 ? errno : EIO;
+      else
+        done += put;
+    }
+    if (result) break;
+  }
+  if (!out.Close() && !result) result = errno;
+  if (result) ::unlink(to.c_str());
+  return result;
+}
+
 // Copy and delete for a move between volumes.
-bool CopyThenDelete(const std::string& from, const std::string& to, fs::copy_options options,
-                    int& error) {
+bool CopyThenDelete(const std::string& from, const std::string& to, int createFlags, int& error) {
   if (!IsRegularFile(from)) return Fail(EXDEV, error);
-  std::error_code ec;
-  fs::copy_file(from, to, options, ec);
-  if (ec) return Fail(ec.value(), error);
+  if (const int result = CopyContent(from, to, createFlags)) return Fail(result, error);
   if (!SyncFileAndFolder(to)) return Fail(errno, error);
   if (::unlink(from.c_str()) != 0) return Fail(errno, error);
   return Succeed(error);
@@ -145,22 +181,21 @@ bool FileExists(const std::string& path) {
 }
 
 bool CopyFileLong(const std::string& from, const std::string& to, int& error) {
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  return ec ? Fail(ec.value(), error) : Succeed(error);
+  const int result = CopyContent(from, to, O_TRUNC);
+  return result ? Fail(result, error) : Succeed(error);
 }
 
 bool MoveFileLong(const std::string& from, const std::string& to, int& error) {
   const int result = RenameNoReplace(from, to);
   if (result == 0) return Succeed(error);
   if (result != EXDEV) return Fail(result, error);
-  return CopyThenDelete(from, to, fs::copy_options::none, error);
+  return CopyThenDelete(from, to, O_EXCL, error);
 }
 
 bool MoveFileReplace(const std::string& from, const std::string& to, int& error) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     if (errno != EXDEV) return Fail(errno, error);
-    return CopyThenDelete(from, to, fs::copy_options::overwrite_existing, error);
+    return CopyThenDelete(from, to, O_TRUNC, error);
   }
   if (!SyncFileAndFolder(to)) return Fail(errno, error);
   return Succeed(error);

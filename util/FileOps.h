@@ -11,9 +11,11 @@ namespace tessarin {
 bool FileExists(const std::string& path);
 
 // Copies a regular file, replacing an existing target. On failure false and
-// the system's error code (errno) in error; 0 on success.
+// the system's error code (errno) in error; 0 on success. A copy that fails
+// part-way (a full disk) leaves no target behind.
 bool CopyFileLong(const std::string& from, const std::string& to, int& error);
-// Moves or renames; a file may move to another volume (copy, then delete).
+// Moves or renames; a file may move to another volume (copy, then delete;
+// a copy that fails leaves the source and no target).
 // Fails with EEXIST when something is at the target, leaving both alone.
 bool MoveFileLong(const std::string& from, const std::string& to, int& error);
 // Moves, replacing an existing target, across volumes too. Returns only after

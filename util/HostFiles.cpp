@@ -5,6 +5,7 @@
 
 #include "host/SupportTable.h"
 #include "host/Tables.h"
+#include "util/HostHold.h"
 
 namespace tessarin {
 namespace {
@@ -70,6 +71,31 @@ bool EnsureParentFolder(const std::string& path) {
     Support()->CreateFolder(parent.get(), true);
     return true;
   } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+bool WriteFileThroughHost(const std::string& path, std::string_view content, std::string& failure) {
+  failure.clear();
+  try {
+    const HostPathPtr hostPath = HostPathFromFileName(path);
+    if (!hostPath) {
+      failure = "The host's file service is not available.";
+      return false;
+    }
+    // Closed by the guard only while an error unwinds: the host then drops
+    // the incomplete file.
+    HostHold<host::HostFile> file(Support()->FileOpen(hostPath.get(), host::kFileWrite | host::kFileCreate),
+                                  [](host::HostFile handle) { Support()->FileClose(handle); });
+    {
+      HostHold<host::HostStream> stream(Support()->WriteStreamOpen(file.get()),
+                                        [](host::HostStream handle) { Support()->StreamClose(handle); });
+      Support()->StreamWrite(stream.get(), content.data(), content.size());
+    }
+    Support()->FileClose(file.release());
+    return true;
+  } catch (const host::HostError& error) {
+    failure = error.what();
     return false;
   }
 }

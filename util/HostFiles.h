@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/HostTypes.h"
 
@@ -28,6 +29,11 @@ bool FolderExists(const std::string& path);
 // Has the host create the folder that holds path, with all missing parents.
 // False when the host raises.
 bool EnsureParentFolder(const std::string& path);
+// Writes content to path through the host's file service: the file appears
+// whole, replacing what was at path, or not at all. False when it cannot be
+// written, with the host's reason in failure (it names the file and, for a
+// failed write such as a full disk, the system's reason).
+bool WriteFileThroughHost(const std::string& path, std::string_view content, std::string& failure);
 // A fresh temporary file path from the host (nothing is created); false and
 // empty when the host gives none.
 bool HostTempFileName(std::string& name);

@@ -26,6 +26,12 @@ class HostHold {
   HostHold(const HostHold&) = delete;
   HostHold& operator=(const HostHold&) = delete;
   Handle get() const { return handle_; }
+  // Hands the handle back to the caller, who releases it from now on.
+  Handle release() {
+    Handle handle = handle_;
+    handle_ = nullptr;
+    return handle;
+  }
 
  private:
   Handle handle_;

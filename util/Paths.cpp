@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "util/FileOps.h"
@@ -161,6 +162,27 @@ void MakeUniqueFolderName(std::string& folder) {
   std::string candidate = folder;
   for (int n = 1; FileExists(candidate); ++n) candidate = folder + "_" + std::to_string(n);
   folder = candidate + kSeparator;
+}
+
+std::string SafeFileName(const std::string& name, const std::string& whenEmpty) {
+  // Linux refuses longer names (bytes, not characters); the rest is room for
+  // the "_%d" of a unique name.
+  constexpr std::size_t kMaxFileNameBytes = 255;
+  constexpr std::size_t kUniqueSuffixRoom = 12;
+  std::string clean = name;
+  MakeValidFileName(clean);
+  while (!clean.empty() && std::isspace(static_cast<unsigned char>(clean.back()))) clean.pop_back();
+  if (clean.empty()) clean = whenEmpty;
+  if (!clean.empty() && clean.front() == '.') clean = "Unnamed" + clean;
+  if (clean.size() > kMaxFileNameBytes - kUniqueSuffixRoom) {
+    const std::string ext = ExtensionOf(clean);
+    const std::size_t keep = ext.size() + 1 < 32 ? ext.size() + 1 : 0;
+    std::string title = clean.substr(0, clean.size() - keep);
+    std::size_t cut = kMaxFileNameBytes - kUniqueSuffixRoom - keep;
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) --cut;
+    clean = title.substr(0, cut) + clean.substr(clean.size() - keep);
+  }
+  return clean;
 }
 
 }  // namespace tessarin

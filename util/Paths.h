@@ -49,6 +49,14 @@ std::string MakeLongPath(std::string_view path);
 // any '_' right after it become one '_'. True when no character was bad.
 bool MakeValidFileName(std::string& name);
 
+// A name taken from a document or an archive made safe as one file name
+// inside a folder: valid (MakeValidFileName), without trailing white space,
+// whenEmpty when nothing is left, never hidden ("Unnamed" put in front of a
+// leading '.', so ".txt" becomes "Unnamed.txt"), and short enough in bytes for
+// the file system with room for a unique-name number; a shortened name keeps
+// a short extension.
+std::string SafeFileName(const std::string& name, const std::string& whenEmpty);
+
 enum class UniqueNameStyle {
   Underscore,   // "name_1.ext"
   Parenthesis,  // "name (1).ext"

@@ -123,6 +123,17 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string ValidUtf8(std::string_view text) {
+  if (IsValidUtf8(text)) return std::string(text);
+  std::string out;
+  char32_t cp = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    NextUtf8CodePoint(text, pos, cp);
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
 std::size_t Utf8Length(std::string_view text) {
   std::size_t count = 0;
   char32_t cp = 0;

@@ -34,6 +34,9 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text, bool* dataLost = nullptr);
 
 bool IsValidUtf8(std::string_view text);
+// The text with each ill-formed prefix replaced by U+FFFD, as the UTF-8
+// text files write it.
+std::string ValidUtf8(std::string_view text);
 // Number of code points; each ill-formed prefix counts as one.
 std::size_t Utf8Length(std::string_view text);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "host/Handshake.h"
-#include "plugin/CTessarinApp.h"
 #include "plugin/Handshake.h"
+#include "plugin/frame/CTessarinApp.h"
 
 namespace {
 

@@ -49,37 +49,78 @@ std::string MakePng(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries, bool stored) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(archive, nullptr);
-  for (const auto& [name, content] : parts) {
+  for (const auto& [name, content] : entries) {
     zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
     ASSERT_GE(index, 0) << name;
-    if (name == "mimetype") zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    // An OpenDocument package keeps its "mimetype" entry uncompressed.
+    if (stored || name == "mimetype")
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
   }
   ASSERT_EQ(zip_close(archive), 0);
 }
 
 void MakeDocx(const std::string& path, const std::string& text) {
-  WriteZip(path,
-           {{"[Content_Types].xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-             "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-             "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-             "ContentType=\"application/"
-             "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-            {"_rels/.rels",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-             "Target=\"word/document.xml\"/></Relationships>"},
-            {"word/document.xml",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-             "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
-                 text + "</w:t></w:r></w:p></w:body></w:document>"}});
+  MakeZip(path,
+          {{"[Content_Types].xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+            "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+            "ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+           {"_rels/.rels",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"word/document.xml\"/></Relationships>"},
+           {"word/document.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
+                text + "</w:t></w:r></w:p></w:body></w:document>"}});
+}
+
+std::string PortfolioPdfOf(const std::vector<std::pair<std::string, std::string>>& files, int treeDepth) {
+  // Objects: 1 catalog, 2 page tree, 3 page, then the tree's inner nodes,
+  // then per file its specification and its stream.
+  const auto ref = [](std::size_t number) { return std::to_string(number) + " 0 R"; };
+  std::vector<std::string> objects = {"", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+  const std::size_t firstFile = 4 + static_cast<std::size_t>(treeDepth);
+  std::string names;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    names += "(Doc" + std::to_string(i) + ") " + ref(firstFile + 2 * i) + " ";
+  const std::string leaf = "/Names [" + names + "]";
+  const std::string limits = "/Limits [(Doc0) (Doc" + std::to_string(files.empty() ? 0 : files.size() - 1) + ")] ";
+  // Inner node k is object 4 + k; the last one is the leaf.
+  for (int k = 0; k < treeDepth; ++k) {
+    const std::size_t number = 4 + static_cast<std::size_t>(k);
+    objects.push_back("<< " + limits + (k + 1 == treeDepth ? leaf : "/Kids [" + ref(number + 1) + "]") + " >>");
+  }
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles << " +
+               (treeDepth == 0 ? leaf : "/Kids [4 0 R]") + " >> >> /Collection << /Type /Collection /View /D >> >>";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto& [name, content] = files[i];
+    objects.push_back("<< /Type /Filespec /F (" + name + ") /UF (" + name + ") /EF << /F " +
+                      ref(firstFile + 2 * i + 1) + " >> >>");
+    objects.push_back("<< /Type /EmbeddedFile /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  return BuildPdf(objects);
+}
+
+std::string NestedPortfolioPdf(int levels, const std::string& leafName, const std::string& leafContent) {
+  std::string name = leafName;
+  std::string content = leafContent;
+  for (int level = 1; level <= levels; ++level) {
+    content = PortfolioPdfOf({{name, content}});
+    name = "level" + std::to_string(level) + ".pdf";
+  }
+  return content;
 }
 
 // A PDF whose objects are numbered from 1 in the order given; object 1 is

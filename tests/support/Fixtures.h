@@ -13,13 +13,23 @@ namespace tessarin::testing {
 // the catalog.
 std::string BuildPdf(const std::vector<std::string>& objects);
 
+// A one-page portfolio carrying the files (name, content) in one leaf of its
+// "EmbeddedFiles" name tree, which hangs treeDepth levels of "Kids" below the
+// root (0: the root is the leaf).
+std::string PortfolioPdfOf(const std::vector<std::pair<std::string, std::string>>& files, int treeDepth = 0);
+
+// Portfolios inside portfolios: level 1 carries the leaf file, level k carries
+// level k-1 as "level<k-1>.pdf". Answers level `levels`.
+std::string NestedPortfolioPdf(int levels, const std::string& leafName, const std::string& leafContent);
+
+// A ZIP archive at path holding the entries (name, content) in this order,
+// deflated or stored; an entry named "mimetype" is always stored, as
+// OpenDocument wants it. Fails the running test when it cannot write.
+void MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+             bool stored = false);
+
 // A gray RGB PNG recorded at 72 dpi.
 std::string MakePng(std::uint32_t width, std::uint32_t height);
-
-// A ZIP archive of the given parts (name, content) in that order; a part
-// named "mimetype" is stored uncompressed, as OpenDocument wants it. Fails
-// the running test when it cannot write.
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts);
 
 // A minimal word-processing document holding one paragraph of text (UTF-8,
 // XML-escaped by the caller). Fails the running test when it cannot write.

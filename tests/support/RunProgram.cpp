@@ -45,9 +45,13 @@ void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-ProgramResult RunTessarin(const std::vector<std::string>& arguments,
-                          const std::map<std::string, std::string>& environment,
-                          const std::function<void(pid_t)>& whileRunning) {
+namespace {
+
+// Runs argv (argv[0] looked up in PATH) with the test's environment plus the
+// given variables, standard input from /dev/null; whileRunning as
+// RunTessarin takes it.
+ProgramResult Spawn(std::vector<std::string> argText, const std::map<std::string, std::string>& environment,
+                    const std::function<void(pid_t)>& whileRunning = {}) {
   const std::string folder = MakeTempFolder();
   const std::string outPath = folder + "/stdout";
   const std::string errPath = folder + "/stderr";
@@ -65,8 +69,6 @@ ProgramResult RunTessarin(const std::vector<std::string>& arguments,
   for (std::string& text : envText) envp.push_back(text.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argText{TESSARIN_BINARY};
-  argText.insert(argText.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& text : argText) argv.push_back(text.data());
   argv.push_back(nullptr);
@@ -78,7 +80,7 @@ ProgramResult RunTessarin(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ProgramResult result;
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     if (whileRunning) whileRunning(pid);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -89,6 +91,38 @@ ProgramResult RunTessarin(const std::vector<std::string>& arguments,
   result.err = ReadFile(errPath);
   std::filesystem::remove_all(folder);
   return result;
+}
+
+// Mounts the tmpfs, then runs the caller's script; 97 when the mount fails.
+std::string WithSmallFileSystem(const std::string& script) {
+  return "mount -t tmpfs -o \"size=$SMALL_SIZE\" tmpfs \"$SMALL_FOLDER\" || exit 97\n" + script;
+}
+
+}  // namespace
+
+ProgramResult RunTessarin(const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& environment,
+                          const std::function<void(pid_t)>& whileRunning) {
+  std::vector<std::string> argText{TESSARIN_BINARY};
+  argText.insert(argText.end(), arguments.begin(), arguments.end());
+  return Spawn(argText, environment, whileRunning);
+}
+
+bool SmallFileSystemAvailable() {
+  const std::string folder = MakeTempFolder();
+  const ProgramResult result = Spawn({"unshare", "-rm", "sh", "-c", WithSmallFileSystem("exit 0")},
+                                     {{"SMALL_SIZE", "16k"}, {"SMALL_FOLDER", folder}});
+  std::filesystem::remove_all(folder);
+  return result.exitCode == 0;
+}
+
+ProgramResult RunInSmallFileSystem(const std::string& size, const std::string& folder, const std::string& script,
+                                   const std::map<std::string, std::string>& environment) {
+  std::map<std::string, std::string> variables = environment;
+  variables["SMALL_SIZE"] = size;
+  variables["SMALL_FOLDER"] = folder;
+  variables["TESSARIN"] = TESSARIN_BINARY;
+  return Spawn({"unshare", "-rm", "sh", "-c", WithSmallFileSystem(script)}, variables);
 }
 
 }  // namespace tessarin::testing

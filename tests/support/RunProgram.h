@@ -24,6 +24,18 @@ ProgramResult RunTessarin(const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment = {},
                           const std::function<void(pid_t)>& whileRunning = {});
 
+// Whether RunInSmallFileSystem works here: a mount namespace of one's own
+// (as root, or through an unprivileged user namespace) with a tmpfs in it.
+bool SmallFileSystemAvailable();
+// Runs the shell script in a mount namespace of its own where a tmpfs of
+// size (as mount takes it, "64k") is mounted on folder (which must exist),
+// to see what a full disk does. The script finds the program in $TESSARIN
+// and the folder in $SMALL_FOLDER. The file system goes when the script
+// ends: the script copies out what the test must see. Exit code 97 when the
+// tmpfs could not be mounted.
+ProgramResult RunInSmallFileSystem(const std::string& size, const std::string& folder, const std::string& script,
+                                   const std::map<std::string, std::string>& environment = {});
+
 // A fresh folder under the test's temporary folder.
 std::string MakeTempFolder();
 

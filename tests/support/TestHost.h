@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "app/CliFrontEnd.h"
-#include "app/Host.h"
+#include "app/cli/CliFrontEnd.h"
+#include "app/services/Host.h"
 #include "host/Tables.h"
 
 namespace tessarin::testing {

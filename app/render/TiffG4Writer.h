@@ -1,0 +1,81 @@
+// Writes gray page images as a bilevel TIFF: each page thresholded at mid
+// gray, CCITT Group 4 compressed, white is zero, its resolution recorded in
+// dots per inch. Several pages make a multi-page file.
+//
+// A page is cut into two strips that are drawn, thresholded and compressed
+// at the same time on two threads; libtiff stores the strips and writes the
+// tags (the compression is G4Encoder's: libtiff's own encoder cost 13 ms a
+// dense page, more than drawing it). The strip buffers (one gray byte a
+// pixel of the page, 8.4 MB for Letter) are kept for the next page. A
+// failure leaves no file behind: Close, Discard or the destructor removes a
+// file that was not written in full.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/render/G4Encoder.h"
+#include "app/render/MuPdfPages.h"
+
+typedef struct tiff TIFF;
+
+namespace tessarin::app {
+
+class TiffG4Writer {
+ public:
+  // Fills rows [first, first + count) of a page as 8-bit gray (0 black),
+  // width bytes a row, into pixels. Called from two threads at once for the
+  // two strips of a page; false with a reason when the page cannot be drawn.
+  using RowSource = std::function<bool(int first, int count, std::uint8_t* pixels, std::string& error)>;
+
+  TiffG4Writer();
+  ~TiffG4Writer();
+  TiffG4Writer(const TiffG4Writer&) = delete;
+  TiffG4Writer& operator=(const TiffG4Writer&) = delete;
+
+  // Creates or empties path. False with a reason (the system's, for a
+  // failed write such as a full disk) when it cannot; the same for AddPage
+  // and Close.
+  bool Open(const std::string& path, std::string& error);
+  // Page number from 0 of count pages, width x height pixels at dpi.
+  bool AddPage(int width, int height, double dpi, const RowSource& rows, int number, int count, std::string& error);
+  bool AddPage(const GrayImage& image, int number, int count, std::string& error);
+  // True when every page was written and the file is complete.
+  bool Close(std::string& error);
+  // Closes and removes a file that is still open; nothing otherwise.
+  void Discard();
+
+  // One row of 8-bit gray as 1-bit, 1 for dark (below 128), eight pixels a
+  // byte, most significant bit first, the last byte padded with 0.
+  static void PackRow(const std::uint8_t* gray, int width, std::uint8_t* bits);
+
+ private:
+  // One strip of a page: its gray rows and their compressed bytes, both
+  // kept for the next page.
+  struct Strip {
+    std::vector<std::uint8_t> gray;
+    std::vector<std::uint8_t> encoded;
+    std::unique_ptr<G4Encoder> encoder;
+    bool failed = false;
+    std::string error;
+  };
+
+  struct Output;
+
+  void Abandon();
+  bool Failed(const std::string& what, std::string& error);
+  void SetPageFields(int width, int height, double dpi, std::uint32_t rowsPerStrip, int number, int count);
+  static void MakeStrip(const RowSource& rows, int width, int first, int count, Strip& strip) noexcept;
+
+  TIFF* tiff_ = nullptr;
+  // The open file; every write and the close are checked against it.
+  std::unique_ptr<Output> output_;
+  std::string path_;
+  bool failed_ = false;
+  Strip strips_[2];
+};
+
+}  // namespace tessarin::app

@@ -1,0 +1,221 @@
+#include "app/services/ViewTableImpl.h"
+
+#include <algorithm>
+
+#include "app/pdf/PDDocData.h"
+#include "app/pdf/QpdfErrors.h"
+#include "app/script/BatchCommands.h"
+#include "app/services/CoreTableImpl.h"
+#include "app/services/WinTableImpl.h"
+
+namespace tessarin::app {
+namespace {
+
+MenuNode* AsMenu(host::Menu menu) { return reinterpret_cast<MenuNode*>(menu); }
+MenuItemNode* AsItem(host::MenuItem item) { return reinterpret_cast<MenuItemNode*>(item); }
+
+}  // namespace
+
+ViewTableImpl::ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& frontEnd, WinTableImpl& win,
+                             ToPdfConverters& converters)
+    : core_(core), menus_(menus), frontEnd_(frontEnd), win_(win), converters_(converters) {
+  monitor_.beginOperation = [this](void*) {
+    progressText_.clear();
+    progressDuration_ = 0;
+  };
+  monitor_.endOperation = [this](void*) { frontEnd_.ProgressEnd(); };
+  monitor_.setDuration = [this](std::int32_t duration, void*) { progressDuration_ = duration; };
+  monitor_.setCurrValue = [this](std::int32_t value, void*) {
+    frontEnd_.Progress(progressText_, value, progressDuration_);
+  };
+  monitor_.setText = [this](const std::string& text, void*) { progressText_ = text; };
+  cancelCheck_ = [this](void*) { return frontEnd_.CancelRequested(); };
+}
+
+void ViewTableImpl::SetVersion(int major, int minor) {
+  major_ = major;
+  minor_ = minor;
+}
+
+host::CommandStatus ViewTableImpl::TakeCommandStatus() {
+  return std::exchange(status_, host::CommandStatus::Succeeded);
+}
+
+host::MenuBar ViewTableImpl::GetMenuBar() { return reinterpret_cast<host::MenuBar>(&menus_); }
+
+host::Menu ViewTableImpl::MenuBarAcquireMenuByName(host::MenuBar bar, const std::string& name) {
+  if (bar != GetMenuBar()) core_.Raise("Unknown menu bar.");
+  return reinterpret_cast<host::Menu>(menus_.BarMenu(name));
+}
+
+host::Menu ViewTableImpl::MenuNew(const std::string& title, const std::string& name, host::ExtensionID) {
+  return reinterpret_cast<host::Menu>(menus_.NewMenu(title, name));
+}
+
+host::MenuItem ViewTableImpl::MenuItemNew(const std::string& title, const std::string& name, host::Menu submenu,
+                                          host::ExtensionID) {
+  return reinterpret_cast<host::MenuItem>(menus_.NewItem(title, name, AsMenu(submenu)));
+}
+
+void ViewTableImpl::MenuItemSetExecuteProc(host::MenuItem item, host::HostCallback proc, void* clientData) {
+  if (!item) core_.Raise("No menu item.");
+  AsItem(item)->command = std::move(proc);
+  AsItem(item)->clientData = clientData;
+}
+
+void ViewTableImpl::MenuAddMenuItem(host::Menu menu, host::MenuItem item, int position) {
+  if (!menu || !item) core_.Raise("No menu or menu item.");
+  std::vector<MenuItemNode*>& items = AsMenu(menu)->items;
+  auto at = position < 0 || static_cast<std::size_t>(position) >= items.size() ? items.end() : items.begin() + position;
+  items.insert(at, AsItem(item));
+}
+
+// The tree keeps every menu for the life of the host; releasing a reference
+// frees nothing.
+void ViewTableImpl::MenuRelease(host::Menu) {}
+void ViewTableImpl::MenuItemRelease(host::MenuItem) {}
+
+void ViewTableImpl::Alert(const std::string& message) { frontEnd_.Alert(message); }
+bool ViewTableImpl::Confirm(const std::string& message) { return frontEnd_.Confirm(message); }
+void ViewTableImpl::SetWaitCursor(bool) {}
+bool ViewTableImpl::IsModal() { return win_.ModalDepth() > 0; }
+
+void ViewTableImpl::GetVersion(int& major, int& minor) {
+  major = major_;
+  minor = minor_;
+}
+
+host::ASAtom ViewTableImpl::GetLanguage() { return core_.AtomFromString("ENU"); }
+std::string ViewTableImpl::GetAppName() { return "Tessarin"; }
+
+std::string ViewTableImpl::GetHostProgram() { return std::string("tessarin ") + TESSARIN_VERSION; }
+
+// Page units are points; no other preference is asked for.
+std::int32_t ViewTableImpl::GetPreference(int) { return 0; }
+
+const host::ProgressMonitor* ViewTableImpl::GetDocProgressMonitor(void** clientData) {
+  if (clientData) *clientData = nullptr;
+  return &monitor_;
+}
+
+const host::CancelCheck* ViewTableImpl::GetCancelCheck(void** clientData) {
+  if (clientData) *clientData = nullptr;
+  return &cancelCheck_;
+}
+
+bool ViewTableImpl::OpenFileInViewer(const std::string& path) { return win_.ShellExecute(path, "open", ""); }
+
+void ViewTableImpl::SetActiveDoc(host::PDDoc doc) {
+  activeDoc_ = doc;
+  activePage_ = 0;
+}
+
+host::PDDoc ViewTableImpl::GetActiveDoc() { return activeDoc_; }
+
+// Only the active document has a view here.
+void ViewTableImpl::GoToPage(host::PDDoc doc, int page) {
+  if (!doc || doc != activeDoc_) core_.Raise("The document is not shown in the viewer.");
+  const int count = CallQpdf([&] { return static_cast<int>(DocQpdf(doc).getAllPages().size()); });
+  if (page < 0 || page >= count) core_.Raise("No such page.");
+  activePage_ = page;
+}
+
+// No window shows documents in this host: the viewer owns doc from now on
+// and has nothing to keep it for.
+void ViewTableImpl::ShowDoc(host::PDDoc doc, const std::string&) {
+  if (doc && doc != activeDoc_) delete reinterpret_cast<PDDocData*>(doc);
+}
+
+std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return converters_.Enumerate(); }
+
+host::PDDoc ViewTableImpl::ConvertToPDF(const std::string& uniqueName, const std::string& path) {
+  return converters_.Convert(uniqueName, path);
+}
+
+void ViewTableImpl::PrepareToPDFBatch(const std::vector<std::string>& paths) { converters_.PrepareBatch(paths); }
+
+std::vector<host::ConverterInfo> ViewTableImpl::EnumFromPDFConverters() { return fromPdf_.Enumerate(); }
+
+bool ViewTableImpl::ConvertFromPDF(const std::string& uniqueName, host::PDDoc doc, const std::string& path) {
+  return fromPdf_.Convert(uniqueName, doc, path);
+}
+
+std::string ViewTableImpl::ConversionFailure() { return fromPdf_.LastError(); }
+
+void ViewTableImpl::DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) {
+  const auto unchanged = unchanged_.find(doc);
+  if (unchanged == unchanged_.end()) {
+    MuPdfPages::Draw(*pages_.Snap(doc), page, scale, bitmap);
+    return;
+  }
+  if (!unchanged->second.snapshot) unchanged->second.snapshot = pages_.Snap(doc);
+  MuPdfPages::Draw(*unchanged->second.snapshot, page, scale, bitmap);
+}
+
+}  // namespace tessarin::app
+
+struct host::WordFinderTag {
+  std::shared_ptr<tessarin::app::MuPdfPages::Snapshot> snapshot;
+};
+
+namespace tessarin::app {
+
+host::WordFinder ViewTableImpl::WordFinderNew(host::PDDoc doc) {
+  return new host::WordFinderTag{pages_.Snap(doc)};
+}
+
+std::vector<host::Word> ViewTableImpl::WordFinderPageWords(host::WordFinder finder, int page) {
+  if (!finder) core_.Raise("No word finder.");
+  return MuPdfPages::Words(*finder->snapshot, page);
+}
+
+void ViewTableImpl::WordFinderRelease(host::WordFinder finder) { delete finder; }
+
+void ViewTableImpl::BeginUnchangedDoc(host::PDDoc doc) { ++unchanged_[doc].promises; }
+
+void ViewTableImpl::EndUnchangedDoc(host::PDDoc doc) {
+  const auto unchanged = unchanged_.find(doc);
+  if (unchanged != unchanged_.end() && --unchanged->second.promises <= 0) unchanged_.erase(unchanged);
+}
+
+void ViewTableImpl::SetCommandStatus(host::CommandStatus status) {
+  // A refusal or failure is not undone by a later success report.
+  if (static_cast<int>(status) > static_cast<int>(status_)) status_ = status;
+}
+
+namespace {
+
+const CabinetData* CabinetOf(host::Cabinet cab) { return reinterpret_cast<const CabinetData*>(cab); }
+
+}  // namespace
+
+host::BatchCommand ViewTableImpl::BatchCommandNew(const std::string& name) {
+  std::unique_ptr<BatchCommand> command = MakeBatchCommand(name);
+  return command ? command.release()->Handle() : nullptr;
+}
+
+void ViewTableImpl::BatchCommandSetConfig(host::BatchCommand command, host::Cabinet config) {
+  BatchCommand::FromHandle(command).SetConfig(CabinetOf(config));
+}
+
+void ViewTableImpl::BatchCommandSetParams(host::BatchCommand command, host::Cabinet params) {
+  BatchCommand::FromHandle(command).SetParams(CabinetOf(params));
+}
+
+int ViewTableImpl::BatchCommandSetInputs(host::BatchCommand command, host::Cabinet inputs) {
+  return BatchCommand::FromHandle(command).SetInputs(CabinetOf(inputs));
+}
+
+int ViewTableImpl::BatchCommandExecute(host::BatchCommand command) {
+  return BatchCommand::FromHandle(command).Execute();
+}
+
+std::string ViewTableImpl::BatchCommandFailure(host::BatchCommand command) {
+  return BatchCommand::FromHandle(command).Failure();
+}
+
+void ViewTableImpl::BatchCommandDestroy(host::BatchCommand command) {
+  if (command) delete &BatchCommand::FromHandle(command);
+}
+
+}  // namespace tessarin::app
