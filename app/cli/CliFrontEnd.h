@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandDescription.h"
 #include "app/services/FrontEnd.h"
 
 namespace tessarin::app {
@@ -35,6 +36,8 @@ struct CliRequest {
   bool outputIsFile = false;
   // List the dialogs' options instead of running them.
   bool describe = false;
+  // Describe them into Described() only, printing nothing.
+  bool describeSilently = false;
   // Print the first list of records shown; the command's own dialog is
   // then cancelled, never confirmed.
   bool listRecords = false;
@@ -67,6 +70,9 @@ class CliFrontEnd : public FrontEnd {
   std::vector<CliOption> UnusedOptions() const;
   // The entries of untickItems that matched no tree item.
   std::vector<std::string> UnmatchedUntickItems() const;
+  // The dialogs a request to describe went through, in the order --help
+  // lists them.
+  const std::vector<DialogDescription>& Described() const { return described_; }
 
   void Alert(const std::string& message) override;
   bool Confirm(const std::string& question) override;
@@ -139,6 +145,9 @@ class CliFrontEnd : public FrontEnd {
   // that opens it.
   std::string pendingSavePath_;
   std::vector<bool> untickMatched_;
+  std::vector<DialogDescription> described_;
+  // The option of the button whose dialog is described next.
+  std::string describedOpener_;
 };
 
 }  // namespace tessarin::app

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "app/cli/CliFrontEnd.h"
+#include "app/cli/CommandCatalog.h"
 #include "app/cli/Commands.h"
 #include "app/cli/DuplicatePagesCli.h"
+#include "app/cli/HelpExport.h"
 #include "app/cli/ListRecordsCli.h"
 #include "app/services/Host.h"
 
@@ -144,6 +146,7 @@ int Finish(Host& host, int status) {
 
 int CommandStatus(Host& host, const CliFrontEnd& frontEnd) {
   const auto status = host.TakeCommandStatus();
+  if (!frontEnd.Described().empty()) return 0;  // --help
   return frontEnd.Refused() ? kExitUsage : static_cast<int>(status);
 }
 
@@ -177,6 +180,8 @@ int main(int argc, char** argv) {
     } else if (argument == "--version") {
       std::cout << "tessarin " << TESSARIN_VERSION << "\n";
       return 0;
+    } else if (tessarin::app::IsHelpExport(argument)) {
+      return tessarin::app::ExportHelp(argument, ModulePath(argv[0]), std::cout, std::cerr);
     } else if (!argument.empty() && argument[0] == '-') {
       std::cerr << "Unknown option " << argument << ".\n";
       PrintUsage(std::cerr, false);
@@ -226,13 +231,9 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     if (request.describe || request.inputs.size() != 1) {
-      (request.describe ? std::cout : std::cerr)
-          << "Usage: tessarin list [--format=text|csv|json] [record options] PORTFOLIO\n"
-             "Prints the files of a portfolio as the record grid shows them: record number, mark, file name,\n"
-             "description, duplicate mark, metadata columns, size and MD5. Record options sort and select the\n"
-             "records as 'tessarin extract' would (see 'tessarin extract --help'). Nothing is written.\n"
-             "A size the portfolio declares wrongly or not at all is shown measured, with a note.\n"
-             "Exit status: 0 listed, 1 not a readable PDF portfolio, 2 usage error.\n";
+      std::ostream& out = request.describe ? std::cout : std::cerr;
+      out << "Usage: tessarin list " << tessarin::app::kListSynopsis << "\n";
+      tessarin::app::PrintListHelp(out);
       return request.describe ? 0 : kExitUsage;
     }
     for (auto it = request.options.begin(); it != request.options.end(); ++it)
@@ -249,8 +250,9 @@ int main(int argc, char** argv) {
   if (request.describe && cliCommand) {
     std::cout << "Usage: tessarin " << cliCommand->command << " " << cliCommand->synopsis << "\n"
               << cliCommand->summary << ".\n\n";
-    if (onViewerDocument) {
-      tessarin::app::PrintDuplicatePagesHelp(std::cout);
+    // A command that takes nothing would act rather than describe.
+    if (onViewerDocument || !*cliCommand->synopsis) {
+      if (onViewerDocument) tessarin::app::PrintDuplicatePagesHelp(std::cout);
       return 0;
     }
   }
