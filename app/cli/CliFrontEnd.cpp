@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "util/Unicode.h"
 
@@ -238,6 +239,7 @@ CliFrontEnd::CliFrontEnd(std::ostream& out, std::ostream& err, Answer answer, bo
 void CliFrontEnd::SetRequest(CliRequest request) {
   request_ = std::move(request);
   refused_ = false;
+  unknown_.reset();
   inputsUsed_ = false;
   listed_ = false;
   outputFolderSet_ = false;
@@ -462,6 +464,9 @@ host::Control* CliFrontEnd::ControlFor(host::Dialog& dialog, CliOption& option, 
 bool CliFrontEnd::ApplyOptions(host::Dialog& dialog) {
   const bool contiguous = std::exchange(openedByOption_, false);
   std::size_t index = contiguous ? nextOption_ : 0;
+  // The option that set each control, so that two names of one control
+  // cannot silently overrule each other.
+  std::map<int, std::string> setBy;
   for (; index < request_.options.size(); ++index) {
     CliOption& option = request_.options[index];
     if (option.used) {
@@ -491,6 +496,10 @@ bool CliFrontEnd::ApplyOptions(host::Dialog& dialog) {
       pendingSavePath_.clear();
       if (refused_) return false;
       continue;
+    }
+    if (const auto [earlier, first] = setBy.emplace(control->id, option.name); !first) {
+      Refuse("Options --" + earlier->second + " and --" + option.name + " set the same choice; give one of them.");
+      return false;
     }
     if (!ApplyOption(dialog, *control, effective)) return false;
   }
@@ -623,9 +632,8 @@ std::string CliFrontEnd::NearestOption(const std::string& name) const {
 bool CliFrontEnd::RefuseUnknownOptions() {
   for (const CliOption& option : request_.options)
     if (!option.used && !option.deferred) {
-      const std::string nearest = NearestOption(option.name);
-      Refuse("Unknown option --" + option.name +
-             (nearest.empty() ? std::string(" (see --help).") : "; did you mean --" + nearest + "?"));
+      unknown_ = UnknownOption{option.name, NearestOption(option.name)};
+      refused_ = true;
       return true;
     }
   return false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,13 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const
 // The option name of a control caption: lower case, words joined by '-'.
 std::string OptionName(const std::string& caption);
 
+// An option no dialog of the command took. The refusal is told by the
+// caller, which can also name the command the option belongs to.
+struct UnknownOption {
+  std::string name;
+  std::string nearest;  // this command's option closest to it; empty when none is close
+};
+
 class CliFrontEnd : public FrontEnd {
  public:
   CliFrontEnd(std::ostream& out, std::ostream& err, Answer answer, bool interactive, bool showProgress);
@@ -64,6 +72,8 @@ class CliFrontEnd : public FrontEnd {
   void SetRequest(CliRequest request);
   // True once a dialog refused OK or an option could not be applied.
   bool Refused() const { return refused_; }
+  // The first option no dialog took, once the command was refused for it.
+  const std::optional<UnknownOption>& Unknown() const { return unknown_; }
   // True once a list of records was printed.
   bool Listed() const { return listed_; }
   // The options no dialog took.
@@ -131,6 +141,7 @@ class CliFrontEnd : public FrontEnd {
   int stepValue_ = 0;
   int stepStartValue_ = 0;
   bool refused_ = false;
+  std::optional<UnknownOption> unknown_;
   // Every option name of the dialogs this command showed.
   std::set<std::string> knownOptions_;
   int depth_ = 0;
