@@ -1,5 +1,6 @@
 #include "plugin/CommandTable.h"
 
+#include "dedup/DeduplicateCommand.h"
 #include "dedup/DuplicatePagesCommand.h"
 #include "engine/ConversionCommands.h"
 #include "engine/MetadataCommand.h"
@@ -87,7 +88,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {"-", "ZLQN:TessarinSeparator2", nullptr},
       {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &Unavailable<kFlattenTitle>},
       {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePages},
-      {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &Unavailable<kDeduplicateTitle>},
+      {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &DeduplicateCommand},
   };
   return entries;
 }
