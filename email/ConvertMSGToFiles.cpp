@@ -145,8 +145,12 @@ void SaveAttachedFile(const CMSGFileAttachment& attachment, const std::string& f
   }
 }
 
-void SaveAttachments(const CMSGFile& message, const std::string& folder, std::vector<std::string>& saved,
-                     MSGWriteAllowance& allowance) {
+bool WriteMessage(const CMSGFile& message, bool preferFormatted, const std::string& folder, CMSGOutputFileEntry& entry,
+                  std::vector<std::string>& errors, MSGWriteAllowance& budget);
+
+// Attached messages are written the way their outer message is.
+void SaveAttachments(const CMSGFile& message, bool preferFormatted, const std::string& folder,
+                     std::vector<std::string>& saved, MSGWriteAllowance& allowance) {
   for (const CMSGFileAttachment& attachment : message.attachments) {
     if (attachment.embeddedTooDeep) {
       allowance.problems.push_back(StringPrintf(
@@ -159,7 +163,7 @@ void SaveAttachments(const CMSGFile& message, const std::string& folder, std::ve
     }
     CMSGOutputFileEntry inner;
     std::vector<std::string> innerErrors;
-    if (ConvertMSGToFiles(*attachment.embedded, folder, inner, innerErrors, &allowance)) {
+    if (WriteMessage(*attachment.embedded, preferFormatted, folder, inner, innerErrors, allowance)) {
       AppendPaths(inner, saved);
     } else {
       const std::string subject = attachment.embedded->subject;
@@ -169,14 +173,10 @@ void SaveAttachments(const CMSGFile& message, const std::string& folder, std::ve
   }
 }
 
-}  // namespace
-
-bool ConvertMSGToFiles(const CMSGFile& message, const std::string& folder, CMSGOutputFileEntry& entry,
-                       std::vector<std::string>& errors, MSGWriteAllowance* allowance) {
-  MSGWriteAllowance unbounded;
-  MSGWriteAllowance& budget = allowance ? *allowance : unbounded;
+bool WriteMessage(const CMSGFile& message, bool preferFormatted, const std::string& folder, CMSGOutputFileEntry& entry,
+                  std::vector<std::string>& errors, MSGWriteAllowance& budget) {
   const std::string base = folder + FileNameFrom(message.subject, kMaxBodyTitle);
-  const bool formatted = !message.compressedRtf.empty() && message.preferFormattedBody;
+  const bool formatted = !message.compressedRtf.empty() && preferFormatted;
   std::string bodyPath;
   bool written = false;
   if (!formatted) {
@@ -206,9 +206,17 @@ bool ConvertMSGToFiles(const CMSGFile& message, const std::string& folder, CMSGO
   else
     entry.children.push_back({bodyPath, {}});
   std::vector<std::string> saved;
-  SaveAttachments(message, folder, saved, budget);
+  SaveAttachments(message, preferFormatted, folder, saved, budget);
   for (const std::string& path : saved) entry.children.push_back({path, {}});
   return true;
+}
+
+}  // namespace
+
+bool ConvertMSGToFiles(const CMSGFile& message, const std::string& folder, CMSGOutputFileEntry& entry,
+                       std::vector<std::string>& errors, MSGWriteAllowance* allowance) {
+  MSGWriteAllowance unbounded;
+  return WriteMessage(message, message.preferFormattedBody, folder, entry, errors, allowance ? *allowance : unbounded);
 }
 
 }  // namespace tessarin

@@ -35,7 +35,8 @@ struct MSGWriteAllowance {
 // the folder; a name already taken gets a number ("Report1.txt"). False
 // when the body cannot be written (then errors gets "An error occured while
 // saving body of the message %s to a file.") or the formatted body cannot be
-// decompressed. allowance, when given, bounds the bytes written.
+// decompressed. Attached messages take message's prefer-formatted-body
+// flag. allowance, when given, bounds the bytes written.
 bool ConvertMSGToFiles(const CMSGFile& message, const std::string& folder, CMSGOutputFileEntry& entry,
                        std::vector<std::string>& errors, MSGWriteAllowance* allowance = nullptr);
 

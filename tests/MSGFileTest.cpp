@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "email/CMSGFile.h"
@@ -20,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing;
-using Table = std::vector<std::pair<std::string, std::string>>;
+using Table = MessageTable;
 
 std::string Escaped(const std::string& text) {
   std::string out;
@@ -82,17 +81,6 @@ void Describe(const CMSGFile& message, const std::string& prefix, Table& rows) {
   }
 }
 
-std::map<std::string, Table> ExpectedTables() {
-  std::map<std::string, Table> tables;
-  std::ifstream in(std::string(TESSARIN_TEST_DATA) + "/msg/expected.txt");
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t first = line.find('\t');
-    const std::size_t second = line.find('\t', first + 1);
-    tables[line.substr(0, first)].push_back({line.substr(first + 1, second - first - 1), line.substr(second + 1)});
-  }
-  return tables;
-}
-
 // Local time is UTC while it lives, so that dates read the same anywhere.
 class UtcZone {
  public:
@@ -115,7 +103,7 @@ class UtcZone {
 };
 
 TEST(MSGFileTest, CorpusReadsAsAnIndependentReaderReadsIt) {
-  const std::map<std::string, Table> expected = ExpectedTables();
+  const std::map<std::string, Table> expected = CorpusMessageTables();
   ASSERT_EQ(expected.size(), 13u);
   UtcZone utc;
   for (const auto& [file, rows] : expected) {

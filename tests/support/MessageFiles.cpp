@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "util/Unicode.h"
 
@@ -89,6 +90,17 @@ void WriteMessageFile(const std::string& path, const std::vector<MessageElement>
 
 std::string UncompressedRtfBody(const std::string& rtf) {
   return Le(rtf.size() + 12, 4) + Le(rtf.size(), 4) + "MELA" + Le(0, 4) + rtf;
+}
+
+std::map<std::string, MessageTable> CorpusMessageTables() {
+  std::map<std::string, MessageTable> tables;
+  std::ifstream in(std::string(TESSARIN_TEST_DATA) + "/msg/expected.txt");
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find('\t');
+    const std::size_t second = line.find('\t', first + 1);
+    tables[line.substr(0, first)].push_back({line.substr(first + 1, second - first - 1), line.substr(second + 1)});
+  }
+  return tables;
 }
 
 }  // namespace tessarin::testing

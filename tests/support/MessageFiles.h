@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessarin::testing {
@@ -42,5 +44,10 @@ void WriteMessageFile(const std::string& path, const std::vector<MessageElement>
 
 // A compressed-RTF body of the uncompressed form holding rtf.
 std::string UncompressedRtfBody(const std::string& rtf);
+
+// What tests/tools/msg_expected.py wrote for the corpus messages: by file
+// name, the rows (key, escaped value) in their order.
+using MessageTable = std::vector<std::pair<std::string, std::string>>;
+std::map<std::string, MessageTable> CorpusMessageTables();
 
 }  // namespace tessarin::testing
