@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "app/convert/OfficeConverter.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/MessageFiles.h"
 #include "tests/support/RunProgram.h"
@@ -193,6 +194,22 @@ TEST_F(MSGExtractionTest, BadMessagesAreReportedNotExpanded) {
   fs::remove_all(dir_ + "out");
   const ProgramResult result = Extract(dir_ + "text.msg");
   EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+}
+
+// "convert" on messages: each RTF body, header group in front, goes through
+// the office converter into the merged PDF, with its attachment after it.
+TEST_F(MSGExtractionTest, ConvertMergesBodiesAndAttachments) {
+  if (app::OfficeConverter().Program().empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const ProgramResult result =
+      RunTessarin({"--no", "convert", "-o", dir_ + "out", kCorpus + "RtfSampleEmailWithAttachment.msg",
+                   kCorpus + "testMSG_chinese.msg"},
+                  {{"XDG_CONFIG_HOME", dir_ + "config"}});
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const std::string text = CommandOutput("pdftotext '" + dir_ + "out/Converted To PDF.pdf' - 2>/dev/null");
+  for (const char* expected : {"Subject: RtfSampleEmailWithAttachment", "Wilson, Chris [Chris.Wilson@leeds.gov.uk]",
+                               "This is a sample RTF email with an attachment", "BOOK ONE: 1805",
+                               "Alfresco MSG format testing ( MSG 格式測試 )"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
 }  // namespace
