@@ -21,6 +21,7 @@ namespace tessarin {
 namespace {
 
 constexpr const char* kNotAStorageFile = "This is not a valid storage file.";
+constexpr const char* kNotAMessage = "This storage file is not an Outlook message.";
 constexpr std::string_view kPropertyPrefix = "__substg1.0_";
 constexpr std::string_view kRecipientPrefix = "__recip_version1.0_";
 constexpr std::string_view kAttachmentPrefix = "__attach_version1.0_";
@@ -120,6 +121,17 @@ std::vector<Element> ElementsOf(GsfInfile* storage) {
   }
   std::stable_sort(elements.begin(), elements.end(), DirectoryOrder);
   return elements;
+}
+
+bool ParsePropertyName(std::string_view name, unsigned& id, unsigned& type);
+
+// An element only a message has: a property stream, the properties stream,
+// a recipient or an attachment.
+bool IsMessageElement(const Element& element) {
+  unsigned id = 0;
+  unsigned type = 0;
+  if (element.storage) return element.name.starts_with(kRecipientPrefix) || element.name.starts_with(kAttachmentPrefix);
+  return element.name == kPropertiesStream || ParsePropertyName(element.name, id, type);
 }
 
 bool ParsePropertyName(std::string_view name, unsigned& id, unsigned& type) {
@@ -504,6 +516,13 @@ bool CMSGFile::Open(const std::string& filePath, std::string& error) {
   if (failure) g_error_free(failure);
   if (!root) {
     error = kNotAStorageFile;
+    return false;
+  }
+  // A compound file of another kind (a document, a workbook) is no message:
+  // written out as one it would lose its content to an empty body.
+  const std::vector<Element> elements = ElementsOf(root.get());
+  if (std::none_of(elements.begin(), elements.end(), IsMessageElement)) {
+    error = kNotAMessage;
     return false;
   }
   storageName = filePath;

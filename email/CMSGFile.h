@@ -33,8 +33,10 @@ class CMSGFile {
   explicit CMSGFile(bool topLevel = true);
 
   // Opens and reads the file. On failure error says why: "This is not a
-  // valid storage file." for a file that is not a compound file, the
-  // system's text when it cannot be opened or read.
+  // valid storage file." for a file that is not a compound file, "This
+  // storage file is not an Outlook message." for a compound file without a
+  // single property, recipient or attachment, the system's text when it
+  // cannot be opened or read.
   bool Open(const std::string& path, std::string& error);
 
   // The formatted body as plain RTF bytes (see DecompressRTF.h); false when

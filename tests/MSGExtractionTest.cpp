@@ -189,11 +189,17 @@ TEST_F(MSGExtractionTest, BadMessagesAreReportedNotExpanded) {
     const std::string report = ReadFile(dir_ + "out/PDF Portfolio Extraction Report.htm");
     EXPECT_NE(report.find(c.reportText), std::string::npos) << c.what;
   }
-  // A file that is not a message at all: nothing could be done.
+  // Files that are not messages, compound or not: nothing could be done, and
+  // the report says why.
   WriteFile(dir_ + "text.msg", "not a message");
-  fs::remove_all(dir_ + "out");
-  const ProgramResult result = Extract(dir_ + "text.msg");
-  EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+  WriteMessageFile(dir_ + "workbook.msg", {Storage("Workbook", {{"Data", "cells", {}, false}})});
+  for (const char* name : {"text.msg", "workbook.msg"}) {
+    fs::remove_all(dir_ + "out");
+    const ProgramResult result = Extract(dir_ + name);
+    EXPECT_EQ(result.exitCode, 1) << name << result.out << result.err;
+    const std::string report = ReadFile(dir_ + "out/PDF Portfolio Extraction Report.htm");
+    EXPECT_NE(report.find("An error occured while trying to open MSG file."), std::string::npos) << name;
+  }
 }
 
 // "convert" on messages: each RTF body, header group in front, goes through

@@ -284,11 +284,11 @@ TEST_F(MSGFileCraftedTest, BadFilesFailWithTheirReason) {
   EXPECT_FALSE(message.Open(dir_ + "missing.msg", error));
   EXPECT_FALSE(error.empty());
 
-  // A compound file that is not a message reads as an empty one.
-  const CMSGFile other =
-      Read({Storage("Workbook", {{"Data", "x", {}, false}}), {"\x05SummaryInformation", "y", {}, false}});
-  EXPECT_TRUE(other.subject.empty());
-  EXPECT_TRUE(other.attachments.empty());
+  // A compound file of another kind is refused, not read as an empty message.
+  WriteMessageFile(dir_ + "workbook.msg",
+                   {Storage("Workbook", {{"Data", "x", {}, false}}), {"\x05SummaryInformation", "y", {}, false}});
+  EXPECT_FALSE(message.Open(dir_ + "workbook.msg", error));
+  EXPECT_EQ(error, "This storage file is not an Outlook message.");
 
   // Truncated at every 512-byte sector: no crash, and never a lie about
   // data that cannot be read whole.
