@@ -464,6 +464,11 @@ class MessageReader {
     for (const Element& child : ElementsOf(GSF_INFILE(element.input.get()))) {
       if (child.storage) {
         if (child.name != kEmbeddedMessage) continue;
+        const std::vector<Element> inside = ElementsOf(GSF_INFILE(child.input.get()));
+        if (std::none_of(inside.begin(), inside.end(), IsMessageElement)) {
+          attachment.embeddedObject = true;
+          continue;
+        }
         if (depth_ >= CMSGFile::kMaxNesting) {
           attachment.embeddedTooDeep = true;
           continue;

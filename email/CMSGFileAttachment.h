@@ -25,6 +25,9 @@ struct CMSGFileAttachment {
   // An attached message that was not read because it lies deeper in
   // messages inside messages than CMSGFile::kMaxNesting.
   bool embeddedTooDeep = false;
+  // Data stored as an embedded object (a storage that is no message, such
+  // as an OLE document): neither read nor written out.
+  bool embeddedObject = false;
 };
 
 }  // namespace tessarin

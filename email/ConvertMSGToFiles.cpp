@@ -157,6 +157,14 @@ void SaveAttachments(const CMSGFile& message, bool preferFormatted, const std::s
           "Not extracted: an attached message nested more than %d levels deep in messages.", CMSGFile::kMaxNesting));
       continue;
     }
+    if (attachment.embeddedObject) {
+      const std::string& name = !attachment.longFileName.empty() ? attachment.longFileName
+                                : !attachment.fileName.empty()   ? attachment.fileName
+                                                                 : attachment.displayName;
+      allowance.problems.push_back("Not extracted: the attachment \"" + name +
+                                   "\" is an embedded object, neither a file nor a message.");
+      continue;
+    }
     if (!attachment.embedded) {
       SaveAttachedFile(attachment, folder, saved, allowance);
       continue;

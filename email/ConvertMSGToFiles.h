@@ -22,8 +22,8 @@ struct MSGWriteAllowance {
   // Names of files not written because they would have gone past left.
   std::vector<std::string> refused;
   // Anything else left out, one sentence each: attached messages nested too
-  // deep, files that could not be written, bodies that cannot be decoded,
-  // attached messages that could not be written.
+  // deep, embedded objects, files that could not be written, bodies that
+  // cannot be decoded, attached messages that could not be written.
   std::vector<std::string> problems;
 };
 

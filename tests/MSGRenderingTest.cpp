@@ -145,6 +145,9 @@ TEST_F(ConvertMSGToFilesTest, AttachmentsAndAttachedMessagesInOrder) {
       MessageAttachment(1, {UnicodeProperty(0x0037, "inner"), FileAttachment(0, "deep.bin", "second")}),
       FileAttachment(2, "empty.txt", ""),
       FileAttachment(3, "third.txt", "third"),
+      Storage("__attach_version1.0_#00000004",
+              {UnicodeProperty(0x3707, "chart.xls"),
+               Storage("__substg1.0_3701000D", {{"\x01Ole", "ole", {}, false}, {"Workbook", "cells", {}, false}})}),
   });
   CMSGOutputFileEntry entry;
   std::vector<std::string> errors;
@@ -158,6 +161,9 @@ TEST_F(ConvertMSGToFilesTest, AttachmentsAndAttachedMessagesInOrder) {
   EXPECT_EQ(ReadFile(out + "taken1.txt"), "first");
   EXPECT_EQ(ReadFile(out + "deep.bin"), "second");
   EXPECT_FALSE(fs::exists(out + "empty.txt"));
+  // An embedded object is no message: left out, and said so.
+  EXPECT_EQ(allowance.problems, std::vector<std::string>{"Not extracted: the attachment \"chart.xls\" is an embedded "
+                                                         "object, neither a file nor a message."});
 
   std::string summary;
   message.GetAttachmentSummary(summary);
