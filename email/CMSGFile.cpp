@@ -94,16 +94,13 @@ struct Element {
   std::string name;
   InputPtr input;
   bool storage = false;
+  std::size_t length = 0;  // of the name, in UTF-16 units as the directory counts
 };
-
-std::size_t Utf16Length(std::string_view name) { return Utf8ToUtf16(name).size(); }
 
 // The container's directory order: shorter names first, then by letters
 // regardless of case.
 bool DirectoryOrder(const Element& a, const Element& b) {
-  const std::size_t la = Utf16Length(a.name);
-  const std::size_t lb = Utf16Length(b.name);
-  if (la != lb) return la < lb;
+  if (a.length != b.length) return a.length < b.length;
   return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
   });
@@ -117,7 +114,7 @@ std::vector<Element> ElementsOf(GsfInfile* storage) {
     InputPtr child(gsf_infile_child_by_index(storage, i));
     if (!name || !child) continue;
     const bool isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
-    elements.push_back({name, std::move(child), isStorage});
+    elements.push_back({name, std::move(child), isStorage, Utf8ToUtf16(name).size()});
   }
   std::stable_sort(elements.begin(), elements.end(), DirectoryOrder);
   return elements;

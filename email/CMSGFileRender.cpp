@@ -96,7 +96,8 @@ void CMSGFile::GetAttachmentSummary(std::string& text) const {
   for (const CMSGFileAttachment& attachment : attachments) {
     CVornicMD5 digest;
     attachment.data.Read([&digest](std::string_view piece) { return digest.Update(piece.data(), piece.size()); });
-    text += StringPrintf("Size: %d MD5: %s\r\n", static_cast<int>(attachment.data.Size()), digest.FinishText().c_str());
+    text += StringPrintf("Size: %llu MD5: %s\r\n", static_cast<unsigned long long>(attachment.data.Size()),
+                         digest.FinishText().c_str());
   }
 }
 
