@@ -307,8 +307,7 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     totalFiles_ += n;
     totalAttachments_ += a;
     report_.Write("<p>");
-    report_.Write(
-        StringPrintf("Total number of extracted files (first level files plus attachments): %d<br />", n + a));
+    report_.Write(StringPrintf("Total number of extracted files (first level files plus attachments): %d<br />", n + a));
     report_.Write(StringPrintf("Number of extracted files: %d<br />", n));
     report_.Write(StringPrintf("Number of extracted attachments: %d<br />", a));
     report_.Write("</p>");
