@@ -77,7 +77,8 @@ CDlgManagePortfolios::CDlgManagePortfolios(const CJobSettings& job, const std::s
   AddControl(kIdConvertAttachments, host::ControlKind::CheckBox,
              "Convert non-PDF attachments into PDF format (if possible)")
       .option = "convert";
-  AddControl(kIdDeleteLinks, host::ControlKind::CheckBox, "Delete links in output documents").option = "delete-links";
+  AddControl(kIdDeleteLinks, host::ControlKind::CheckBox, "Delete links in output documents").option =
+      "delete-links";
   AddControl(kIdAppendToParent, host::ControlKind::CheckBox, "Append attachments to parent document").option =
       "append-to-parent";
   AddControl(kIdRunMinimized, host::ControlKind::CheckBox, "Minimize Acrobat window during the convesion");

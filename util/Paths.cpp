@@ -33,7 +33,8 @@ bool IsPrintable(char32_t cp) {
 
 bool IsBadCharacter(char32_t cp, bool wellFormed) {
   if (!wellFormed) return true;
-  if (cp == '\\' || (cp < 0x80 && kInvalidFileNameCharacters.find(static_cast<char>(cp)) != std::string_view::npos)) {
+  if (cp == '\\' || (cp < 0x80 && kInvalidFileNameCharacters.find(static_cast<char>(cp)) !=
+                                      std::string_view::npos)) {
     return true;
   }
   return !IsPrintable(cp);
@@ -57,7 +58,8 @@ std::vector<NameCharacter> SplitName(std::string_view name) {
   return characters;
 }
 
-std::string Numbered(const std::string& base, const std::string& ext, UniqueNameStyle style, int n) {
+std::string Numbered(const std::string& base, const std::string& ext, UniqueNameStyle style,
+                     int n) {
   std::string candidate = base;
   switch (style) {
     case UniqueNameStyle::Underscore:
@@ -81,7 +83,9 @@ std::string ExtensionOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot + 1));
 }
 
-std::string RemoveExtension(std::string_view path) { return std::string(path.substr(0, path.rfind('.'))); }
+std::string RemoveExtension(std::string_view path) {
+  return std::string(path.substr(0, path.rfind('.')));
+}
 
 std::string FileNameOf(std::string_view path) {
   const std::size_t slash = path.rfind(kSeparator);
