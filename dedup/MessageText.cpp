@@ -1,14 +1,25 @@
 #include "dedup/MessageText.h"
 
+#include "email/CMSGFile.h"
+#include "util/Unicode.h"
+
 namespace tessarin {
 
-// This build has no message readers yet: every message fails as an
-// unreadable file does.
-bool MsgFingerprintText(const std::string& /*path*/, std::u16string& text) {
+bool MsgFingerprintText(const std::string& path, std::u16string& text) {
   text.clear();
-  return false;
+  CMSGFile message;
+  std::string error;
+  if (!message.Open(path, error)) return false;
+  std::string all;
+  message.GetMessageText(all);
+  std::string summary;
+  message.GetAttachmentSummary(summary);
+  text = Utf8ToUtf16(all + summary);
+  return true;
 }
 
+// This build reads no EML messages yet: every one fails as an unreadable
+// file does.
 bool EmlFingerprintText(const std::string& /*path*/, std::u16string& text) {
   text.clear();
   return false;
