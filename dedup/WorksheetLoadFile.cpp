@@ -28,7 +28,8 @@ bool ParseLoadFileLine(const std::string& line, std::string& path, std::string& 
   // This platform's absolute paths count as a drive letter does.
   const CRegularExpression& start = Compiled("^([a-z]:\\\\\\w|/\\w)");
   if (!start.Match(text)) return false;
-  const CRegularExpression& extension = Compiled("\\.(pdf|txt|tif|tiff|jpg|doc|csv|rtf|xls|xml)(\\s*,\\s*)?");
+  // "tiff" before "tif", so that a path ending in "tiff" keeps all four letters.
+  const CRegularExpression& extension = Compiled("\\.(pdf|txt|tiff|tif|jpg|doc|csv|rtf|xls|xml)(\\s*,\\s*)?");
   std::size_t position = 0;
   std::size_t length = 0;
   if (!extension.Search(text, 0, position, length)) return false;

@@ -11,6 +11,7 @@
 #include "dedup/NearDuplicates.h"
 #include "dedup/TextFingerprint.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/HostFolderTest.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 #include "util/Paths.h"
@@ -183,19 +184,8 @@ TEST(SimilarityTest, TiesNameTheFirstAndRequirementsNameNeither) {
 
 // --- Files ------------------------------------------------------------------------
 
-class FingerprintFileTest : public ::testing::Test {
+class FingerprintFileTest : public testing::HostFolderTest {
  protected:
-  void SetUp() override {
-    testing::UseRealHost();
-    root_ = testing::MakeTempFolder();
-  }
-
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = root_ + "/" + name;
-    WriteFile(path, content);
-    return path;
-  }
-
   // Both files' times set apart, so the comparison to the second is clear.
   static void SetAge(const std::string& path, int secondsAgo) {
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
@@ -205,8 +195,6 @@ class FingerprintFileTest : public ::testing::Test {
                       const FingerprintTextExtractor& extractor = {}) {
     return ComputeFingerprint(path, fingerprint, {}, settings, extractor);
   }
-
-  std::string root_;
 };
 
 TEST_F(FingerprintFileTest, TextFileCacheIsTheDocumentedLayout) {
