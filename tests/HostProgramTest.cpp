@@ -117,9 +117,9 @@ TEST(HostProgramTest, OldHostVersionStopsBatchCommandsOnly) {
 
 TEST(HostProgramTest, CommandNotYetProvidedFailsClearly) {
   UserHome home;
-  ProgramResult result = RunTessarin({"run", "ZLQN:TessarinCreateLoadFile"}, home.Env());
+  ProgramResult result = RunTessarin({"run", "ZLQN:TessarinFlattenFormFields"}, home.Env());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("\"Deduplicate PDF Files\" is not available"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\"Flatten Form Fields\" is not available"), std::string::npos) << result.err;
 }
 
 TEST(HostProgramTest, HelpOpensTheHelpPagesWithoutAShell) {

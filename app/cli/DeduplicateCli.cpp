@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 
 namespace tessarin::app {
 namespace {
@@ -143,25 +144,59 @@ void PrintDeduplicateHelp(std::ostream& out) {
   out << "Adds every FILE (a FOLDER adds its .pdf, .msg, .eml and .txt files, recursively)\n"
          "to the deduplication worksheet, marks exact copies, runs the near-duplicate search\n"
          "and tells how many duplicates it found. Text fingerprints are cached beside each\n"
-         "file as FILE.fgprint2.\n"
+         "file as FILE.fgprint2. Worksheet commands apply in the order given; the run comes\n"
+         "before the first that reads its result, and -o after all of them.\n"
          "\n"
          "  -o LIST.csv|LIST.txt|LIST.xml   Save the whole list (CSV, tab-delimited, Excel XML)\n"
-         "  --load-file FILE                Add the files a load file names\n"
-         "\n"
-         "Worksheet commands, applied in the order given (the run comes before the first\n"
-         "that reads its result; a save or copy command takes the file or folder as =VALUE):\n"
-         "  --run-deduplication, --select-all, --invert-selection, --unselect-duplicates,\n"
-         "  --save-file-list-as-spreadsheet=FILE, --save-list-of-duplicate-files-as-spreadsheet=FILE,\n"
-         "  --save-list-of-unique-files-as-spreadsheet=FILE, --save-file-list-as=LOADFILE.txt,\n"
-         "  --remove-all-duplicates-from-list, --remove-all-records-from-list\n"
+         "  --load-file FILE   Add the files a load file names\n"
+         "  --run-deduplication   Compare the documents (pressed anyway when not named)\n"
+         "  --select-all   Mark every record selected\n"
+         "  --invert-selection   Toggle every record's mark\n"
+         "  --unselect-duplicates   Clear the mark of every duplicate\n"
+         "  --save-file-list-as-spreadsheet=FILE   Save every record\n"
+         "  --save-list-of-duplicate-files-as-spreadsheet=FILE   Save the duplicates\n"
+         "  --save-list-of-unique-files-as-spreadsheet=FILE   Save the other records\n"
+         "  --save-file-list-as=LOADFILE.txt   Write a load file of the selected records\n"
+         "  --remove-all-duplicates-from-list   Drop the duplicates from the list\n"
+         "  --remove-all-records-from-list   Empty the list (asks first)\n"
          "\n"
          "Preferences (kept for later runs):\n"
-         "  --threshold=0..1            Similarity at or above which a file is a duplicate (0.9999)\n"
-         "  --header-regex=PATTERN      Pattern of e-mail header blocks removed from the text\n"
-         "  --extra-regex=PATTERN       Further text removed\n"
-         "  --[no-]match-case, --[no-]letters-and-digits-only, --[no-]any-text-order,\n"
-         "  --[no-]ignore-stop-words, --[no-]same-page-count, --[no-]same-character-count,\n"
-         "  --[no-]always-recompute, --set-defaults\n";
+         "  --threshold=VALUE   Similarity from 0 to 1 at or above which a file is a duplicate\n"
+         "  --header-regex=PATTERN   Pattern of e-mail header blocks removed from the text\n"
+         "  --extra-regex=PATTERN   Further text removed from the text\n"
+         "  --[no-]match-case   Tell capitals from small letters\n"
+         "  --[no-]letters-and-digits-only   Compare letters and digits only\n"
+         "  --[no-]any-text-order   Removed blocks leave a marker word, so block order does not count\n"
+         "  --[no-]ignore-stop-words   Drop common English words\n"
+         "  --[no-]same-page-count   Duplicates must have the same page count\n"
+         "  --[no-]same-character-count   Duplicates must have the same number of characters\n"
+         "  --[no-]always-recompute   Ignore fingerprint files\n"
+         "  --set-defaults   Put back the patterns, the threshold, stop words and recomputing\n";
+}
+
+void DescribeDeduplicate(CommandDescription& command) {
+  std::ostringstream details;
+  PrintDeduplicateHelp(details);
+  command.details = details.str();
+  command.valueAsNextWord = true;
+  DialogDescription options;
+  const auto add = [&options](const std::string& name, OptionKind kind) {
+    OptionDescription option;
+    option.names = {name};
+    option.kind = kind;
+    options.options.push_back(option);
+  };
+  add("load-file", OptionKind::Path);
+  for (const std::string& name : ResultCommands())
+    add(name, name.rfind("save-", 0) == 0 ? OptionKind::Path : OptionKind::Button);
+  for (const char* name : {kRun, "select-all", "invert-selection", "remove-all-records-from-list", "set-defaults"})
+    add(name, OptionKind::Button);
+  add("save-file-list-as", OptionKind::Path);
+  for (const char* name : {"threshold", "header-regex", "extra-regex"}) add(name, OptionKind::Value);
+  for (const char* name : {"match-case", "letters-and-digits-only", "any-text-order", "ignore-stop-words",
+                           "same-page-count", "same-character-count", "always-recompute"})
+    add(name, OptionKind::Flag);
+  command.dialogs.push_back(options);
 }
 
 }  // namespace tessarin::app

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/cli/CliFrontEnd.h"
+#include "app/cli/CommandDescription.h"
 
 namespace tessarin::app {
 
@@ -26,5 +27,7 @@ bool PrepareDeduplicateRequest(CliRequest& request, std::string& error);
 
 // What the worksheet and the preferences take, for --help.
 void PrintDeduplicateHelp(std::ostream& out);
+// The same for the manual page and the completion.
+void DescribeDeduplicate(CommandDescription& command);
 
 }  // namespace tessarin::app
