@@ -12,6 +12,7 @@
 #include "dedup/WorksheetLoadFile.h"
 #include "plugin/frame/CCustomMonitor.h"
 #include "records/CRecordGrid.h"
+#include "records/HelpTopic.h"
 #include "tools/CTableReportWriter.h"
 #include "util/Checksums.h"
 #include "util/FileOps.h"
@@ -93,6 +94,7 @@ CDlgCreateLoadFile::CDlgCreateLoadFile(std::vector<std::string> files, std::stri
   AddControl(kIdAllowSorting, host::ControlKind::CheckBox,
              "Allow record sorting (click on column headers to sort records)");
   for (const Command& command : kCommands) AddControl(command.id, host::ControlKind::Button, command.text);
+  AddControl(kIdHelp, host::ControlKind::Button, "How to use this dialog...").option = "help";
   host::Control& preferences = AddControl(kIdOptions, host::ControlKind::Button, "Preferences...");
   preferences.opensDialog = true;
   AddControl(host::kIdOK, host::ControlKind::Button, "Close");
@@ -131,6 +133,9 @@ void CDlgCreateLoadFile::OnCommand(int id) {
     case kIdOptions:
       ShowPreferences();
       break;
+    case kIdHelp:
+      ShowHelpTopic(kDeduplicationHelpTopic);
+      return;
     case kIdSaveLoadFile:
       SaveLoadFile();
       break;

@@ -43,6 +43,7 @@ class CDlgCreateLoadFile : public host::Dialog {
   static constexpr int kIdRemoveDuplicates = 32773;
   static constexpr int kIdRemoveAll = 32772;
   static constexpr int kIdUnselectDuplicates = 32776;
+  static constexpr int kIdHelp = 32771;
 
   static constexpr std::uint32_t kWhite = 0xFFFFFF;
   static constexpr std::uint32_t kPink = 0xFFB4B4;

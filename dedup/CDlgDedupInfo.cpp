@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dedup/DedupSettings.h"
+#include "records/HelpTopic.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
@@ -32,7 +34,7 @@ CDlgDedupInfo::CDlgDedupInfo() : host::Dialog(kResourceId, "Email File Deduplica
   host::Control& loadFile = AddControl(kIdLoadFile, host::ControlKind::FilePath);
   loadFile.label = "Select Load File...";
   loadFile.option = "load-file";
-  AddControl(kIdHelp, host::ControlKind::Button, "More information...");
+  AddControl(kIdHelp, host::ControlKind::Button, "More information...").option = "help";
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");
   AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");
 }
@@ -44,6 +46,7 @@ void CDlgDedupInfo::Append(const std::vector<std::string>& paths) {
 }
 
 void CDlgDedupInfo::OnCommand(int id) {
+  if (id == kIdHelp) ShowHelpTopic(kDeduplicationHelpTopic);
   if (!Site()) return;
   if (id == kIdAddFiles) {
     const std::vector<std::string> picked = Site()->PickFiles(kInputFilter, true);

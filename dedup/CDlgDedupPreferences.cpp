@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "records/HelpTopic.h"
 #include "util/CRegularExpression.h"
 #include "util/Strings.h"
 
@@ -68,6 +69,7 @@ CDlgDedupPreferences::CDlgDedupPreferences(DedupSettings& settings)
   for (const Option& option : kOptions)
     AddControl(option.id, host::ControlKind::CheckBox, option.caption).option = option.name;
   AddControl(kIdSetDefaults, host::ControlKind::Button, "Set Defaults");
+  AddControl(kIdHelp, host::ControlKind::Button, "Help...").option = "help";
   AddControl(2076, host::ControlKind::Label,
              "IMPORTANT: Changing options requires deleting and rebuilding existing fingerprint files (*.fgprint).");
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");
@@ -84,6 +86,7 @@ void CDlgDedupPreferences::Show(const DedupSettings& settings) {
 void CDlgDedupPreferences::OnInitDialog() { Show(settings_); }
 
 void CDlgDedupPreferences::OnCommand(int id) {
+  if (id == kIdHelp) ShowHelpTopic(kDeduplicationHelpTopic);
   if (id != kIdSetDefaults) return;
   // Only the patterns, the threshold, stop words and recomputing go back.
   const DedupSettings defaults;

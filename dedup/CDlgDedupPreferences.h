@@ -22,6 +22,7 @@ class CDlgDedupPreferences : public host::Dialog {
   static constexpr int kIdSameLength = 2125;
   static constexpr int kIdAlwaysRecompute = 2123;
   static constexpr int kIdSetDefaults = 2104;
+  static constexpr int kIdHelp = 2002;
 
   explicit CDlgDedupPreferences(DedupSettings& settings);
 

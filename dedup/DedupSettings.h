@@ -14,6 +14,8 @@ inline constexpr const char* kDefaultHeaderPattern =
     "(((From[ ]?:|To[ ]?:|Subject[ ]?:|CC[ ]?:|BCC[ ]?:|Sent[ ]?:|Date[ ]?:)[^\\n]+\\n)+)";
 inline constexpr const char* kDefaultExtraPattern = "(-+Original Message-+)";
 inline constexpr double kDefaultMinProbability = 0.9999;
+// The help page of the worksheet and its dialogs.
+inline constexpr const char* kDeduplicationHelpTopic = "Deduplicate.htm";
 
 struct DedupSettings {
   std::string HeaderRegex = kDefaultHeaderPattern;
