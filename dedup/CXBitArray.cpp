@@ -59,7 +59,13 @@ void CXBitArray::CountWithin(const CXBitArray& other, std::size_t& mine, std::si
   }
 }
 
-std::size_t CXBitArray::CountMissingIn(const CXBitArray& other, std::size_t limit) const {
+// The population count instruction where the processor has one: without it
+// every count is a library call.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+std::size_t
+CXBitArray::CountMissingIn(const CXBitArray& other, std::size_t limit) const {
   constexpr std::size_t kBlock = 16;  // words between checks of the limit
   std::size_t missing = 0;
   const std::size_t count = std::min(words_.size(), other.words_.size());

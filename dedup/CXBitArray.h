@@ -25,6 +25,9 @@ class CXBitArray {
   bool GetBit(std::size_t bit) const;
   void ClearAll();
   std::size_t CountBits() const { return setBits_; }
+  // The bits as 64-bit words, bit n in word n / 64 at position n % 64.
+  std::size_t WordCount() const { return words_.size(); }
+  std::uint64_t Word(std::size_t index) const { return words_[index]; }
 
   // Replaces size and content with the bytes, byte 0 first.
   void Assign(std::string_view bytes);

@@ -1,7 +1,10 @@
 #include "dedup/NearDuplicates.h"
 
+#include <array>
+#include <bit>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "util/Paths.h"
 #include "util/Strings.h"
@@ -11,6 +14,32 @@ namespace {
 
 constexpr std::ptrdiff_t kNoMissAllowed = -1;
 
+// A fingerprint with its bits folded onto 512: each set bit of the fold
+// stands for at least one set bit of the fingerprint, so the fold's bits
+// missing from another's fold are never more than the bits missing there.
+// Folds fit in one cache line and rule out most pairs without a pass over
+// the whole set.
+struct LoadedFingerprint {
+  static constexpr std::size_t kFoldWords = 8;
+
+  explicit LoadedFingerprint(const DedupSettings& settings) : fingerprint(settings) {}
+
+  void Fold() {
+    for (std::size_t word = 0; word < fingerprint.bits.WordCount(); ++word)
+      fold[word % kFoldWords] |= fingerprint.bits.Word(word);
+  }
+  // Stops as soon as more than limit are missing.
+  std::size_t FoldMissingIn(const LoadedFingerprint& other, std::size_t limit) const {
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < kFoldWords && missing <= limit; ++i)
+      if (const std::uint64_t bits = fold[i] & ~other.fold[i]) missing += std::popcount(bits);
+    return missing;
+  }
+
+  TextFingerprint fingerprint;
+  std::array<std::uint64_t, kFoldWords> fold{};
+};
+
 // Every fingerprint of the run, each obtained at most once.
 class FingerprintCache {
  public:
@@ -19,21 +48,23 @@ class FingerprintCache {
       : paths_(paths), progress_(progress), settings_(settings), extractor_(extractor), slots_(paths.size()) {}
 
   // Null when the file has no fingerprint.
-  const TextFingerprint* Get(std::size_t index) {
+  const LoadedFingerprint* Get(std::size_t index) {
     Slot& slot = slots_[index];
     if (!slot.tried) {
       slot.tried = true;
-      auto fingerprint = std::make_unique<TextFingerprint>(settings_);
-      if (ComputeFingerprint(paths_[index], *fingerprint, progress_, settings_, extractor_))
-        slot.fingerprint = std::move(fingerprint);
+      auto loaded = std::make_unique<LoadedFingerprint>(settings_);
+      if (ComputeFingerprint(paths_[index], loaded->fingerprint, progress_, settings_, extractor_)) {
+        loaded->Fold();
+        slot.loaded = std::move(loaded);
+      }
     }
-    return slot.fingerprint.get();
+    return slot.loaded.get();
   }
 
  private:
   struct Slot {
     bool tried = false;
-    std::unique_ptr<TextFingerprint> fingerprint;
+    std::unique_ptr<LoadedFingerprint> loaded;
   };
   const std::vector<std::string>& paths_;
   const FingerprintProgress& progress_;
@@ -82,8 +113,10 @@ class MissLimits {
 
 // The pair's smaller side when it is contained to the threshold, Neither
 // otherwise; the same answer as SimilarityOf compared with the threshold.
-SmallerOne ContainedSide(const TextFingerprint& a, const TextFingerprint& b, double threshold,
+SmallerOne ContainedSide(const LoadedFingerprint& first, const LoadedFingerprint& second, double threshold,
                          const DedupSettings& settings, MissLimits& limits) {
+  const TextFingerprint& a = first.fingerprint;
+  const TextFingerprint& b = second.fingerprint;
   if (a.bits.SizeInBits() != b.bits.SizeInBits() || a.bits.CountBits() == 0 || b.bits.CountBits() == 0) {
     const Similarity similarity = SimilarityOf(a, b, settings);
     return threshold <= similarity.value ? similarity.smaller : SmallerOne::Neither;
@@ -92,12 +125,13 @@ SmallerOne ContainedSide(const TextFingerprint& a, const TextFingerprint& b, dou
       (settings.RequireSameWordCount && a.textLength != b.textLength))
     return SmallerOne::Neither;
   const bool firstIsSmaller = a.bits.CountBits() <= b.bits.CountBits();
-  const CXBitArray& smaller = firstIsSmaller ? a.bits : b.bits;
-  const CXBitArray& larger = firstIsSmaller ? b.bits : a.bits;
-  const std::ptrdiff_t limit = limits.For(smaller.CountBits());
+  const LoadedFingerprint& smaller = firstIsSmaller ? first : second;
+  const LoadedFingerprint& larger = firstIsSmaller ? second : first;
+  const std::ptrdiff_t limit = limits.For(smaller.fingerprint.bits.CountBits());
   if (limit == kNoMissAllowed) return SmallerOne::Neither;
   const auto allowed = static_cast<std::size_t>(limit);
-  if (smaller.CountMissingIn(larger, allowed) > allowed) return SmallerOne::Neither;
+  if (smaller.FoldMissingIn(larger, allowed) > allowed) return SmallerOne::Neither;
+  if (smaller.fingerprint.bits.CountMissingIn(larger.fingerprint.bits, allowed) > allowed) return SmallerOne::Neither;
   return firstIsSmaller ? SmallerOne::First : SmallerOne::Second;
 }
 
@@ -113,22 +147,32 @@ bool FindNearDuplicates(const std::vector<std::string>& paths, double threshold,
   FingerprintCache cache(paths, progress, settings, extractor);
   MissLimits limits(threshold);
   const int count = static_cast<int>(paths.size());
+  // Whether a path is recorded, by the index of its first place in the list:
+  // a path listed twice is recorded once for both.
+  std::vector<std::size_t> pathIds(paths.size());
+  std::unordered_map<std::string, std::size_t> firstPlaces;
+  for (std::size_t i = 0; i < paths.size(); ++i) pathIds[i] = firstPlaces.emplace(paths[i], i).first->second;
+  std::vector<char> recorded(paths.size(), 0);
+  const auto record = [&](std::size_t index, const std::string& container) {
+    duplicates.emplace(paths[index], container);
+    recorded[pathIds[index]] = 1;
+  };
   const auto fail = [&](std::size_t index) {
     messages.push_back(StringPrintf("Cannot compute text fingerprint for %s", FileNameOf(paths[index]).c_str()));
-    duplicates.emplace(paths[index], std::string());
+    record(index, std::string());
   };
   bool compared = false;
   for (std::size_t j = 0; j < paths.size(); ++j) {
-    if (duplicates.count(paths[j])) continue;
+    if (recorded[pathIds[j]]) continue;
     if (progress && !progress(std::string(), static_cast<int>(j), count)) return false;
-    const TextFingerprint* first = cache.Get(j);
+    const LoadedFingerprint* first = cache.Get(j);
     if (!first) {
       fail(j);
       continue;
     }
     for (std::size_t k = j + 1; k < paths.size(); ++k) {
-      if (duplicates.count(paths[k])) continue;
-      const TextFingerprint* second = cache.Get(k);
+      if (recorded[pathIds[k]]) continue;
+      const LoadedFingerprint* second = cache.Get(k);
       if (!second) {
         fail(k);
         if (progress && !progress(std::string(), static_cast<int>(j), count)) return false;
@@ -137,10 +181,10 @@ bool FindNearDuplicates(const std::vector<std::string>& paths, double threshold,
       compared = true;
       const SmallerOne contained = ContainedSide(*first, *second, threshold, settings, limits);
       if (contained == SmallerOne::First) {
-        duplicates.emplace(paths[j], paths[k]);
+        record(j, paths[k]);
         break;
       }
-      if (contained == SmallerOne::Second) duplicates.emplace(paths[k], paths[j]);
+      if (contained == SmallerOne::Second) record(k, paths[j]);
     }
   }
   return compared;

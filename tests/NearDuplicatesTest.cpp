@@ -427,7 +427,8 @@ TEST_F(NearDuplicateSearchTest, CancelEndsTheRun) {
 }
 
 // Documents made of a few paragraphs from a small pool, so that copies,
-// quotes, containment both ways, ties and empty texts all occur.
+// quotes, containment both ways, ties, empty texts and paths listed twice
+// all occur.
 std::vector<std::string> GenerateCollection(std::mt19937& random, const std::string& folder, std::size_t count) {
   std::vector<std::string> words = {"lease",      "rent",    "court",    "filing",  "exhibit", "motion",
                                     "deposition", "witness", "contract", "invoice", "meeting", "friday"};
@@ -441,6 +442,12 @@ std::vector<std::string> GenerateCollection(std::mt19937& random, const std::str
   std::vector<std::string> paths;
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < count; ++i) {
+    if (!paths.empty() && random() % 20 == 0) {  // a path listed twice
+      const std::size_t earlier = random() % paths.size();
+      paths.push_back(paths[earlier]);
+      texts.push_back(texts[earlier]);
+      continue;
+    }
     std::string text;
     const std::uint32_t kind = random() % 10;
     if (kind == 0 && !texts.empty()) {
