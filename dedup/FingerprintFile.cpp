@@ -1,4 +1,8 @@
 // Cache files and the text of documents, for TextFingerprint.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -80,6 +84,26 @@ bool FingerprintOfText(const std::u16string& text, TextFingerprint& fingerprint,
   return true;
 }
 
+// A temporary file beside the cache file, renamed over it: readers see the
+// old file or the new one, never part of one. It is not flushed to disk: a
+// cache file lost or cut short by a crash is rejected and computed again,
+// and flushing one per document made a first run wait on the disk.
+bool WriteFingerprintFile(const std::string& path, const std::string& content) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t step = ::write(fd, content.data() + written, content.size() - written);
+    if (step <= 0) break;
+    written += static_cast<std::size_t>(step);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (written == content.size() && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
 bool LoadFingerprintFile(const std::string& path, TextFingerprint& fingerprint) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -149,9 +173,9 @@ bool ComputeFingerprint(const std::string& path, TextFingerprint& fingerprint, c
   // A fingerprint of the pages read before a stop would be trusted by later
   // runs as the whole document's.
   if (stopped) return true;
-  std::string failure;
-  if (!WriteFileThroughHost(FingerprintFilePath(path), FingerprintFileContent(fingerprint), failure))
-    LogLine("Cannot write text fingerprint file: " + failure);
+  const std::string cachePath = FingerprintFilePath(path);
+  if (!WriteFingerprintFile(cachePath, FingerprintFileContent(fingerprint)))
+    LogLine("Cannot write text fingerprint file " + cachePath + ": " + std::strerror(errno));
   return true;
 }
 
