@@ -270,7 +270,10 @@ void CDlgCreateLoadFile::AddPickedLoadFiles() {
 // --- The run -------------------------------------------------------------------------
 
 void CDlgCreateLoadFile::RunDeduplication() {
-  if (rows_.size() < 2) return Message("You need to have at least two files for this operation.");
+  if (rows_.size() < 2) {
+    lastRun_ = RunOutcome::TooFewFiles;
+    return Message("You need to have at least two files for this operation.");
+  }
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < rows_.size(); ++i) paths.push_back(Cell(i, kPath));
   CCustomMonitor monitor;
@@ -295,7 +298,10 @@ void CDlgCreateLoadFile::RunDeduplication() {
   };
   std::map<std::string, std::string> duplicates;
   std::vector<std::string> errors;
-  FindNearDuplicates(paths, settings_.MinProbability, duplicates, errors, progress, settings_, messages);
+  const bool finished =
+      FindNearDuplicates(paths, settings_.MinProbability, duplicates, errors, progress, settings_, messages) ||
+      !monitor.IsCanceled();
+  lastRun_ = finished ? RunOutcome::Done : RunOutcome::Cancelled;
   std::size_t found = 0;
   failed_ = 0;
   for (Row& row : rows_) {

@@ -74,7 +74,9 @@ class CDlgCreateLoadFile : public host::Dialog {
 
   // --- Commands --------------------------------------------------------------
 
+  enum class RunOutcome { NotRun, TooFewFiles, Cancelled, Done };
   void RunDeduplication();
+  RunOutcome LastRun() const { return lastRun_; }
   // Files whose fingerprint failed in the last run.
   std::size_t FailedCount() const { return failed_; }
   std::size_t DuplicateCount() const;
@@ -114,6 +116,7 @@ class CDlgCreateLoadFile : public host::Dialog {
   DedupSettings settings_;
   bool deduplicated_ = false;
   std::size_t failed_ = 0;
+  RunOutcome lastRun_ = RunOutcome::NotRun;
 };
 
 }  // namespace tessarin

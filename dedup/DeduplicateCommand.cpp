@@ -17,10 +17,11 @@ void DeduplicateCommand() {
   CDlgCreateLoadFile worksheet(start.Files(), start.LoadFile(), DedupSettingsPath());
   if (host::Tables().win->RunModalDialog(worksheet) != host::kIdOK)
     return view.SetCommandStatus(host::CommandStatus::Refused);
-  if (worksheet.RowCount() == 0) {
-    view.Alert("None of the chosen files could be read.");
-    return view.SetCommandStatus(host::CommandStatus::Failed);
-  }
+  using Outcome = CDlgCreateLoadFile::RunOutcome;
+  const Outcome outcome = worksheet.LastRun();
+  const bool nothingDone = outcome == Outcome::TooFewFiles || outcome == Outcome::Cancelled ||
+                           (outcome == Outcome::Done && worksheet.FailedCount() == worksheet.RowCount());
+  if (nothingDone) return view.SetCommandStatus(host::CommandStatus::Failed);
   if (worksheet.FailedCount() > 0) view.SetCommandStatus(host::CommandStatus::Partial);
 }
 

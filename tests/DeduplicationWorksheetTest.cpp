@@ -299,6 +299,14 @@ TEST_F(DeduplicateProgramTest, LoadFileAndUnreadableFiles) {
   EXPECT_TRUE(Contains(list, "m.eml\t" + eml + "\tNo\tFile permission error\t")) << list;
   EXPECT_TRUE(Contains(list, "a.txt\t" + a + "\tYes\t" + b + "\t")) << list;
   EXPECT_TRUE(Contains(list, "\tABC-2\r\n")) << list;
+
+  // Nothing could be done: one file, or no file with a fingerprint.
+  const std::string other = Write("n.eml", "not read either\n");
+  const testing::ProgramResult one = Run({"deduplicate", a});
+  EXPECT_EQ(one.exitCode, 1) << one.err;
+  EXPECT_TRUE(Contains(one.err, "You need to have at least two files for this operation.")) << one.err;
+  EXPECT_EQ(Run({"deduplicate", eml, other}).exitCode, 1);
+  EXPECT_EQ(Run({"deduplicate"}).exitCode, 2);
 }
 
 }  // namespace
