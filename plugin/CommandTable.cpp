@@ -9,6 +9,7 @@
 #include "plugin/frame/CDlgAbout.h"
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/StartupCheck.h"
+#include "tools/BatesCommands.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 
@@ -66,6 +67,7 @@ void TiffAndText() { TiffAndTextCommand(Settings().portfolioJob); }
 void ExtractFiles() { ExtractFilesCommand(Settings().portfolioJob); }
 void ExtractMetadata() { ExtractMetadataCommand(Settings().metadataJob); }
 void FindDuplicatePages() { FindDuplicatePagesCommand(Settings().duplicatePages); }
+void AddBatesNumbers() { AddBatesNumbersCommand(Settings().addBates); }
 
 }  // namespace
 
@@ -82,8 +84,8 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &Unavailable<kFilePropertiesTitle>},
       {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &Unavailable<kWatermarkTitle>},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
-      {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &Unavailable<kExtractBatesTitle>},
-      {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &Unavailable<kAddBatesTitle>},
+      {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &ExtractBatesNumbersCommand},
+      {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &AddBatesNumbers},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
       {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &Unavailable<kFlattenTitle>},
       {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePages},

@@ -360,6 +360,15 @@ bool CliFrontEnd::ApplyInputs(host::Dialog& dialog, Site& site) {
     addFiles();
     return true;
   }
+  // A dialog that reads one file (a control file) takes the one input.
+  for (host::Control& control : dialog.Controls()) {
+    if (control.kind != host::ControlKind::FilePath || control.readOnly || request_.inputs.size() != 1) continue;
+    inputsUsed_ = true;
+    std::error_code error;
+    control.text = std::filesystem::absolute(request_.inputs.front(), error).lexically_normal().string();
+    dialog.OnCommand(control.id);
+    return true;
+  }
   return true;
 }
 

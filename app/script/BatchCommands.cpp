@@ -1,11 +1,13 @@
 #include "app/script/BatchCommands.h"
 
+#include "app/script/BatesCommand.h"
 #include "app/script/ScriptCommand.h"
 
 namespace tessarin::app {
 
 std::unique_ptr<BatchCommand> MakeBatchCommand(const std::string& name) {
   if (name == ScriptCommand::kName) return std::make_unique<ScriptCommand>();
+  if (name == BatesCommand::kName) return std::make_unique<BatesCommand>();
   return nullptr;
 }
 
