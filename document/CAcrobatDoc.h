@@ -228,6 +228,17 @@ class CAcrobatDoc {
   bool ExtractDocumentText(TextCollector& fingerprint, const host::Rect* region, bool includeNotes,
                            const std::string& pageSeparator, bool withBookmarks, const PageProgress& progress);
 
+  // --- Properties -------------------------------------------------------------
+
+  // Replaces each word in braces ("{filename}", "{Author}"), its name taken
+  // without regard to case, by the document's value for page (from 0):
+  // filename, filenamenoext, page, page6, page4 (page + 1, zero-padded to 6
+  // or 4), label, Bates, auto (autoText), time, date, year, month,
+  // BatesStart, BatesEnd, NumBookmarks, NumPages, or else the information
+  // entry of that name; a token whose entry is empty stays as it is. One
+  // pass: values are not expanded again. Always true.
+  bool ExpandTextTokens(std::string& text, int page = 0, const std::string& autoText = "");
+
   // --- Saving and output --------------------------------------------------
 
   // Writes the whole document to path (creating missing folders) with the

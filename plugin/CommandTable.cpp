@@ -10,6 +10,7 @@
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/StartupCheck.h"
 #include "tools/BatesCommands.h"
+#include "tools/WatermarkCommands.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 
@@ -68,6 +69,7 @@ void ExtractFiles() { ExtractFilesCommand(Settings().portfolioJob); }
 void ExtractMetadata() { ExtractMetadataCommand(Settings().metadataJob); }
 void FindDuplicatePages() { FindDuplicatePagesCommand(Settings().duplicatePages); }
 void AddBatesNumbers() { AddBatesNumbersCommand(Settings().addBates); }
+void AddWatermarks() { AddWatermarksCommand(Settings().watermark); }
 
 }  // namespace
 
@@ -82,7 +84,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {"-", "ZLQN:TessarinSeparator4", nullptr},
       {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &Unavailable<kCustomPropertiesTitle>},
       {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &Unavailable<kFilePropertiesTitle>},
-      {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &Unavailable<kWatermarkTitle>},
+      {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &AddWatermarks},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
       {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &ExtractBatesNumbersCommand},
       {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &AddBatesNumbers},

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,53 +29,10 @@ using testing::WriteFile;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A Letter-size document of that many pages, each turned by rotate and
-// saying "Body N"; pageZeroXObject, when given, is an object drawn on the
-// first page as /X1 (object number 4 + 2 * pages).
-std::string PagesPdf(int pages, int rotate = 0, const std::string& pageZeroXObject = "") {
-  std::vector<std::string> objects(3);
-  objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-  objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-  const int xobject = 4 + 2 * pages;
-  std::string kids;
-  for (int i = 0; i < pages; ++i) {
-    std::string content = "BT /F1 20 Tf 100 400 Td (Body " + std::to_string(i + 1) + ") Tj ET";
-    std::string resources = "<< /Font << /F1 3 0 R >>";
-    if (i == 0 && !pageZeroXObject.empty()) {
-      content += " q /X1 Do Q";
-      resources += " /XObject << /X1 " + std::to_string(xobject) + " 0 R >>";
-    }
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
-                      " /Contents " + std::to_string(objects.size() + 2) + " 0 R /Resources " + resources + " >> >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    kids += std::to_string(objects.size() - 1) + " 0 R ";
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  if (!pageZeroXObject.empty()) objects.push_back(pageZeroXObject);
-  return testing::BuildPdf(objects);
-}
-
-struct Word {
-  std::string text;
-  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-};
-
-// The words of one page (from 1) as poppler places them, y from the top.
-std::vector<Word> WordsOf(const std::string& pdf, int page) {
-  const std::string xml =
-      CommandOutput("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
-  static const std::regex word(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-  std::vector<Word> words;
-  for (std::sregex_iterator it(xml.begin(), xml.end(), word), end; it != end; ++it)
-    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-  return words;
-}
-
 // The word of the page that starts with prefix; a word with empty text
 // when there is none.
-Word NumberOn(const std::string& pdf, int page, const std::string& prefix) {
-  for (const Word& word : WordsOf(pdf, page))
+testing::PageWord NumberOn(const std::string& pdf, int page, const std::string& prefix) {
+  for (const testing::PageWord& word : testing::PageWords(pdf, page))
     if (word.text.rfind(prefix, 0) == 0) return word;
   return {};
 }
@@ -120,12 +76,12 @@ class AddBatesTest : public ::testing::Test {
 // record that cannot be done reported while the inputs it names stay as
 // they were.
 TEST_F(AddBatesTest, ControlFileStampsEveryRecordAndTheNumbersReadBack) {
-  WriteFile(folder_ + "/a.pdf", PagesPdf(3));
-  WriteFile(folder_ + "/sub/b.pdf", PagesPdf(10));
-  WriteFile(folder_ + "/sub/c.pdf", PagesPdf(2, 90));
-  WriteFile(folder_ + "/sub/font.pdf", PagesPdf(1));
-  WriteFile(folder_ + "/sub/colour.pdf", PagesPdf(1));
-  WriteFile(folder_ + "/sub/locked.pdf", PagesPdf(2));
+  WriteFile(folder_ + "/a.pdf", testing::PagesPdf(3));
+  WriteFile(folder_ + "/sub/b.pdf", testing::PagesPdf(10));
+  WriteFile(folder_ + "/sub/c.pdf", testing::PagesPdf(2, 90));
+  WriteFile(folder_ + "/sub/font.pdf", testing::PagesPdf(1));
+  WriteFile(folder_ + "/sub/colour.pdf", testing::PagesPdf(1));
+  WriteFile(folder_ + "/sub/locked.pdf", testing::PagesPdf(2));
   ASSERT_EQ(std::system(("qpdf --encrypt '' owner 256 --modify=none -- '" + folder_ + "/sub/locked.pdf' '" + folder_ +
                          "/locked.pdf'")
                             .c_str()),
@@ -169,20 +125,20 @@ TEST_F(AddBatesTest, ControlFileStampsEveryRecordAndTheNumbersReadBack) {
   EXPECT_EQ(lines[3].substr(0, lines[3].rfind(',')), "c-out.pdf,2,R005,R006");
 
   // a: footer, right, default margins (36), 10 points.
-  const Word a3 = NumberOn(a, 3, "ABC");
+  const testing::PageWord a3 = NumberOn(a, 3, "ABC");
   EXPECT_EQ(a3.text, "ABC000003");
   EXPECT_NEAR(a3.xMax, 612 - 36, 0.5);
   EXPECT_NEAR(a3.yMax, 792 - 36, 1.5);
   EXPECT_NEAR(a3.yMax - a3.yMin, 10 * 1.1, 1.5);
   // b: header, centred, top margin 20, 14 points; pages 4 to 10 unnumbered.
-  const Word b3 = NumberOn(b, 3, "X,Y");
+  const testing::PageWord b3 = NumberOn(b, 3, "X,Y");
   EXPECT_EQ(b3.text, "X,Y-0009-Z");
   EXPECT_NEAR((b3.xMin + b3.xMax) / 2, 306, 0.5);
   EXPECT_NEAR(b3.yMin, 20, 1.5);
   EXPECT_NEAR(b3.yMax - b3.yMin, 14 * 1.1, 2);
   for (int page = 4; page <= 10; ++page) EXPECT_EQ(NumberOn(b, page, "X,Y").text, "") << page;
   // c lies on turned pages: footer, left, margins 50 and 30 of the page as shown.
-  const Word c1 = NumberOn(c, 1, "R");
+  const testing::PageWord c1 = NumberOn(c, 1, "R");
   EXPECT_EQ(c1.text, "R005");
   EXPECT_NEAR(c1.xMin, 50, 0.5);
   EXPECT_NEAR(c1.yMax, 612 - 30, 1.5);
@@ -211,7 +167,7 @@ TEST_F(AddBatesTest, ControlFileStampsEveryRecordAndTheNumbersReadBack) {
 // numbers go first.
 TEST_F(AddBatesTest, EmptySaveAsKeepsOrReplacesTheInput) {
   const std::string input = folder_ + "/doc.pdf";
-  WriteFile(input, PagesPdf(2));
+  WriteFile(input, testing::PagesPdf(2));
   const std::string original = ReadFile(input);
   WriteFile(folder_ + "/control.csv",
             "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber,RemoveNumbers\n"
@@ -248,7 +204,7 @@ TEST_F(AddBatesTest, EmptySaveAsKeepsOrReplacesTheInput) {
 // touched.
 TEST_F(AddBatesTest, UnusableControlFilesAreRefusedWithTheirAlert) {
   const std::string input = folder_ + "/doc.pdf";
-  WriteFile(input, PagesPdf(1));
+  WriteFile(input, testing::PagesPdf(1));
   const std::string original = ReadFile(input);
   const struct {
     const char* header;
@@ -286,8 +242,8 @@ TEST(ExtractBatesTest, NumbersStampedElsewhereAreRead) {
       "/Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> /PieceInfo << /ADBE_CompoundType << "
       "/DocSettings 0 /LastModified (D:20240101000000Z) /Private /BatesN >> >> /Length " +
       std::to_string(stamp.size()) + " >>\nstream\n" + stamp + "\nendstream";
-  WriteFile(folder + "/foreign.pdf", PagesPdf(2, 0, form));
-  WriteFile(folder + "/plain.pdf", PagesPdf(1));
+  WriteFile(folder + "/foreign.pdf", testing::PagesPdf(2, 0, form));
+  WriteFile(folder + "/plain.pdf", testing::PagesPdf(1));
   WriteFile(folder + "/broken.pdf", "%PDF-1.7\nnot a document");
   const ProgramResult result = RunTessarin({"--yes", "extract-bates", "-o", folder + "/out.csv",
                                             folder + "/foreign.pdf", folder + "/plain.pdf", folder + "/broken.pdf"},
@@ -355,7 +311,7 @@ TEST(ControlFileReaderTest, IntegersComeFromLeadingDigits) {
 TEST(BatesCommandTest, NoCellStampsNothingAndABadRangeChangesNothing) {
   testing::UseRealHost();
   const std::string folder = testing::MakeTempFolder();
-  WriteFile(folder + "/doc.pdf", PagesPdf(3));
+  WriteFile(folder + "/doc.pdf", testing::PagesPdf(3));
   CAcrobatDoc doc;
   ASSERT_TRUE(doc.Open(folder + "/doc.pdf"));
   BatesStampSettings settings;

@@ -280,7 +280,7 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   // An option dialog that none of the options reached is left as it was.
   if (applied && !topLevel && PendingOptionCount() == pendingBefore) applied = false;
   if (applied && topLevel && !refused_ && RefuseUnknownOptions()) applied = false;
-  if (applied && !refused_ && topLevel && !request_.inputs.empty() && !inputsUsed_) {
+  if (applied && !refused_ && topLevel && !request_.inputs.empty() && !inputsUsed_ && !request_.inputsLater) {
     Refuse("This command takes no input files.");
     applied = false;
   }

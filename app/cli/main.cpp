@@ -273,6 +273,7 @@ int main(int argc, char** argv) {
     return Finish(host, CommandStatus(host, frontEnd));
   }
   request.outputIsFile = cliCommand && cliCommand->outputIsFile;
+  request.inputsLater = cliCommand && cliCommand->inputsLater;
   if (!ExpandScriptOption(request, error)) {
     std::cerr << error << "\n";
     return kExitUsage;

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "app/pdf/fonts/FontFiles.h"
 #include "app/pdf/fonts/FontModel.h"
 
 namespace tessarin::app {
@@ -100,6 +101,13 @@ std::string LineContent(const StampLine& line, const std::string& fontName, cons
 
 }  // namespace
 
+host::PDFont StampFont(host::PDDoc doc, const std::string& fontName, const std::string& text) {
+  const std::string file = FontFileForName(fontName);
+  if (file.empty()) return {};
+  host::PDFont font = FileFontOf(doc, file);
+  return FontCovers(*font.Impl(), text) ? font : UnicodeFontFor(doc, text);
+}
+
 PageFrame FrameOf(QPDFPageObjectHelper& page) {
   const QPDFObjectHandle::Rectangle box = page.getCropBox().getArrayAsRectangle();
   const double llx = std::min(box.llx, box.urx);
@@ -126,7 +134,8 @@ PageFrame FrameOf(QPDFPageObjectHelper& page) {
   return frame;
 }
 
-void AddStamp(QPDF& qpdf, QPDFPageObjectHelper& page, const StampLine& line, const std::string& kind, bool behind) {
+void AddStamp(QPDF& qpdf, QPDFPageObjectHelper& page, const StampLine& line, const std::string& kind,
+              StampLayer layer) {
   const PageFrame frame = FrameOf(page);
   QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
   fonts.replaceKey("/F0", line.font.Impl()->dict);
@@ -153,14 +162,28 @@ void AddStamp(QPDF& qpdf, QPDFPageObjectHelper& page, const StampLine& line, con
   QPDFObjectHandle pieceInfo = QPDFObjectHandle::newDictionary();
   pieceInfo.replaceKey("/ADBE_CompoundType", compound);
   dict.replaceKey("/PieceInfo", pieceInfo);
+  const QPDFObjectHandle::Matrix matrix(frame.a, frame.b, frame.c, frame.d, frame.e, frame.f);
 
+  if (layer == StampLayer::Annotation) {
+    dict.replaceKey("/Matrix", QPDFObjectHandle::newFromMatrix(matrix));
+    QPDFObjectHandle annotation = QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Watermark /F 4 >>");
+    annotation.replaceKey("/Rect", page.getCropBox());
+    annotation.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", form}}));
+    annotation.replaceKey("/P", page.getObjectHandle());
+    QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
+    annotations = annotations.isArray() ? annotations.shallowCopy() : QPDFObjectHandle::newArray();
+    annotations.appendItem(qpdf.makeIndirectObject(annotation));
+    page.getObjectHandle().replaceKey("/Annots", annotations);
+    return;
+  }
   QPDFObjectHandle xobjects = OwnXObjects(page);
   std::string name;
   for (int n = 0; name.empty() || xobjects.hasKey(name); ++n) name = "/" + kind + std::to_string(n);
   xobjects.replaceKey(name, form);
   const std::string draw = "q " + Number(frame.a) + " " + Number(frame.b) + " " + Number(frame.c) + " " +
-                           Number(frame.d) + " " + Number(frame.e) + " " + Number(frame.f) + " cm " + name + " Do Q\n";
-  if (behind) {
+                           Number(frame.d) + " " + Number(frame.e) + " " + Number(frame.f) + " cm " + name +
+                           " Do Q\n";
+  if (layer == StampLayer::Behind) {
     page.addPageContents(qpdf.newStream(draw), true);
   } else {
     page.addPageContents(qpdf.newStream("q\n"), true);
@@ -169,21 +192,36 @@ void AddStamp(QPDF& qpdf, QPDFPageObjectHelper& page, const StampLine& line, con
 }
 
 int RemoveStamps(QPDF& qpdf, QPDFPageObjectHelper& page, const std::string& kind) {
+  int removed = 0;
+  QPDFObjectHandle annotations = page.getObjectHandle().getKey("/Annots");
+  if (annotations.isArray()) {
+    QPDFObjectHandle kept = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle annotation : annotations.aitems()) {
+      QPDFObjectHandle appearance = annotation.isDictionary() ? annotation.getKey("/AP") : annotation;
+      if (appearance.isDictionary() && IsStampOf(appearance.getKey("/N"), kind)) {
+        ++removed;
+      } else {
+        kept.appendItem(annotation);
+      }
+    }
+    if (removed) page.getObjectHandle().replaceKey("/Annots", kept);
+  }
   QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-  if (!resources.isDictionary() || !resources.getKey("/XObject").isDictionary()) return 0;
+  if (!resources.isDictionary() || !resources.getKey("/XObject").isDictionary()) return removed;
   std::set<std::string> names;
   for (const auto& [name, xobject] : resources.getKey("/XObject").ditems())
     if (IsStampOf(xobject, kind)) names.insert(name);
-  if (names.empty()) return 0;
+  if (names.empty()) return removed;
   DropDrawings filter(names);
   Pl_Buffer buffer("stamps removed");
   page.filterContents(&filter, &buffer);
   std::unique_ptr<Buffer> data(buffer.getBuffer());
   page.getObjectHandle().replaceKey(
-      "/Contents", qpdf.newStream(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())));
+      "/Contents",
+      qpdf.newStream(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())));
   QPDFObjectHandle xobjects = OwnXObjects(page);
   for (const std::string& name : names) xobjects.removeKey(name);
-  return filter.Dropped();
+  return removed + filter.Dropped();
 }
 
 }  // namespace tessarin::app

@@ -13,6 +13,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <string>
 
+#include "host/HostTypes.h"
 #include "host/PDSysFontTable.h"
 
 namespace tessarin::app {
@@ -43,11 +44,25 @@ struct StampLine {
   double y = 0;
 };
 
-// Draws line on page as a stamp of kind, on top of the content or (behind)
-// under it.
-void AddStamp(QPDF& qpdf, QPDFPageObjectHelper& page, const StampLine& line, const std::string& kind, bool behind);
+// The font a stamp of text draws with: the face installed for fontName
+// (app/pdf/fonts/FontFiles.h), or, when that face lacks some of the text's
+// letters, an installed face that has them. Null for an unknown name.
+host::PDFont StampFont(host::PDDoc doc, const std::string& fontName, const std::string& text);
+
+enum class StampLayer {
+  OnTop,
+  Behind,
+  // An annotation of subtype "Watermark" whose normal appearance is the
+  // stamp's form, over the whole crop box, printed.
+  Annotation,
+};
+
+// Draws line on page as a stamp of kind.
+void AddStamp(QPDF& qpdf, QPDFPageObjectHelper& page, const StampLine& line, const std::string& kind,
+              StampLayer layer);
 // Removes the stamps of kind that the page's content draws directly, with
-// their resource entries; answers how many "Do" were removed.
+// their resource entries, and the annotations whose appearance is one;
+// answers how many were removed.
 int RemoveStamps(QPDF& qpdf, QPDFPageObjectHelper& page, const std::string& kind);
 
 }  // namespace tessarin::app

@@ -6,7 +6,6 @@
 
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/PageStamps.h"
-#include "app/pdf/fonts/FontFiles.h"
 #include "app/pdf/fonts/FontModel.h"
 
 namespace tessarin::app {
@@ -41,27 +40,10 @@ std::string Padded(long long number, int digits) {
 
 }  // namespace
 
-int BatesCommand::CheckInputs() {
-  if (!Pointer(Inputs(), "PDDoc")) return Fail("Bates numbers need a document (input \"PDDoc\").");
-  return host::ViewTable::kBatchReady;
-}
-
-int BatesCommand::Run() {
-  if (CheckInputs() == host::ViewTable::kBatchFailed) return host::ViewTable::kBatchFailed;
-  const auto doc = static_cast<host::PDDoc>(Pointer(Inputs(), "PDDoc"));
-  QPDF& qpdf = DocQpdf(doc);
-  if (qpdf.isEncrypted() && !qpdf.allowModifyOther()) return Fail("The document's permissions do not allow changes.");
-  static const CabinetData kNone;
-  const CabinetData* headFootPtr = Nested(Params(), "HeadFoot");
-  const CabinetData& headFoot = headFootPtr ? *headFootPtr : kNone;
-  const CabinetData* rangePtr = Nested(Params(), "HeadFootCmd");
-  const CabinetData& range = rangePtr ? *rangePtr : kNone;
-
+int BatesCommand::Stamp(host::PDDoc doc, QPDF& qpdf) {
+  const CabinetData& headFoot = ParamsAt("HeadFoot");
+  const CabinetData& range = ParamsAt("HeadFootCmd");
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
-  const int last = static_cast<int>(pages.size()) - 1;
-  const int first = std::max(0, Int(range, "START", 0));
-  int end = Int(range, "END", last);
-  if (end < 0 || end > last) end = last;
   Cell cell;
   for (Cell place : CellPlaces()) {
     place.cabinet = Nested(headFoot, CellPath(place));
@@ -70,8 +52,11 @@ int BatesCommand::Run() {
       break;
     }
   }
-  if (cell.cabinet && (first > last || first > end))
-    return Fail("The page range lies outside the document's " + std::to_string(pages.size()) + " pages.");
+  const std::vector<int> numbered =
+      cell.cabinet ? PagesInRange(static_cast<int>(pages.size()), Int(range, "START", 0), Int(range, "END", -1),
+                                  Bool(headFoot, "Even", true), Bool(headFoot, "Odd", true))
+                   : std::vector<int>();
+  if (cell.cabinet && numbered.empty()) return host::ViewTable::kBatchFailed;
 
   StampLine line;
   std::string prefix, suffix;
@@ -79,15 +64,12 @@ int BatesCommand::Run() {
   long long number = 1;
   if (cell.cabinet) {
     const std::string fontName = AtomText(*cell.cabinet, "0FontName", AtomText(headFoot, "DefaultFontName", "Arial"));
-    const std::string fontFile = FontFileForName(fontName);
-    if (fontFile.empty()) return Fail("Unknown font \"" + fontName + "\".");
     prefix = Text(*cell.cabinet, "0BatesPrefix", Text(headFoot, "Prefix", ""));
     suffix = Text(*cell.cabinet, "0BatesSuffix", Text(headFoot, "Suffix", ""));
     digits = Int(*cell.cabinet, "0BatesNumDigits", Int(headFoot, "NumDigits", 6));
     number = Int(*cell.cabinet, "0BatesStartNum", 1);
-    line.font = FileFontOf(doc, fontFile);
-    // Letters the chosen face lacks come from a face that has them.
-    if (!FontCovers(*line.font.Impl(), prefix + suffix)) line.font = UnicodeFontFor(doc, prefix + "0" + suffix);
+    line.font = StampFont(doc, fontName, prefix + "0123456789" + suffix);
+    if (!line.font.Impl()) return Fail("Unknown font \"" + fontName + "\".");
     line.size = Real(*cell.cabinet, "0FontSize", Real(headFoot, "DefaultFontSize", 10));
     if (!(line.size > 0)) return Fail("The font size must be above 0 points.");
     line.red = Real(headFoot, "Color1", 0);
@@ -102,11 +84,7 @@ int BatesCommand::Run() {
 
   double ascent = 0, descent = 0;
   FontExtent(*line.font.Impl(), ascent, descent);
-  const bool even = Bool(headFoot, "Even", true);
-  const bool odd = Bool(headFoot, "Odd", true);
-  for (int index = first; index <= end; ++index) {
-    const bool evenPage = (index + 1) % 2 == 0;
-    if ((evenPage && !even) || (!evenPage && !odd)) continue;
+  for (int index : numbered) {
     QPDFPageObjectHelper& page = pages[index];
     const PageFrame frame = FrameOf(page);
     line.text = prefix + Padded(number++, digits) + suffix;
@@ -118,7 +96,7 @@ int BatesCommand::Run() {
                                : left + (frame.width - left - right - width) / 2;
     line.y = cell.header ? frame.height - Real(range, "TopMargin", 36) - ascent * line.size
                          : Real(range, "BottomMargin", 36) - descent * line.size;
-    AddStamp(qpdf, page, line, kStampKind, false);
+    AddStamp(qpdf, page, line, kStampKind, StampLayer::OnTop);
   }
   FlushFonts(doc);
   return host::ViewTable::kBatchDone;

@@ -24,21 +24,18 @@
 // interface.
 #pragma once
 
-#include "app/script/BatchCommand.h"
+#include "app/script/StampCommand.h"
 
 namespace tessarin::app {
 
-class BatesCommand : public BatchCommand {
+class BatesCommand : public StampCommand {
  public:
   static constexpr char kName[] = "BatesCmd";
 
  private:
-  // Fails without a document.
-  int CheckInputs() override;
   // Fails, changing nothing, for an unknown font, a font size of 0 or
-  // less, a range outside the document, or a document whose permissions
-  // forbid changes.
-  int Run() override;
+  // less, or a range outside the document.
+  int Stamp(host::PDDoc doc, QPDF& qpdf) override;
 };
 
 }  // namespace tessarin::app
