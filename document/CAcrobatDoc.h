@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document/CCombineEntry.h"
+#include "document/CDocumentProperty.h"
 #include "document/CEmbeddedFileInfo.h"
 #include "host/CosTable.h"
 #include "host/PDModelTable.h"
@@ -228,7 +229,18 @@ class CAcrobatDoc {
   bool ExtractDocumentText(TextCollector& fingerprint, const host::Rect* region, bool includeNotes,
                            const std::string& pageSeparator, bool withBookmarks, const PageProgress& progress);
 
-  // --- Properties -------------------------------------------------------------
+  // --- Properties (document/CAcrobatDocProperties.cpp) ------------------------
+
+  // Clears list; without a document false. Otherwise the 23 properties of
+  // GetPropertyNames with this document's values (names and file data from
+  // its file, information entries as UTF-8 text, dates in display form,
+  // first page size in the viewer's page units, restrictions in force) and
+  // true. A value that cannot be read is empty (or "Unknown" where the
+  // list says so), never an error.
+  bool GetProperties(CDocumentPropertyList& list) const;
+  // The restrictions in force as the property list names them, joined by
+  // "," without blanks; empty when there is none.
+  std::string SecurityRestrictions() const;
 
   // Replaces each word in braces ("{filename}", "{Author}"), its name taken
   // without regard to case, by the document's value for page (from 0):

@@ -1,10 +1,16 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cmath>
 #include <ctime>
 
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "host/PDModelTable.h"
 #include "host/Tables.h"
+#include "util/Paths.h"
+#include "util/PdfDates.h"
 #include "util/Strings.h"
 
 namespace tessarin {
@@ -26,7 +32,155 @@ std::string Lower(std::string text) {
   return text;
 }
 
+const char* const kPropertyNames[] = {"Filename",
+                                     "Location",
+                                     "Title",
+                                     "Subject",
+                                     "Author",
+                                     "Creator",
+                                     "Producer",
+                                     "Keywords",
+                                     "CreationDate",
+                                     "ModDate",
+                                     "PDF version",
+                                     "Page Count",
+                                     "Portfolio",
+                                     "Document Level Attachments",
+                                     "Form",
+                                     "XFA Form",
+                                     "Field Count",
+                                     "File size",
+                                     "File Modified",
+                                     "File Created",
+                                     "First Page Size",
+                                     "Page Rotation",
+                                     "Security Restrictions"};
+
+double RoundHalfAway(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(value * scale) / scale;
+}
+
+// "%c" of a time; "Unknown" for none.
+std::string FileTime(bool known, std::time_t time) { return known ? LocaleDateTime(time) : "Unknown"; }
+
+// The file's size and times as the file system reports them.
+struct FileFacts {
+  long long size = 0;
+  bool hasModified = false, hasCreated = false;
+  std::time_t modified = 0, created = 0;
+};
+
+FileFacts FactsOf(const std::string& path) {
+  FileFacts facts;
+  struct statx info {};
+  if (path.empty() || statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0)
+    return facts;
+  facts.size = static_cast<long long>(info.stx_size);
+  facts.hasModified = (info.stx_mask & STATX_MTIME) != 0;
+  facts.modified = static_cast<std::time_t>(info.stx_mtime.tv_sec);
+  facts.hasCreated = (info.stx_mask & STATX_BTIME) != 0;
+  facts.created = static_cast<std::time_t>(info.stx_btime.tv_sec);
+  return facts;
+}
+
 }  // namespace
+
+void GetPropertyNames(CDocumentPropertyList& list) {
+  list.clear();
+  for (const char* name : kPropertyNames) list.push_back({name, "", 0});
+}
+
+double ConvertPointsToUnit(double points, int unit) {
+  switch (static_cast<PageUnit>(unit)) {
+    case PageUnit::Millimetres:
+      return RoundHalfAway(points * 0.352777778, 2);
+    case PageUnit::Centimetres:
+      return RoundHalfAway(points * 0.0352777778, 2);
+    case PageUnit::Inches:
+      return RoundHalfAway(points / 72, 4);
+    case PageUnit::Points:
+      return RoundHalfAway(points, 1);
+  }
+  return 0;
+}
+
+PageUnit ViewerPageUnit() {
+  int preference = 1;
+  try {
+    if (host::Tables().view) preference = host::Tables().view->GetPreference(host::kPrefPageUnits);
+  } catch (const host::HostError&) {
+    preference = 1;
+  }
+  return preference == 0 ? PageUnit::Points : preference == 2 ? PageUnit::Millimetres : PageUnit::Inches;
+}
+
+bool CAcrobatDoc::GetProperties(CDocumentPropertyList& list) const {
+  list.clear();
+  if (!doc_) return false;
+  const std::string path = GetFilePath();
+  std::vector<std::string> values;
+  values.push_back(FileNameOf(path));
+  values.push_back(path);
+  for (const char* key : {"Title", "Subject", "Author", "Creator", "Producer", "Keywords"}) {
+    std::string value;
+    GetInfoText(key, value);
+    values.push_back(value);
+  }
+  for (const char* key : {"CreationDate", "ModDate"}) {
+    std::string raw, display;
+    if (GetInfo(key, raw)) PdfDateToDisplayText(raw, display);
+    values.push_back(display);
+  }
+  std::uint16_t major = 0, minor = 0;
+  GetVersion(major, minor);
+  values.push_back(StringPrintf("%d.%d", major, minor));
+  values.push_back(StringPrintf("%d", GetPageCount()));
+  values.push_back(HasEmbeddedFiles() ? "Yes" : "No");
+  values.push_back(StringPrintf("%d", CountEmbeddedFiles()));
+  const bool xfa = IsXfaForm();
+  const int fields = CountFormFields();
+  values.push_back(fields > 0 || xfa ? "Yes" : "No");
+  values.push_back(xfa ? "Yes" : "No");
+  values.push_back(StringPrintf("%d", fields));
+  const FileFacts facts = FactsOf(path);
+  values.push_back(StringPrintf("%lld", facts.size));
+  values.push_back(FileTime(facts.hasModified, facts.modified));
+  values.push_back(FileTime(facts.hasCreated, facts.created));
+  CAcrobatPage first;
+  if (const_cast<CAcrobatDoc*>(this)->AcquirePage(0, first)) {
+    const host::Rect box = first.GetMediaBox();
+    const int unit = static_cast<int>(ViewerPageUnit());
+    values.push_back(StringPrintf("%3.2f x %3.2f", ConvertPointsToUnit(std::fabs(box.right - box.left), unit),
+                                  ConvertPointsToUnit(std::fabs(box.top - box.bottom), unit)));
+    values.push_back(StringPrintf("%d degrees", ((first.GetRotation() % 360) + 360) % 360));
+  } else {
+    values.push_back("Unknown");
+    values.push_back("Unknown");
+  }
+  values.push_back(SecurityRestrictions());
+  for (std::size_t i = 0; i < values.size(); ++i) list.push_back({kPropertyNames[i], values[i], 0});
+  return true;
+}
+
+std::string CAcrobatDoc::SecurityRestrictions() const {
+  const struct {
+    int objectClass;
+    int operation;
+    const char* text;
+  } restrictions[] = {
+      {host::kPermDocument, 4, "No Document Editing"}, {host::kPermDocument, 9, "No Changing Security"},
+      {host::kPermDocument, 10, "No HiRes Printing"},  {host::kPermDocument, 11, "No Printing"},
+      {host::kPermBookmarks, 4, "No Bookmark Editing"}, {host::kPermPage, 2, "No Page Inserting"},
+      {host::kPermPage, 3, "No Page Deleting"},        {host::kPermForm, 4, "No Form Editing"},
+  };
+  std::string text;
+  auto add = [&text](const char* restriction) { text += (text.empty() ? "" : ",") + std::string(restriction); };
+  for (const auto& restriction : restrictions)
+    if (RequestPermission(restriction.objectClass, restriction.operation) != 0) add(restriction.text);
+  if (HasUsageRights()) add("Enables Extended Features in Acrobat Reader");
+  return text;
+}
 
 bool CAcrobatDoc::ExpandTextTokens(std::string& text, int page, const std::string& autoText) {
   const auto batesOf = [this](int index) {

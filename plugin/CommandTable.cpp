@@ -10,6 +10,7 @@
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/StartupCheck.h"
 #include "tools/BatesCommands.h"
+#include "tools/FilePropertiesCommand.h"
 #include "tools/WatermarkCommands.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
@@ -83,7 +84,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},
       {"-", "ZLQN:TessarinSeparator4", nullptr},
       {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &Unavailable<kCustomPropertiesTitle>},
-      {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &Unavailable<kFilePropertiesTitle>},
+      {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &ExtractFilePropertiesCommand},
       {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &AddWatermarks},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
       {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &ExtractBatesNumbersCommand},
