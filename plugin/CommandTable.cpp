@@ -11,6 +11,7 @@
 #include "plugin/frame/StartupCheck.h"
 #include "tools/BatesCommands.h"
 #include "tools/FilePropertiesCommand.h"
+#include "tools/FlattenCommand.h"
 #include "tools/WatermarkCommands.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
@@ -90,7 +91,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &ExtractBatesNumbersCommand},
       {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &AddBatesNumbers},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
-      {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &Unavailable<kFlattenTitle>},
+      {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &FlattenFormFieldsCommand},
       {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePages},
       {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &Unavailable<kDeduplicateTitle>},
   };
