@@ -23,6 +23,8 @@ class CSettingsRegistry {
   CDuplicatePagesOptions duplicatePages;
   // Remembered while the host runs, never saved.
   CAddBatesOptions addBates;
+  // The custom properties last accepted, as "name=value" lines; never saved.
+  std::string customProperties;
 
   // Makes sure the settings folder exists, then loads the portfolio job, the
   // metadata job, the watermark settings and the duplicate page options, each

@@ -10,6 +10,7 @@
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/StartupCheck.h"
 #include "tools/BatesCommands.h"
+#include "tools/CustomPropertiesCommand.h"
 #include "tools/FilePropertiesCommand.h"
 #include "tools/FlattenCommand.h"
 #include "tools/WatermarkCommands.h"
@@ -70,6 +71,7 @@ void TiffAndText() { TiffAndTextCommand(Settings().portfolioJob); }
 void ExtractFiles() { ExtractFilesCommand(Settings().portfolioJob); }
 void ExtractMetadata() { ExtractMetadataCommand(Settings().metadataJob); }
 void FindDuplicatePages() { FindDuplicatePagesCommand(Settings().duplicatePages); }
+void SetCustomProperties() { SetCustomPropertiesCommand(Settings().customProperties); }
 void AddBatesNumbers() { AddBatesNumbersCommand(Settings().addBates); }
 void AddWatermarks() { AddWatermarksCommand(Settings().watermark); }
 
@@ -84,7 +86,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadata},
       {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},
       {"-", "ZLQN:TessarinSeparator4", nullptr},
-      {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &Unavailable<kCustomPropertiesTitle>},
+      {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &SetCustomProperties},
       {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &ExtractFilePropertiesCommand},
       {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &AddWatermarks},
       {"-", "ZLQN:TessarinSeparator2", nullptr},

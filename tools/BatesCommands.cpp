@@ -47,15 +47,6 @@ std::string PageBatesNumber(CAcrobatDoc& doc, int index) {
   return text;
 }
 
-bool ChooseInputFiles(const std::string& title, const std::string& info, std::vector<std::string>& files) {
-  CDlgAddFiles dialog;
-  dialog.SetTitle(title);
-  dialog.SetInfoText(info);
-  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
-  files = dialog.Files();
-  return !files.empty();
-}
-
 std::string ChooseReportFile(const std::vector<std::string>& inputs) {
   const std::string folder = FolderOf(inputs.front());
   CDlgSaveFile dialog("Comma-delimited CSV File (*.csv)|*.csv||", "csv", folder,
@@ -281,7 +272,7 @@ void StartReport(CHtmlReportFile& report, const std::string& controlFile, const 
 void ExtractBatesNumbersCommand() {
   if (!StartupCheck()) return;
   std::vector<std::string> files;
-  if (!ChooseInputFiles("Extract Bates Numbers", kExtractInfo, files))
+  if (!CDlgAddFiles::ChooseFiles("Extract Bates Numbers", kExtractInfo, files))
     return View().SetCommandStatus(host::CommandStatus::Refused);
   const std::string output = ChooseReportFile(files);
   if (output.empty()) return View().SetCommandStatus(host::CommandStatus::Refused);

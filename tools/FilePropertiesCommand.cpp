@@ -13,18 +13,12 @@
 namespace tessarin {
 namespace {
 
+constexpr const char* kFilesInfo =
+    "Press \"Add Files...\" button to select files to export metadata from. Press OK button to start exporting.";
+
 constexpr int kColumnWidth = 150;
 
 host::ViewTable& View() { return *host::Tables().view; }
-
-bool ChooseFiles(std::vector<std::string>& files) {
-  CDlgAddFiles dialog;
-  dialog.SetInfoText(
-      "Press \"Add Files...\" button to select files to export metadata from. Press OK button to start exporting.");
-  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
-  files = dialog.Files();
-  return !files.empty();
-}
 
 std::string ChooseReport(const std::vector<std::string>& files) {
   const std::string folder = FolderOf(files.front());
@@ -74,7 +68,7 @@ bool AddFilePropertiesRow(const std::string& path, CTableReportWriter& writer,
 void ExtractFilePropertiesCommand() {
   if (!StartupCheck()) return;
   std::vector<std::string> files;
-  if (!ChooseFiles(files)) return View().SetCommandStatus(host::CommandStatus::Refused);
+  if (!CDlgAddFiles::ChooseFiles("", kFilesInfo, files)) return View().SetCommandStatus(host::CommandStatus::Refused);
   const std::string output = ChooseReport(files);
   if (output.empty()) return View().SetCommandStatus(host::CommandStatus::Refused);
 

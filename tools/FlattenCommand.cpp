@@ -14,18 +14,11 @@
 namespace tessarin {
 namespace {
 
-host::ViewTable& View() { return *host::Tables().view; }
+constexpr const char* kFilesInfo =
+    "This operation flattens all PDF form fields and other annotations in the multiple PDF files. This operation "
+    "will overwrite the input files.";
 
-bool ChooseFiles(std::vector<std::string>& files) {
-  CDlgAddFiles dialog;
-  dialog.SetTitle("Flatten PDF Forms");
-  dialog.SetInfoText(
-      "This operation flattens all PDF form fields and other annotations in the multiple PDF files. This operation "
-      "will overwrite the input files.");
-  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
-  files = dialog.Files();
-  return !files.empty();
-}
+host::ViewTable& View() { return *host::Tables().view; }
 
 // True when the flattened copy was saved.
 bool FlattenFile(const std::string& path) {
@@ -52,7 +45,8 @@ std::string FlattenedCopyPath(const std::string& input) { return input + ".flatt
 void FlattenFormFieldsCommand() {
   if (!StartupCheck()) return;
   std::vector<std::string> files;
-  if (!ChooseFiles(files)) return View().SetCommandStatus(host::CommandStatus::Refused);
+  if (!CDlgAddFiles::ChooseFiles("Flatten PDF Forms", kFilesInfo, files))
+    return View().SetCommandStatus(host::CommandStatus::Refused);
   if (CTessarinApp* app = TheApp()) OpenLog(app->LogFile(), true);
   CCustomMonitor monitor;
   monitor.Create();

@@ -18,6 +18,8 @@
 namespace tessarin {
 namespace {
 
+constexpr const char* kFilesInfo = "Press \"Add Files...\" button to select files to add watermarks to.";
+
 constexpr std::int32_t kNoUserInterface = 3;
 // Permission request: the document's contents may be changed.
 constexpr int kPermissionDocument = 1;
@@ -39,14 +41,6 @@ bool EditSettings(CWatermarkSettings& settings) {
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
   settings.Replace(copy.release());
   return true;
-}
-
-bool ChooseFiles(std::vector<std::string>& files) {
-  CDlgAddFiles dialog;
-  dialog.SetInfoText("Press \"Add Files...\" button to select files to add watermarks to.");
-  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
-  files = dialog.Files();
-  return !files.empty();
 }
 
 std::string TargetPath(const std::string& path, const std::string& outputFolder) {
@@ -114,7 +108,8 @@ void AddWatermarksCommand(CWatermarkSettings& settings) {
   if (!StartupCheck()) return;
   std::vector<std::string> files;
   try {
-    if (!EditSettings(settings) || !ChooseFiles(files)) return View().SetCommandStatus(host::CommandStatus::Refused);
+    if (!EditSettings(settings) || !CDlgAddFiles::ChooseFiles("", kFilesInfo, files))
+      return View().SetCommandStatus(host::CommandStatus::Refused);
   } catch (const host::HostError& error) {
     View().Alert(error.what());
     return View().SetCommandStatus(host::CommandStatus::Failed);

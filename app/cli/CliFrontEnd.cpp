@@ -140,7 +140,12 @@ class CliFrontEnd::Site : public host::DialogSite {
     if (!frontEnd_.request_.describe) frontEnd_.err_ << dialog_.Title() << ": " << text << "\n";
   }
   bool AskYesNo(const std::string& text) override { return frontEnd_.Confirm(text); }
-  std::vector<std::string> PickFiles(const std::string&, bool) override { return std::exchange(pendingFiles, {}); }
+  // A button option's value answers the file picker it opens.
+  std::vector<std::string> PickFiles(const std::string&, bool) override {
+    if (pendingFiles.empty() && !frontEnd_.pendingSavePath_.empty())
+      return {std::exchange(frontEnd_.pendingSavePath_, {})};
+    return std::exchange(pendingFiles, {});
+  }
   std::string PickFolder(const std::string&) override { return std::exchange(pendingFolder, {}); }
   std::string PickSaveFile(const std::string&, const std::string&) override {
     return std::exchange(frontEnd_.pendingSavePath_, {});
