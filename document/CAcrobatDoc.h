@@ -62,6 +62,9 @@ class CAcrobatDoc {
 
   // full save | linearize | remove unused objects
   static constexpr std::uint16_t kDefaultSaveFlags = 37;
+  // full save | remove unused objects: for the batch stamps, whose many
+  // outputs are read whole, so that linearizing would only cost time.
+  static constexpr std::uint16_t kPlainSaveFlags = 33;
   // How many levels of PDFs inside extracted PDFs are opened for their own
   // attachments; deeper files are still extracted, their insides are not
   // (the record's nestingLimitReached tells). Bounds a file that embeds

@@ -132,6 +132,7 @@ class BatesRun {
       return;
     }
     const std::string output = OutputPath(fields, folder, input);
+    doc.SetSaveFlags(CAcrobatDoc::kPlainSaveFlags);
     if (!doc.SaveAs(output)) {
       for (const std::string& error : doc.GetErrors()) LogValue("Cannot save " + output, error);
       Problem("<li>ERROR: Cannot save input document: " + XmlEncode(input) + " as: " + XmlEncode(output) + "</li>");

@@ -95,6 +95,7 @@ bool StampWatermark(const std::string& path, int counter, host::Cabinet settings
     Support().CabPutBool(copy.get(), "REPLACE", true);
     if (!RunWatermarkCommand(doc, copy.get())) return false;
     const std::string target = values.saveIntoInputFiles ? path : TargetPath(path, values.outputFolder);
+    doc.SetSaveFlags(CAcrobatDoc::kPlainSaveFlags);
     if (doc.SaveAs(target)) return true;
     for (const std::string& error : doc.GetErrors()) LogValue("Cannot save " + target, error);
     return false;
