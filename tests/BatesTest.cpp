@@ -223,6 +223,16 @@ TEST_F(AddBatesTest, UnusableControlFilesAreRefusedWithTheirAlert) {
     EXPECT_TRUE(Contains(result.err, test.alert)) << result.err;
     EXPECT_FALSE(fs::exists(folder_ + "/control.csv.Report.htm")) << test.header;
   }
+  // The template lies beside the module, and the button hands it to the
+  // desktop.
+  const std::string opener = folder_ + "/opener.sh";
+  WriteFile(opener, "#!/bin/sh\ncp \"$1\" '" + folder_ + "/opened'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  const ProgramResult opened =
+      RunTessarin({"--yes", "add-bates", folder_ + "/control.csv", "--open-control-file-template"},
+                  {{"XDG_CONFIG_HOME", folder_ + "/config"}, {"TESSARIN_OPENER", opener}});
+  EXPECT_TRUE(Contains(ReadFile(folder_ + "/opened"), "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber"))
+      << opened.err;
   fs::remove(folder_ + "/control.csv");
   const ProgramResult missing = AddBates();
   EXPECT_EQ(missing.exitCode, 1);

@@ -140,6 +140,20 @@ TEST_F(WatermarkTest, StampingAgainReplacesTheEarlierStamp) {
   const std::string text = CommandOutput("pdftotext -f 3 -l 3 '" + input + "' -");
   EXPECT_TRUE(Contains(text, "{Author} case.pdf of 3")) << text;
   EXPECT_FALSE(Contains(text, "first")) << text;
+
+  // As annotations, and back into the content: each run replaces the other.
+  const auto watermarkAnnotations = [&input] {
+    return CommandOutput("qpdf --qdf --object-streams=disable '" + input + "' - | grep -a -c '/Subtype /Watermark'");
+  };
+  const auto drawnStamps = [&input] {
+    return CommandOutput("qpdf --qdf --object-streams=disable '" + input + "' - | grep -a -c 'Watermark0 Do'");
+  };
+  ASSERT_EQ(Watermark({"--in-place", "--annotations", "--text=noted", input}).exitCode, 0);
+  EXPECT_EQ(watermarkAnnotations(), "3\n");
+  EXPECT_EQ(drawnStamps(), "0\n");
+  ASSERT_EQ(Watermark({"--in-place", "--no-annotations", "--text=drawn", input}).exitCode, 0);
+  EXPECT_EQ(watermarkAnnotations(), "0\n");
+  EXPECT_EQ(drawnStamps(), "3\n");
 }
 
 }  // namespace
