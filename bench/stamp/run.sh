@@ -74,13 +74,13 @@ PY
 
 report() {
   median_report "$1" <<'EOF2'
-rows = [("watermark", "`tessarin --yes watermark -o OUT` (50 files in one run)"),
+rows = [("watermark", "`tessarin --yes watermark -o OUT` (all files in one run)"),
         ("add-bates", "`tessarin --yes add-bates control.csv --no-html-report`"),
         ("qpdf", "`qpdf IN --overlay stamp.pdf --repeat=1 -- OUT`, one process a file")]
-print("| command | median wall s | CPU s |")
-print("|---|---:|---:|")
+print("| command | median wall s | CPU s | peak MiB |")
+print("|---|---:|---:|---:|")
 for name, label in rows:
-    print("| %s | %.2f | %.2f |" % (label, median(name, 0), median(name, 1)))
+    print("| %s | %.2f | %.2f | %.0f |" % (label, median(name, 0), median(name, 1), median(name, 2) / 1024))
 print()
 print("| ratio | wall | CPU |")
 print("|---|---:|---:|")
