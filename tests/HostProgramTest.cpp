@@ -117,9 +117,10 @@ TEST(HostProgramTest, OldHostVersionStopsBatchCommandsOnly) {
 
 TEST(HostProgramTest, CommandNotYetProvidedFailsClearly) {
   UserHome home;
-  ProgramResult result = RunTessarin({"run", "ZLQN:TessarinFlattenFormFields"}, home.Env());
+  ProgramResult result = RunTessarin({"run", "ZLQN:TessarinConvertEMLFiles"}, home.Env());
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("\"Flatten Form Fields\" is not available"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\"Convert EML Files to PDF Portfolio\" is not available"), std::string::npos)
+      << result.err;
 }
 
 TEST(HostProgramTest, HelpOpensTheHelpPagesWithoutAShell) {
