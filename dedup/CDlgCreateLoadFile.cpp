@@ -396,7 +396,8 @@ void CDlgCreateLoadFile::CopyFiles(CopyMode mode) {
   int attempts = 0;
   int copied = 0;
   const std::string folder = Site() ? Site()->PickFolder("Select Destination Folder") : std::string();
-  if (!folder.empty()) {
+  // A folder named on a command line may not exist yet.
+  if (!folder.empty() && CreateFolderTree(folder)) {
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       const bool takes = mode == CopyMode::Selected ? rows_[r].selected
                          : mode == CopyMode::Unique ? !IsDuplicate(r)

@@ -300,6 +300,13 @@ TEST_F(DeduplicateProgramTest, LoadFileAndUnreadableFiles) {
   EXPECT_TRUE(Contains(list, "a.txt\t" + a + "\tYes\t" + b + "\t")) << list;
   EXPECT_TRUE(Contains(list, "\tABC-2\r\n")) << list;
 
+  // Copies go to the folder the option names, after the run.
+  const testing::ProgramResult copied =
+      Run({"deduplicate", "--copy-unique-files-to-folder=" + root_ + "/unique", a, b});
+  EXPECT_EQ(copied.exitCode, 0) << copied.err;
+  EXPECT_TRUE(Contains(copied.err, "1 out of 1 file(s) has been copied to a destination folder.")) << copied.err;
+  EXPECT_TRUE(fs::exists(root_ + "/unique/b.txt"));
+
   // Nothing could be done: one file, or no file with a fingerprint.
   const std::string other = Write("n.eml", "not read either\n");
   const testing::ProgramResult one = Run({"deduplicate", a});

@@ -157,6 +157,9 @@ void PrintDeduplicateHelp(std::ostream& out) {
          "  --save-list-of-duplicate-files-as-spreadsheet=FILE   Save the duplicates\n"
          "  --save-list-of-unique-files-as-spreadsheet=FILE   Save the other records\n"
          "  --save-file-list-as=LOADFILE.txt   Write a load file of the selected records\n"
+         "  --copy-selected-files-to-folder=FOLDER   Copy the selected files (a name that is taken gets a number)\n"
+         "  --copy-unique-files-to-folder=FOLDER   Copy the files that are not duplicates\n"
+         "  --copy-duplicate-files-to-folder=FOLDER   Copy the duplicates\n"
          "  --remove-all-duplicates-from-list   Drop the duplicates from the list\n"
          "  --remove-all-records-from-list   Empty the list (asks first)\n"
          "\n"
@@ -188,10 +191,11 @@ void DescribeDeduplicate(CommandDescription& command) {
   };
   add("load-file", OptionKind::Path);
   for (const std::string& name : ResultCommands())
-    add(name, name.rfind("save-", 0) == 0 ? OptionKind::Path : OptionKind::Button);
+    add(name, name.rfind("remove-", 0) == 0 || name.rfind("unselect-", 0) == 0 ? OptionKind::Button : OptionKind::Path);
   for (const char* name : {kRun, "select-all", "invert-selection", "remove-all-records-from-list", "set-defaults"})
     add(name, OptionKind::Button);
   add("save-file-list-as", OptionKind::Path);
+  add("copy-selected-files-to-folder", OptionKind::Path);
   for (const char* name : {"threshold", "header-regex", "extra-regex"}) add(name, OptionKind::Value);
   for (const char* name : {"match-case", "letters-and-digits-only", "any-text-order", "ignore-stop-words",
                            "same-page-count", "same-character-count", "always-recompute"})
