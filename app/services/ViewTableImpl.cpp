@@ -120,10 +120,11 @@ void ViewTableImpl::GoToPage(host::PDDoc doc, int page) {
   activePage_ = page;
 }
 
-// No window shows documents in this host: the viewer owns doc from now on
-// and has nothing to keep it for.
-void ViewTableImpl::ShowDoc(host::PDDoc doc, const std::string&) {
-  if (doc && doc != activeDoc_) delete reinterpret_cast<PDDocData*>(doc);
+// The viewer owns doc from now on: a front end without a window has nothing
+// to keep it for.
+void ViewTableImpl::ShowDoc(host::PDDoc doc, const std::string& title) {
+  if (!doc || doc == activeDoc_ || frontEnd_.ShowDocument(doc, title)) return;
+  delete reinterpret_cast<PDDocData*>(doc);
 }
 
 std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return converters_.Enumerate(); }

@@ -1,0 +1,175 @@
+// The desktop window driven as a user drives it: a portfolio opened in the
+// viewer, commands chosen from the Extensions menu and their dialogs filled
+// in with clicks and typing, outputs checked on disk.
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "app/gui/DocumentView.h"
+#include "tests/gui/GuiTest.h"
+#include "tests/support/RunProgram.h"
+
+namespace tessarin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Control ids of the conversion commands' input dialog.
+constexpr int kOutputFolder = 1248;
+
+std::string Corpus(const std::string& file) { return std::string(TESSARIN_CORPUS) + "/" + file; }
+
+bool IsFilePicker(QWidget* window) { return qobject_cast<QFileDialog*>(window) != nullptr; }
+
+bool IsProgressWindow(QWidget* window) {
+  return window->objectName() == "host-progress" || window->objectName() == "dialog-2040";
+}
+
+// The menu item's action, found as the user finds it: in the Extensions menu.
+QAction* MenuAction(app::MainWindow& window, const std::string& name) {
+  for (QAction* action : window.ExtensionsMenu()->findChildren<QAction*>())
+    if (action->objectName() == QString::fromStdString(name)) return action;
+  for (QMenu* menu : window.ExtensionsMenu()->findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (action->objectName() == QString::fromStdString(name)) return action;
+  return nullptr;
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(GuiTest, ViewerShowsPortfolioAndPagesThrough) {
+  ASSERT_TRUE(window_->OpenFile(Corpus("portfolio/enc-XI-attachments-base.pdf")));
+  app::DocumentView* view = window_->CurrentView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->PageCount(), 30);
+  EXPECT_EQ(host_->View().GetActiveDoc(), view->Doc());
+  EXPECT_TRUE(window_->windowTitle().startsWith("enc-XI-attachments-base.pdf"));
+  QTest::keyClick(window_.get(), Qt::Key_PageDown);
+  QTest::keyClick(window_.get(), Qt::Key_PageDown);
+  EXPECT_EQ(view->Page(), 2);
+  QTest::keyClick(window_.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view->Page(), 29);
+  QTest::keyClick(window_.get(), Qt::Key_PageDown);
+  EXPECT_EQ(view->Page(), 29);
+  Screenshot(window_.get(), "main-window");
+}
+
+TEST_F(GuiTest, DamagedFileIsToldAndWindowStaysUsable) {
+  const std::string notPdf = MakeTempFolder() + "/notes.pdf";
+  WriteFile(notPdf, "This is not a PDF.\n");
+  UserScript user;
+  user.Then("the message about the file", UserScript::Says("cannot be opened"),
+            [](QWidget* box) { Answer(box, QMessageBox::Ok); });
+  std::string undone;
+  bool opened = true;
+  ASSERT_TRUE(user.Play([&] { opened = window_->OpenFile(notPdf); }, undone, 30)) << undone;
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(window_->Tabs()->count(), 0);
+  EXPECT_TRUE(window_->OpenFile(Corpus("portfolio/portfolio.pdf")));
+  EXPECT_EQ(window_->Tabs()->count(), 1);
+}
+
+TEST_F(GuiTest, ExtensionsMenuHoldsThePlugInsTree) {
+  ASSERT_NE(window_->ExtensionsMenu(), nullptr);
+  ASSERT_NE(MenuAction(*window_, "ZLQN:TessarinExtract"), nullptr);
+  EXPECT_EQ(MenuAction(*window_, "ZLQN:TessarinExtract")->text(), "Extract Files From Portfolio(s)...");
+  int commands = 0;
+  int separators = 0;
+  for (QMenu* menu : window_->ExtensionsMenu()->findChildren<QMenu*>()) {
+    if (menu->objectName() != "ZLQN:TessarinMenuRoot") continue;
+    for (QAction* action : menu->actions()) (action->isSeparator() ? separators : commands)++;
+  }
+  EXPECT_GT(separators, 0);
+  EXPECT_GE(commands + separators, 18);
+}
+
+TEST_F(GuiTest, ExtractsPortfolioThroughItsDialogs) {
+  const std::string portfolio = Corpus("portfolio/portfolio.pdf");
+  const std::string out = MakeTempFolder() + "/out";
+  fs::create_directories(out);
+  ASSERT_TRUE(window_->OpenFile(portfolio));
+  QAction* extract = MenuAction(*window_, "ZLQN:TessarinExtract");
+  ASSERT_NE(extract, nullptr);
+
+  UserScript user;
+  user.Then("add the portfolio", UserScript::Titled("Extract Files From PDF Portfolio"),
+            [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+      .Then("pick it", IsFilePicker,
+            [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(portfolio)}); })
+      .Then("keep its records' order", UserScript::Titled("Specify Sorting Order"),
+            [](QWidget* dialog) {
+              Screenshot(dialog, "sort-order-dialog");
+              Press(dialog, "OK");
+            })
+      .Then("choose the output and start", UserScript::Titled("Extract Files From PDF Portfolio"),
+            [&](QWidget* dialog) {
+              TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
+              Tick(dialog, "Extract and process attachments", true);
+              Screenshot(dialog, "extract-dialog");
+              Press(dialog, "OK");
+            })
+      .Then("show the report", UserScript::Says("2 file(s) have been extracted from 1 input file(s)"),
+            [](QWidget* box) { Answer(box, QMessageBox::Yes); });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { extract->trigger(); }, undone)) << undone;
+
+  const std::vector<std::string> files = FilesUnder(out);
+  for (const char* expected : {"pdf-test.pdf", "pdf-test2.pdf", "PDF Portfolio Extraction Report.htm",
+                               "portfolio.pdf.report.csv", "LoadFile.txt"})
+    EXPECT_TRUE(Has(files, expected)) << expected;
+  EXPECT_EQ(ReadFile(out + "/pdf-test.pdf").substr(0, 5), "%PDF-");
+  EXPECT_FALSE(window_->CommandRunning());
+}
+
+TEST_F(GuiTest, CancelStopsRunningJobFromItsProgressWindow) {
+  const std::string out = MakeTempFolder() + "/out";
+  fs::create_directories(out);
+  // The big portfolio last: the job stops between two inputs.
+  const QStringList inputs = {QString::fromStdString(Corpus("portfolio/collection.pdf")),
+                              QString::fromStdString(Corpus("portfolio/enc-XI-attachments-base.pdf")),
+                              QString::fromStdString(Corpus("portfolio/testPDF_childAttachments.pdf")),
+                              QString::fromStdString(Corpus("portfolio/testPDF_deeplyEmbeddedAttachments.pdf"))};
+  UserScript user;
+  user.Then("add the inputs", UserScript::Titled("Extract Files From PDF Portfolio"),
+            [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+      .Then("pick them", IsFilePicker, [&](QWidget* picker) { PickInFileDialog(picker, inputs); })
+      .Then("start", UserScript::Titled("Extract Files From PDF Portfolio"),
+            [&](QWidget* dialog) {
+              TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
+              Press(dialog, "OK");
+            })
+      .Then("cancel", IsProgressWindow,
+            [](QWidget* progress) {
+              Screenshot(progress, "progress-window");
+              Press(progress, "Cancel");
+            })
+      .Then(
+          "the end of the job", [](QWidget* window) { return qobject_cast<QMessageBox*>(window) != nullptr; },
+          [](QWidget* box) { Answer(box, QMessageBox::No); });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinExtract"); }, undone)) << undone;
+  ASSERT_FALSE(user.Messages().empty());
+  EXPECT_NE(user.Messages().back().find("An error occured"), std::string::npos) << user.Messages().back();
+  // The last input alone holds 20 PDFs.
+  std::size_t pdfs = 0;
+  for (const std::string& name : FilesUnder(out)) pdfs += name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
+  EXPECT_LT(pdfs, 20u);
+  EXPECT_FALSE(window_->CommandRunning());
+}
+
+}  // namespace
+}  // namespace tessarin::testing
