@@ -89,6 +89,14 @@ std::optional<bool> GuiFrontEnd::Open(const std::string& target) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(target)));
 }
 
-bool GuiFrontEnd::ShowDocument(host::PDDoc doc, const std::string& title) { return shower_ && shower_(doc, title); }
+bool GuiFrontEnd::ShowDocument(host::PDDoc doc, const std::string& title) {
+  return showDocument_ && showDocument_(doc, title);
+}
+
+bool GuiFrontEnd::OpenInViewer(const std::string& path) { return openFile_ && openFile_(path); }
+
+void GuiFrontEnd::PageChosen(host::PDDoc doc, int page) {
+  if (showPage_) showPage_(doc, page);
+}
 
 }  // namespace tessarin::app

@@ -27,8 +27,13 @@ class GuiFrontEnd : public FrontEnd {
   ~GuiFrontEnd() override;
 
   void SetMainWindow(QWidget* window) { mainWindow_ = window; }
-  // Who shows documents the host hands to its viewer.
-  void SetDocumentShower(std::function<bool(host::PDDoc, const std::string&)> shower) { shower_ = std::move(shower); }
+  // The viewer: who shows documents and files the host hands to it.
+  void SetViewer(std::function<bool(host::PDDoc, const std::string&)> showDocument,
+                 std::function<bool(const std::string&)> openFile, std::function<void(host::PDDoc, int)> showPage) {
+    showDocument_ = std::move(showDocument);
+    openFile_ = std::move(openFile);
+    showPage_ = std::move(showPage);
+  }
   // Asks the running job to stop, as its progress window's Cancel does.
   void RequestCancel() { cancel_ = true; }
 
@@ -43,12 +48,16 @@ class GuiFrontEnd : public FrontEnd {
   int PumpMessages(host::MessageKind kind, int max) override;
   std::optional<bool> Open(const std::string& target) override;
   bool ShowDocument(host::PDDoc doc, const std::string& title) override;
+  bool OpenInViewer(const std::string& path) override;
+  void PageChosen(host::PDDoc doc, int page) override;
 
  private:
   QWidget* Parent() const;
 
   QPointer<QWidget> mainWindow_;
-  std::function<bool(host::PDDoc, const std::string&)> shower_;
+  std::function<bool(host::PDDoc, const std::string&)> showDocument_;
+  std::function<bool(const std::string&)> openFile_;
+  std::function<void(host::PDDoc, int)> showPage_;
   std::map<host::Dialog*, QPointer<DialogRenderer>> modeless_;
   QPointer<ProgressWindow> progress_;
   bool cancel_ = false;

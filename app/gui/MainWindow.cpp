@@ -40,14 +40,16 @@ MainWindow::MainWindow(Host& host, GuiFrontEnd& frontEnd) : host_(host), frontEn
   connect(tabs_, &QTabWidget::tabCloseRequested, this, &MainWindow::CloseTab);
   connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::CurrentChanged);
   frontEnd_.SetMainWindow(this);
-  frontEnd_.SetDocumentShower([this](host::PDDoc doc, const std::string& title) { return AdoptDocument(doc, title); });
+  frontEnd_.SetViewer([this](host::PDDoc doc, const std::string& title) { return AdoptDocument(doc, title); },
+                      [this](const std::string& path) { return OpenFile(path); },
+                      [this](host::PDDoc doc, int page) { ShowPage(doc, page); });
   BuildMenus();
   resize(1000, 760);
   CurrentChanged();
 }
 
 MainWindow::~MainWindow() {
-  frontEnd_.SetDocumentShower(nullptr);
+  frontEnd_.SetViewer(nullptr, nullptr, nullptr);
   host_.View().SetActiveDoc(nullptr);
   while (tabs_->count() > 0) {
     QWidget* view = tabs_->widget(0);
@@ -61,6 +63,7 @@ void MainWindow::BuildMenus() {
   file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseFiles);
   recent_ = file->addMenu(tr("Open &Recent"));
   FillRecent();
+  file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, &MainWindow::SaveAsAsked);
   file->addAction(tr("&Close"), QKeySequence::Close, this, [this] { CloseTab(tabs_->currentIndex()); });
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
@@ -155,6 +158,45 @@ bool MainWindow::OpenFile(const std::string& path) {
   AddTab(new DocumentView(host_, doc, QFileInfo(Q(absolute)).fileName().toStdString(), absolute));
   AddRecent(absolute);
   return true;
+}
+
+bool MainWindow::SaveAs(const std::string& path) {
+  DocumentView* view = CurrentView();
+  if (!view) return false;
+  host::HostPath hostPath = host_.Support().PathFromText("Cstring", path);
+  std::string failure;
+  try {
+    host_.PDModel().DocSave(view->Doc(), host::kSaveFull | host::kSaveCollectGarbage, hostPath, nullptr, nullptr, 0, 0);
+  } catch (const host::HostError& error) {
+    failure = error.what();
+  }
+  host_.Support().ReleasePath(hostPath);
+  if (!failure.empty()) {
+    frontEnd_.Alert("The document cannot be saved as " + path + ": " + failure);
+    return false;
+  }
+  return true;
+}
+
+void MainWindow::SaveAsAsked() {
+  DocumentView* view = CurrentView();
+  if (!view || running_) return;
+  QFileDialog picker(this, tr("Save As"), Q(view->Path()), tr("PDF Files (*.pdf)"));
+  picker.setOption(QFileDialog::DontUseNativeDialog, true);
+  picker.setAcceptMode(QFileDialog::AcceptSave);
+  picker.setDefaultSuffix("pdf");
+  if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
+  SaveAs(picker.selectedFiles().front().toStdString());
+}
+
+void MainWindow::ShowPage(host::PDDoc doc, int page) {
+  for (int i = 0; i < tabs_->count(); ++i) {
+    auto* view = static_cast<DocumentView*>(tabs_->widget(i));
+    if (view->Doc() != doc) continue;
+    tabs_->setCurrentIndex(i);
+    view->GoToPage(page);
+    CurrentChanged();
+  }
 }
 
 bool MainWindow::AdoptDocument(host::PDDoc doc, const std::string& title) {

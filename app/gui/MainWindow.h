@@ -36,6 +36,9 @@ class MainWindow : public QMainWindow {
   // Runs the plug-in's menu item of that language-independent name, as
   // choosing it does. False when there is none or a command is running.
   bool RunMenuItem(const std::string& name);
+  // Writes the current document to path (the file picker asks first when
+  // the file exists); a failure is told in a message box. False then.
+  bool SaveAs(const std::string& path);
   bool CommandRunning() const { return running_; }
 
   DocumentView* CurrentView() const;
@@ -55,6 +58,8 @@ class MainWindow : public QMainWindow {
   void CurrentChanged();
   void ChooseFiles();
   void GoToPageAsked();
+  void SaveAsAsked();
+  void ShowPage(host::PDDoc doc, int page);
   void AddRecent(const std::string& path);
   void FillRecent();
   template <typename Action>

@@ -36,6 +36,11 @@ class FrontEnd {
   // A document the host hands to its viewer: true when the front end now
   // owns it and shows it, false when there is no viewer to show it in.
   virtual bool ShowDocument(host::PDDoc /*doc*/, const std::string& /*title*/) { return false; }
+  // A file the host shows in its viewer: false when the front end has no
+  // viewer (the desktop's "open" shows it then).
+  virtual bool OpenInViewer(const std::string& /*path*/) { return false; }
+  // The host's viewer was asked to show page (from 0) of doc.
+  virtual void PageChosen(host::PDDoc /*doc*/, int /*page*/) {}
 };
 
 }  // namespace tessarin::app

@@ -103,7 +103,9 @@ const host::CancelCheck* ViewTableImpl::GetCancelCheck(void** clientData) {
   return &cancelCheck_;
 }
 
-bool ViewTableImpl::OpenFileInViewer(const std::string& path) { return win_.ShellExecute(path, "open", ""); }
+bool ViewTableImpl::OpenFileInViewer(const std::string& path) {
+  return frontEnd_.OpenInViewer(path) || win_.ShellExecute(path, "open", "");
+}
 
 void ViewTableImpl::SetActiveDoc(host::PDDoc doc) {
   activeDoc_ = doc;
@@ -118,6 +120,7 @@ void ViewTableImpl::GoToPage(host::PDDoc doc, int page) {
   const int count = CallQpdf([&] { return static_cast<int>(DocQpdf(doc).getAllPages().size()); });
   if (page < 0 || page >= count) core_.Raise("No such page.");
   activePage_ = page;
+  frontEnd_.PageChosen(doc, page);
 }
 
 // The viewer owns doc from now on: a front end without a window has nothing

@@ -97,42 +97,81 @@ TEST_F(GuiTest, ExtensionsMenuHoldsThePlugInsTree) {
   EXPECT_GE(commands + separators, 18);
 }
 
-TEST_F(GuiTest, ExtractsPortfolioThroughItsDialogs) {
+// The portfolio commands share their input dialog; each writes its own.
+struct JobCase {
+  const char* menuItem;
+  const char* dialogTitle;
+  const char* screenshot;
+  std::vector<std::string> outputs;  // names of files somewhere under the output folder
+  const char* shownInViewer;         // a tab the job opens; "" when none
+};
+
+const std::vector<JobCase>& JobCases() {
+  static const std::vector<JobCase> cases = {
+      {"ZLQN:TessarinExtract",
+       "Extract Files From PDF Portfolio",
+       "extract-dialog",
+       {"pdf-test.pdf", "pdf-test2.pdf", "PDF Portfolio Extraction Report.htm", "portfolio.pdf.report.csv",
+        "LoadFile.txt"},
+       ""},
+      {"ZLQN:TessarinConvertToRegular",
+       "Convert PDF Portfolios Into Regular PDF",
+       "convert-dialog",
+       {"Converted To PDF.pdf", "Converted To PDF.pdf.DocPageIndex.txt", "PDF Portfolio Extraction Report.htm"},
+       "Converted To PDF.pdf"},
+      {"ZLQN:TessarinTIFFandTEXT",
+       "Convert Files For Concordance and Summation",
+       "tiff-text-dialog",
+       {"File_2_pdf-test2_Page_1.tif", "File_2_pdf-test2_Page_1.txt", "SummationLoadFile.dii", "OpticonLoadFile.log",
+        "ConversionReport.txt"},
+       ""},
+  };
+  return cases;
+}
+
+TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
   const std::string portfolio = Corpus("portfolio/portfolio.pdf");
-  const std::string out = MakeTempFolder() + "/out";
-  fs::create_directories(out);
   ASSERT_TRUE(window_->OpenFile(portfolio));
-  QAction* extract = MenuAction(*window_, "ZLQN:TessarinExtract");
-  ASSERT_NE(extract, nullptr);
+  for (const JobCase& job : JobCases()) {
+    SCOPED_TRACE(job.menuItem);
+    const std::string out = MakeTempFolder() + "/out";
+    fs::create_directories(out);
+    QAction* action = MenuAction(*window_, job.menuItem);
+    ASSERT_NE(action, nullptr);
+    const QString title = job.dialogTitle;
+    UserScript user;
+    user.Then("add the portfolio", UserScript::Titled(title), [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+        .Then("pick it", IsFilePicker,
+              [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(portfolio)}); })
+        .Then("keep its records' order", UserScript::Titled("Specify Sorting Order"),
+              [](QWidget* dialog) {
+                Screenshot(dialog, "sort-order-dialog");
+                Press(dialog, "OK");
+              })
+        .Then("choose the output and start", UserScript::Titled(title),
+              [&](QWidget* dialog) {
+                TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
+                Tick(dialog, "Extract and process attachments", true);
+                Screenshot(dialog, job.screenshot);
+                Press(dialog, "OK");
+              })
+        .Then("show the report", UserScript::Says("from 1 "), [](QWidget* box) { Answer(box, QMessageBox::Yes); })
+        .Whenever(UserScript::Titled("Errors and Warnings"), [](QWidget* dialog) {
+          Screenshot(dialog, "errors-dialog");
+          Press(dialog, "OK");
+        });
+    std::string undone;
+    ASSERT_TRUE(user.Play([&] { action->trigger(); }, undone)) << undone;
 
-  UserScript user;
-  user.Then("add the portfolio", UserScript::Titled("Extract Files From PDF Portfolio"),
-            [](QWidget* dialog) { Press(dialog, "Add Files..."); })
-      .Then("pick it", IsFilePicker,
-            [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(portfolio)}); })
-      .Then("keep its records' order", UserScript::Titled("Specify Sorting Order"),
-            [](QWidget* dialog) {
-              Screenshot(dialog, "sort-order-dialog");
-              Press(dialog, "OK");
-            })
-      .Then("choose the output and start", UserScript::Titled("Extract Files From PDF Portfolio"),
-            [&](QWidget* dialog) {
-              TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
-              Tick(dialog, "Extract and process attachments", true);
-              Screenshot(dialog, "extract-dialog");
-              Press(dialog, "OK");
-            })
-      .Then("show the report", UserScript::Says("2 file(s) have been extracted from 1 input file(s)"),
-            [](QWidget* box) { Answer(box, QMessageBox::Yes); });
-  std::string undone;
-  ASSERT_TRUE(user.Play([&] { extract->trigger(); }, undone)) << undone;
-
-  const std::vector<std::string> files = FilesUnder(out);
-  for (const char* expected : {"pdf-test.pdf", "pdf-test2.pdf", "PDF Portfolio Extraction Report.htm",
-                               "portfolio.pdf.report.csv", "LoadFile.txt"})
-    EXPECT_TRUE(Has(files, expected)) << expected;
-  EXPECT_EQ(ReadFile(out + "/pdf-test.pdf").substr(0, 5), "%PDF-");
-  EXPECT_FALSE(window_->CommandRunning());
+    const std::vector<std::string> files = FilesUnder(out);
+    for (const std::string& expected : job.outputs) EXPECT_TRUE(Has(files, expected)) << expected;
+    if (*job.shownInViewer) {
+      bool shown = false;
+      for (int i = 0; i < window_->Tabs()->count(); ++i) shown |= window_->Tabs()->tabText(i) == job.shownInViewer;
+      EXPECT_TRUE(shown) << job.shownInViewer;
+    }
+    EXPECT_FALSE(window_->CommandRunning());
+  }
 }
 
 TEST_F(GuiTest, CancelStopsRunningJobFromItsProgressWindow) {

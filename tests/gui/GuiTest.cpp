@@ -19,6 +19,11 @@ UserScript& UserScript::Then(std::string what, Match match, Act act) {
   return *this;
 }
 
+UserScript& UserScript::Whenever(Match match, Act act) {
+  whenever_.push_back({"", std::move(match), std::move(act)});
+  return *this;
+}
+
 UserScript::Match UserScript::Titled(const QString& text) {
   return [text](QWidget* window) { return window->windowTitle().contains(text); };
 }
@@ -55,11 +60,12 @@ bool UserScript::Play(const std::function<void()>& action, std::string& undone, 
     }
     if (!modal || acted) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) messages_.push_back(box->text().toStdString());
+    acted = true;
     if (steps_.empty() || !steps_.front().match(modal)) {
-      acted = true;
+      for (const Step& step : whenever_)
+        if (step.match(modal)) return step.act(modal);
       return;
     }
-    acted = true;
     Act act = std::move(steps_.front().act);
     steps_.pop_front();
     act(modal);

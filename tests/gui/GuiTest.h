@@ -31,6 +31,8 @@ class UserScript {
   using Act = std::function<void(QWidget*)>;
 
   UserScript& Then(std::string what, Match match, Act act);
+  // A window that may come up at any point, or not at all.
+  UserScript& Whenever(Match match, Act act);
   // A window whose title contains text.
   static Match Titled(const QString& text);
   // A message box whose text contains text.
@@ -50,6 +52,7 @@ class UserScript {
     Act act;
   };
   std::deque<Step> steps_;
+  std::vector<Step> whenever_;
   std::vector<std::string> messages_;
 };
 
