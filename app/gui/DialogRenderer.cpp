@@ -27,6 +27,16 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
+// A list whose caption text holds tab-separated column headers is a report
+// (a grid of records): one column a cell.
+bool IsReport(const host::Control& control) {
+  return control.kind == host::ControlKind::List && control.text.find('\t') != std::string::npos;
+}
+
+QStringList Cells(const std::string& row) { return Q(row).split('\t'); }
+
+constexpr int kButtonsPerRow = 5;
+
 bool IsDialogButton(const host::Control& control) {
   return control.kind == host::ControlKind::Button && (control.id == host::kIdOK || control.id == host::kIdCancel);
 }
@@ -76,6 +86,7 @@ struct DialogRenderer::Shown {
   QLabel* caption = nullptr;
   std::vector<std::string> items;  // as last shown, to keep the user's scroll position
   std::vector<int> depths;
+  std::string header;
 };
 
 DialogRenderer::DialogRenderer(host::Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(&dialog) {
@@ -108,6 +119,7 @@ void DialogRenderer::Build() {
   layout->setContentsMargins(0, 0, 0, 0);
   auto* buttons = new QDialogButtonBox;
   QHBoxLayout* buttonRow = nullptr;
+  bool growing = false;
   for (host::Control& control : dialog_->Controls()) {
     auto shown = std::make_unique<Shown>();
     shown->id = control.id;
@@ -118,8 +130,8 @@ void DialogRenderer::Build() {
                          control.id == host::kIdOK ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
       shown->row = widget;
     } else if (control.kind == host::ControlKind::Button) {
-      // Buttons in a run share a row.
-      if (!buttonRow) {
+      // Buttons in a run share rows of a few.
+      if (!buttonRow || buttonRow->count() >= kButtonsPerRow) {
         auto* row = new QWidget;
         buttonRow = new QHBoxLayout(row);
         buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -143,13 +155,18 @@ void DialogRenderer::Build() {
       // The path's own "Browse..." button, next in the dialog, joins its row.
       if (control.kind == host::ControlKind::FolderPath || control.kind == host::ControlKind::FilePath)
         buttonRow = static_cast<QHBoxLayout*>(rowLayout);
-      layout->addWidget(row);
+      // Lists, trees and texts take the room the window has to spare.
+      const bool grows = control.kind == host::ControlKind::List || control.kind == host::ControlKind::FileList ||
+                         control.kind == host::ControlKind::TreeView || control.kind == host::ControlKind::RichText ||
+                         control.multiLine;
+      layout->addWidget(row, grows ? 1 : 0);
+      growing |= grows;
       shown->row = row;
     }
     shown_[control.id] = shown.get();
     owned_.push_back(std::move(shown));
   }
-  layout->addStretch();
+  if (!growing) layout->addStretch();
   // Long dialogs scroll rather than outgrow the screen.
   auto* scroll = new QScrollArea;
   scroll->setWidget(body);
@@ -218,6 +235,25 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
       break;
     }
     case host::ControlKind::List:
+      if (IsReport(control)) {
+        auto* report = new QTreeWidget;
+        report->setRootIsDecorated(false);
+        report->setUniformRowHeights(true);
+        report->setAlternatingRowColors(true);
+        report->setSelectionMode(control.multiSelect ? QAbstractItemView::ExtendedSelection
+                                                     : QAbstractItemView::SingleSelection);
+        connect(report, &QTreeWidget::itemSelectionChanged, this, [this, id, report] {
+          if (refreshing_ || !dialog_) return;
+          std::vector<int>& selected = dialog_->Item(id).selected;
+          selected.clear();
+          for (int row = 0; row < report->topLevelItemCount(); ++row)
+            if (report->topLevelItem(row)->isSelected()) selected.push_back(row);
+          Changed(id);
+        });
+        widget = report;
+        break;
+      }
+      [[fallthrough]];
     case host::ControlKind::FileList: {
       auto* list = new QListWidget;
       list->setSelectionMode(control.multiSelect ? QAbstractItemView::ExtendedSelection
@@ -350,6 +386,18 @@ void DialogRenderer::RefreshControl(const host::Control& control, Shown& shown) 
       shown.items = control.items;
     }
     combo->setCurrentIndex(control.selected.empty() ? -1 : control.selected.front());
+  } else if (auto* report = qobject_cast<QTreeWidget*>(shown.widget); report && IsReport(control)) {
+    if (shown.items != control.items || shown.header != control.text) {
+      report->clear();
+      report->setHeaderLabels(Cells(control.text));
+      for (const std::string& row : control.items) new QTreeWidgetItem(report, Cells(row));
+      for (int column = 0; column < report->columnCount(); ++column) report->resizeColumnToContents(column);
+      shown.items = control.items;
+      shown.header = control.text;
+    }
+    for (int row = 0; row < report->topLevelItemCount(); ++row)
+      report->topLevelItem(row)->setSelected(std::find(control.selected.begin(), control.selected.end(), row) !=
+                                             control.selected.end());
   } else if (auto* tree = qobject_cast<QTreeWidget*>(shown.widget)) {
     if (shown.items != control.items || shown.depths != control.itemDepth) {
       tree->clear();
