@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "app/gui/DocumentView.h"
@@ -208,6 +209,53 @@ TEST_F(GuiTest, CancelStopsRunningJobFromItsProgressWindow) {
   for (const std::string& name : FilesUnder(out)) pdfs += name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
   EXPECT_LT(pdfs, 20u);
   EXPECT_FALSE(window_->CommandRunning());
+}
+
+TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
+  const std::string folder = MakeTempFolder();
+  const std::string scan = folder + "/scan.pdf";
+  // Page 3 repeats page 1.
+  CommandOutput("qpdf --empty --pages '" + Corpus("portfolio/enc-XI-attachments-base.pdf") +
+                "' 1,2,1 -- --remove-page-labels '" + scan + "'");
+  const std::string report = folder + "/duplicates.htm";
+  ASSERT_TRUE(window_->OpenFile(scan));
+  app::DocumentView* view = window_->CurrentView();
+  ASSERT_EQ(view->PageCount(), 3);
+
+  int pageShownForItem = -1;
+  UserScript user;
+  user.Then("search with the stored options", UserScript::Titled("Find Duplicate Pages"),
+            [](QWidget* dialog) {
+              Screenshot(dialog, "find-duplicate-pages-dialog");
+              Press(dialog, "OK");
+            })
+      .Then("look at the duplicate and save a report", UserScript::Titled("Delete Duplicate Pages"),
+            [&](QWidget* dialog) {
+              auto* tree = dialog->findChild<QTreeWidget*>("control-2170");
+              ASSERT_NE(tree, nullptr);
+              ASSERT_EQ(tree->topLevelItemCount(), 1);
+              QTreeWidgetItem* item = tree->topLevelItem(0);
+              EXPECT_EQ(item->text(0), "Page 3 (Duplicate of page 1)");
+              EXPECT_EQ(item->checkState(0), Qt::Checked);
+              QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+              pageShownForItem = view->Page();
+              Screenshot(dialog, "delete-duplicate-pages-dialog");
+              Press(dialog, "Save Report...");
+            })
+      .Then("name the report", IsFilePicker,
+            [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(report)}); })
+      .Then("delete the checked page", UserScript::Titled("Delete Duplicate Pages"),
+            [](QWidget* dialog) { Press(dialog, "Delete Checked Pages"); })
+      .Then("confirm", UserScript::Says("delete 1 page(s)"), [](QWidget* box) { Answer(box, QMessageBox::Yes); });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinDeduplicatePages"); }, undone)) << undone;
+
+  EXPECT_EQ(pageShownForItem, 2);
+  EXPECT_NE(ReadFile(report).find("Duplicate of page 1"), std::string::npos);
+  EXPECT_EQ(view->PageCount(), 2);
+  const std::string saved = folder + "/scan-deduplicated.pdf";
+  ASSERT_TRUE(window_->SaveAs(saved));
+  EXPECT_EQ(CommandOutput("qpdf --show-npages '" + saved + "'"), "2\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -39,8 +40,9 @@ bool UserScript::Play(const std::function<void()>& action, std::string& undone, 
   QElapsedTimer clock;
   clock.start();
   // A step acts once on each time a window comes to the front: the dialog
-  // seen again after its file picker closed is a new turn.
-  QWidget* front = nullptr;
+  // seen again after its file picker closed is a new turn, and so is a new
+  // window that happens to reuse a closed one's address.
+  QPointer<QWidget> front;
   bool acted = false;
   bool timedOut = false;
   QTimer timer;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ class OwnXvfb {
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
+      // The server goes with the tests, even when they crash.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       const int null = open("/dev/null", O_WRONLY);
       if (null >= 0) {
