@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 
@@ -175,40 +176,65 @@ TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
   }
 }
 
-TEST_F(GuiTest, CancelStopsRunningJobFromItsProgressWindow) {
-  const std::string out = MakeTempFolder() + "/out";
-  fs::create_directories(out);
+// Two ways a user stops a long extraction once its progress window shows:
+// its Cancel, or closing the main window and agreeing to cancel.
+struct StopCase {
+  const char* how;
+  std::function<void(UserScript&, app::MainWindow&)> stop;
+  bool windowStaysOpen;
+};
+
+TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
+  const std::vector<StopCase> cases = {
+      {"Cancel in the progress window",
+       [](UserScript& user, app::MainWindow&) {
+         user.Then("cancel", IsProgressWindow, [](QWidget* progress) {
+           Screenshot(progress, "progress-window");
+           Press(progress, "Cancel");
+         });
+       },
+       true},
+      {"closing the main window",
+       [](UserScript& user, app::MainWindow& window) {
+         user.Then("close the window", IsProgressWindow,
+                   [&window](QWidget*) { QTimer::singleShot(0, &window, [&window] { window.close(); }); })
+             .Then("agree to cancel", UserScript::Says("still running"),
+                   [](QWidget* box) { Answer(box, QMessageBox::Yes); });
+       },
+       false},
+  };
   // The big portfolio last: the job stops between two inputs.
   const QStringList inputs = {QString::fromStdString(Corpus("portfolio/collection.pdf")),
                               QString::fromStdString(Corpus("portfolio/enc-XI-attachments-base.pdf")),
                               QString::fromStdString(Corpus("portfolio/testPDF_childAttachments.pdf")),
                               QString::fromStdString(Corpus("portfolio/testPDF_deeplyEmbeddedAttachments.pdf"))};
-  UserScript user;
-  user.Then("add the inputs", UserScript::Titled("Extract Files From PDF Portfolio"),
-            [](QWidget* dialog) { Press(dialog, "Add Files..."); })
-      .Then("pick them", IsFilePicker, [&](QWidget* picker) { PickInFileDialog(picker, inputs); })
-      .Then("start", UserScript::Titled("Extract Files From PDF Portfolio"),
-            [&](QWidget* dialog) {
-              TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
-              Press(dialog, "OK");
-            })
-      .Then("cancel", IsProgressWindow,
-            [](QWidget* progress) {
-              Screenshot(progress, "progress-window");
-              Press(progress, "Cancel");
-            })
-      .Then(
-          "the end of the job", [](QWidget* window) { return qobject_cast<QMessageBox*>(window) != nullptr; },
-          [](QWidget* box) { Answer(box, QMessageBox::No); });
-  std::string undone;
-  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinExtract"); }, undone)) << undone;
-  ASSERT_FALSE(user.Messages().empty());
-  EXPECT_NE(user.Messages().back().find("An error occured"), std::string::npos) << user.Messages().back();
-  // The last input alone holds 20 PDFs.
-  std::size_t pdfs = 0;
-  for (const std::string& name : FilesUnder(out)) pdfs += name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
-  EXPECT_LT(pdfs, 20u);
-  EXPECT_FALSE(window_->CommandRunning());
+  for (const StopCase& stop : cases) {
+    SCOPED_TRACE(stop.how);
+    const std::string out = MakeTempFolder() + "/out";
+    fs::create_directories(out);
+    UserScript user;
+    user.Then("add the inputs", UserScript::Titled("Extract Files From PDF Portfolio"),
+              [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+        .Then("pick them", IsFilePicker, [&](QWidget* picker) { PickInFileDialog(picker, inputs); })
+        .Then("start", UserScript::Titled("Extract Files From PDF Portfolio"), [&](QWidget* dialog) {
+          TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
+          Press(dialog, "OK");
+        });
+    stop.stop(user, *window_);
+    user.Then(
+        "the end of the job", [](QWidget* window) { return qobject_cast<QMessageBox*>(window) != nullptr; },
+        [](QWidget* box) { Answer(box, QMessageBox::No); });
+    std::string undone;
+    ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinExtract"); }, undone)) << undone;
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_NE(user.Messages().back().find("An error occured"), std::string::npos) << user.Messages().back();
+    // The last input alone holds 20 PDFs.
+    std::size_t pdfs = 0;
+    for (const std::string& name : FilesUnder(out)) pdfs += name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
+    EXPECT_LT(pdfs, 20u);
+    EXPECT_FALSE(window_->CommandRunning());
+    EXPECT_EQ(window_->isVisible(), stop.windowStaysOpen);
+  }
 }
 
 TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
