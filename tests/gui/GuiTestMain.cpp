@@ -18,22 +18,14 @@ namespace {
 
 bool gDisplay = false;
 
-// Whether Qt can open the display: Qt aborts when it cannot, so a child
-// process tries first.
-bool DisplayWorks() {
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    int argc = 1;
-    char name[] = "probe";
-    char* argv[] = {name, nullptr};
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDERR_FILENO);
-    QApplication probe(argc, argv);
-    _exit(0);
-  }
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Whether the display named looks served: a local display needs its
+// socket. Connecting to find out would be surer, but the server resets when
+// its last client leaves, and Qt aborts on a display it cannot open.
+bool DisplayServed(const std::string& display) {
+  if (display.empty()) return false;
+  if (display[0] != ':') return true;
+  const std::string number = display.substr(1, display.find('.') - 1);
+  return access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) == 0;
 }
 
 // An Xvfb on a display number it picks itself; stopped with the tests.
@@ -54,7 +46,7 @@ class OwnXvfb {
         dup2(null, STDERR_FILENO);
       }
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -90,8 +82,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   OwnXvfb xvfb;
   const char* display = std::getenv("DISPLAY");
-  gDisplay = display && *display && DisplayWorks();
-  if (!gDisplay) gDisplay = xvfb.Start() && DisplayWorks();
+  gDisplay = DisplayServed(display ? display : "") || xvfb.Start();
   std::unique_ptr<QApplication> application;
   if (gDisplay) {
     application = std::make_unique<QApplication>(argc, argv);
