@@ -9,7 +9,7 @@
 namespace tessarin::app {
 
 ProgressWindow::ProgressWindow(QWidget* parent, std::function<void()> onCancel)
-    : QDialog(parent), text_(new QLabel), bar_(new QProgressBar), onCancel_(std::move(onCancel)) {
+    : QDialog(parent), text_(new QLabel(tr("Processing..."))), bar_(new QProgressBar), onCancel_(std::move(onCancel)) {
   setObjectName("host-progress");
   setWindowTitle(tr("Processing"));
   setWindowModality(Qt::ApplicationModal);

@@ -3,6 +3,7 @@
 // in with clicks and typing, outputs checked on disk.
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -97,6 +98,25 @@ TEST_F(GuiTest, ExtensionsMenuHoldsThePlugInsTree) {
   }
   EXPECT_GT(separators, 0);
   EXPECT_GE(commands + separators, 18);
+}
+
+TEST_F(GuiTest, HelpMenuShowsTheAboutBox) {
+  QAction* about = nullptr;
+  for (QMenu* menu : window_->findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (action->objectName() == "ZLQN:AboutTessarin" && menu->title() == "&Help") about = action;
+  ASSERT_NE(about, nullptr);
+  QString version;
+  UserScript user;
+  user.Then("read it", UserScript::Titled("Tessarin Plug-in"), [&](QWidget* dialog) {
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->text().startsWith("Version ")) version = label->text();
+    Screenshot(dialog, "about-box");
+    Press(dialog, "OK");
+  });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { about->trigger(); }, undone, 30)) << undone;
+  EXPECT_TRUE(version.startsWith("Version 2.9, Build date: ")) << version.toStdString();
 }
 
 // The portfolio commands share their input dialog; each writes its own.
