@@ -69,6 +69,19 @@ TEST_F(GuiTest, ViewerShowsPortfolioAndPagesThrough) {
   QTest::keyClick(window_.get(), Qt::Key_PageDown);
   EXPECT_EQ(view->Page(), 29);
   Screenshot(window_.get(), "main-window");
+
+  // A second file opens in a tab of its own, becomes the active document
+  // and heads the recent files.
+  const std::string second = fs::canonical(Corpus("portfolio/portfolio.pdf")).string();
+  ASSERT_TRUE(window_->OpenFile(second));
+  ASSERT_EQ(window_->Tabs()->count(), 2);
+  EXPECT_EQ(window_->CurrentView()->Path(), second);
+  EXPECT_EQ(host_->View().GetActiveDoc(), window_->CurrentView()->Doc());
+  bool recent = false;
+  for (QMenu* menu : window_->findChildren<QMenu*>())
+    if (menu->title() == "Open &Recent" && !menu->actions().isEmpty())
+      recent = menu->actions().front()->text() == QString::fromStdString(second);
+  EXPECT_TRUE(recent);
 }
 
 TEST_F(GuiTest, DamagedFileIsToldAndWindowStaysUsable) {
