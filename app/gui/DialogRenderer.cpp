@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFrame>
@@ -36,6 +37,8 @@ bool IsReport(const host::Control& control) {
 QStringList Cells(const std::string& row) { return Q(row).split('\t'); }
 
 constexpr int kButtonsPerRow = 5;
+// How date controls hold their text.
+constexpr char kDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
 bool IsDialogButton(const host::Control& control) {
   return control.kind == host::ControlKind::Button && (control.id == host::kIdOK || control.id == host::kIdCancel);
@@ -188,8 +191,19 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
       widget = label;
       break;
     }
+    case host::ControlKind::DateTime: {
+      auto* date = new QDateTimeEdit;
+      date->setDisplayFormat(kDateTimeFormat);
+      date->setCalendarPopup(true);
+      connect(date, &QDateTimeEdit::dateTimeChanged, this, [this, id](const QDateTime& value) {
+        if (refreshing_ || !dialog_) return;
+        dialog_->Item(id).text = S(value.toString(kDateTimeFormat));
+        Changed(id);
+      });
+      widget = date;
+      break;
+    }
     case host::ControlKind::Edit:
-    case host::ControlKind::DateTime:
     case host::ControlKind::FolderPath:
     case host::ControlKind::FilePath:
       if (control.multiLine) {
@@ -425,6 +439,10 @@ void DialogRenderer::RefreshControl(const host::Control& control, Shown& shown) 
   } else if (auto* bar = qobject_cast<QProgressBar*>(shown.widget)) {
     bar->setRange(0, std::max(1, control.rangeMax));
     bar->setValue(std::clamp(control.position, 0, std::max(1, control.rangeMax)));
+  } else if (auto* date = qobject_cast<QDateTimeEdit*>(shown.widget)) {
+    // A text the picker cannot show stays the dialog's to judge at OK.
+    const QDateTime value = QDateTime::fromString(text, kDateTimeFormat);
+    if (value.isValid() && value != date->dateTime()) date->setDateTime(value);
   } else if (auto* rich = qobject_cast<QTextBrowser*>(shown.widget)) {
     if (rich->toPlainText() != text) rich->setPlainText(text);
   }
