@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/gui/DialogRenderer.h"
@@ -111,6 +113,41 @@ TEST_F(GuiTest, RendererShowsEveryKindAndLeavesBehaviourToTheDialog) {
   EXPECT_EQ(std::count(dialog.commands.begin(), dialog.commands.end(), kUseName), 2);
   EXPECT_EQ(std::count(dialog.commands.begin(), dialog.commands.end(), kTree), 1);
   EXPECT_EQ(dialog.Site(), nullptr);
+}
+
+// A modeless progress dialog as a batch tool drives it: shown, refreshed
+// and pumped between items until the user cancels.
+TEST_F(GuiTest, ModelessProgressWindowCancelsTheLoopThatPumpsIt) {
+  host::Dialog progress(2040, "Processing Files", 335, 104);
+  progress.AddControl(1110, host::ControlKind::Label);
+  progress.AddControl(4016, host::ControlKind::ProgressBar).rangeMax = 1000;
+  progress.AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");
+  int shownValue = -1;
+  UserScript user;
+  user.Then("cancel", UserScript::Titled("Processing Files"), [&](QWidget* window) {
+    shownValue = Control<QProgressBar>(window, 4016)->value();
+    Press(window, "Cancel");
+  });
+  int item = 0;
+  std::string undone;
+  ASSERT_TRUE(user.Play(
+      [&] {
+        for (; item < 1000 && !frontEnd_->CancelRequested(); ++item) {
+          progress.SetText(1110, "item " + std::to_string(item));
+          progress.Item(4016).position = item;
+          frontEnd_->ModelessChanged(progress, true);
+          frontEnd_->PumpMessages(host::MessageKind::Any, 2000);
+          QTest::qSleep(5);
+        }
+        frontEnd_->ModelessChanged(progress, false);
+      },
+      undone, 30))
+      << undone;
+  EXPECT_LT(item, 1000);
+  EXPECT_GT(shownValue, 0);
+  EXPECT_LE(shownValue, item);
+  frontEnd_->ClearCancel();
+  EXPECT_FALSE(frontEnd_->CancelRequested());
 }
 
 }  // namespace
