@@ -2,14 +2,18 @@
 // viewer, commands chosen from the Extensions menu and their dialogs filled
 // in with clicks and typing, outputs checked on disk.
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <filesystem>
 
 #include "app/gui/DocumentView.h"
@@ -70,10 +74,16 @@ TEST_F(GuiTest, ViewerShowsPortfolioAndPagesThrough) {
   EXPECT_EQ(view->Page(), 29);
   Screenshot(window_.get(), "main-window");
 
-  // A second file opens in a tab of its own, becomes the active document
-  // and heads the recent files.
+  // A file dropped on the window opens in a tab of its own, becomes the
+  // active document and heads the recent files.
   const std::string second = fs::canonical(Corpus("portfolio/portfolio.pdf")).string();
-  ASSERT_TRUE(window_->OpenFile(second));
+  QMimeData dragged;
+  dragged.setUrls({QUrl::fromLocalFile(QString::fromStdString(second))});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &drop);
   ASSERT_EQ(window_->Tabs()->count(), 2);
   EXPECT_EQ(window_->CurrentView()->Path(), second);
   EXPECT_EQ(host_->View().GetActiveDoc(), window_->CurrentView()->Doc());
