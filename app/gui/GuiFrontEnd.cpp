@@ -95,6 +95,16 @@ bool GuiFrontEnd::ShowDocument(host::PDDoc doc, const std::string& title) {
 
 bool GuiFrontEnd::OpenInViewer(const std::string& path) { return openFile_ && openFile_(path); }
 
+// Commands turn it on and off in any count: one override at most.
+void GuiFrontEnd::Busy(bool on) {
+  if (on == busy_) return;
+  busy_ = on;
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
 void GuiFrontEnd::PageChosen(host::PDDoc doc, int page) {
   if (showPage_) showPage_(doc, page);
 }

@@ -50,6 +50,7 @@ class GuiFrontEnd : public FrontEnd {
   bool ShowDocument(host::PDDoc doc, const std::string& title) override;
   bool OpenInViewer(const std::string& path) override;
   void PageChosen(host::PDDoc doc, int page) override;
+  void Busy(bool on) override;
 
  private:
   QWidget* Parent() const;
@@ -61,6 +62,7 @@ class GuiFrontEnd : public FrontEnd {
   std::map<host::Dialog*, QPointer<DialogRenderer>> modeless_;
   QPointer<ProgressWindow> progress_;
   bool cancel_ = false;
+  bool busy_ = false;
 };
 
 }  // namespace tessarin::app

@@ -132,6 +132,7 @@ bool MainWindow::RunMenuItem(const std::string& name) {
   const bool ran = host_.RunCommand(name, error);
   host_.TakeCommandStatus();
   frontEnd_.ProgressEnd();
+  frontEnd_.Busy(false);
   for (int i = 0; i < tabs_->count(); ++i) static_cast<DocumentView*>(tabs_->widget(i))->Resume();
   running_ = false;
   if (!ran) frontEnd_.Alert(error);

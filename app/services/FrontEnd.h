@@ -41,6 +41,8 @@ class FrontEnd {
   virtual bool OpenInViewer(const std::string& /*path*/) { return false; }
   // The host's viewer was asked to show page (from 0) of doc.
   virtual void PageChosen(host::PDDoc /*doc*/, int /*page*/) {}
+  // The busy cursor, on or off.
+  virtual void Busy(bool /*on*/) {}
 };
 
 }  // namespace tessarin::app

@@ -77,7 +77,7 @@ void ViewTableImpl::MenuItemRelease(host::MenuItem) {}
 
 void ViewTableImpl::Alert(const std::string& message) { frontEnd_.Alert(message); }
 bool ViewTableImpl::Confirm(const std::string& message) { return frontEnd_.Confirm(message); }
-void ViewTableImpl::SetWaitCursor(bool) {}
+void ViewTableImpl::SetWaitCursor(bool on) { frontEnd_.Busy(on); }
 bool ViewTableImpl::IsModal() { return win_.ModalDepth() > 0; }
 
 void ViewTableImpl::GetVersion(int& major, int& minor) {
