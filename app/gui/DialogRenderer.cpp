@@ -115,7 +115,7 @@ int DialogRenderer::RunModal() {
 }
 
 void DialogRenderer::Build() {
-  if (!shown_.empty()) return;
+  if (!owned_.empty()) return;
   auto* outer = new QVBoxLayout(this);
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);
@@ -166,7 +166,6 @@ void DialogRenderer::Build() {
       growing |= grows;
       shown->row = row;
     }
-    shown_[control.id] = shown.get();
     owned_.push_back(std::move(shown));
   }
   if (!growing) layout->addStretch();
@@ -356,10 +355,9 @@ void DialogRenderer::Refresh() {
   Build();
   setWindowTitle(Q(dialog_->Title()));
   refreshing_ = true;
-  for (const host::Control& control : dialog_->Controls()) {
-    auto it = shown_.find(control.id);
-    if (it != shown_.end()) RefreshControl(control, *it->second);
-  }
+  // Controls by position: several may share an id (static texts).
+  const std::vector<host::Control>& controls = dialog_->Controls();
+  for (std::size_t i = 0; i < controls.size() && i < owned_.size(); ++i) RefreshControl(controls[i], *owned_[i]);
   refreshing_ = false;
 }
 
@@ -468,8 +466,9 @@ void DialogRenderer::reject() {
 }
 
 QWidget* DialogRenderer::WidgetFor(int id) const {
-  auto it = shown_.find(id);
-  return it == shown_.end() ? nullptr : it->second->widget;
+  for (const auto& shown : owned_)
+    if (shown->id == id) return shown->widget;
+  return nullptr;
 }
 
 void DialogRenderer::Message(const std::string& text) { QMessageBox::information(this, windowTitle(), Q(text)); }

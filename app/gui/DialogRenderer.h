@@ -65,7 +65,7 @@ class DialogRenderer : public QDialog, public host::DialogSite {
   void RefreshControl(const host::Control& control, Shown& shown);
 
   host::Dialog* dialog_;
-  std::map<int, Shown*> shown_;
+  // One a control, in the dialog's order.
   std::vector<std::unique_ptr<Shown>> owned_;
   std::function<void()> onCancel_;
   bool refreshing_ = false;

@@ -22,7 +22,9 @@ enum : int { kHeading = 10, kName, kUseName, kChoice, kTree, kFrom, kGrid };
 class SampleDialog : public host::Dialog {
  public:
   SampleDialog() : host::Dialog(9001, "Sample", 300, 200) {
+    AddControl(0, host::ControlKind::Label, "First note");
     AddControl(kHeading, host::ControlKind::Label, "Heading");
+    AddControl(0, host::ControlKind::Label, "Second note");
     AddControl(kName, host::ControlKind::Edit).label = "Name";
     AddControl(kUseName, host::ControlKind::CheckBox, "Use a name");
     AddControl(kChoice, host::ControlKind::ComboBox).items = {"one", "two"};
@@ -68,6 +70,9 @@ TEST_F(GuiTest, RendererShowsEveryKindAndLeavesBehaviourToTheDialog) {
   user.Then("look, type a refused name", UserScript::Titled("Sample"),
             [&](QWidget* window) {
               EXPECT_EQ(Control<QLabel>(window, kHeading)->text(), "Heading");
+              QStringList notes;
+              for (QLabel* label : window->findChildren<QLabel*>("control-0")) notes << label->text();
+              EXPECT_EQ(notes, QStringList({"First note", "Second note"}));
               EXPECT_TRUE(Control<QCheckBox>(window, kUseName)->isChecked());
               EXPECT_EQ(Control<QComboBox>(window, kChoice)->currentText(), "two");
               auto* tree = Control<QTreeWidget>(window, kTree);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 
 namespace tessarin::testing {
 
@@ -101,7 +102,8 @@ void Tick(QWidget* window, const QString& caption, bool checked) {
 void Press(QWidget* window, const QString& caption) {
   QAbstractButton* button = FindByText<QAbstractButton>(window, caption);
   ASSERT_NE(button, nullptr) << caption.toStdString();
-  ASSERT_TRUE(button->isEnabled()) << caption.toStdString();
+  // The dialog may still be taking in what the last window gave it.
+  ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 10000)) << caption.toStdString();
   // From the event loop: the button may open a modal window of its own.
   QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
@@ -119,16 +121,13 @@ void PickInFileDialog(QWidget* window, const QStringList& paths) {
   ASSERT_NE(picker, nullptr);
   auto* name = picker->findChild<QLineEdit*>("fileNameEdit");
   ASSERT_NE(name, nullptr);
-  if (paths.size() == 1) {
-    // Typed as a whole path, as a user may: no wait for the folder's listing.
-    name->setText(paths.front());
-  } else {
-    picker->setDirectory(QFileInfo(paths.front()).absolutePath());
-    QStringList names;
-    for (const QString& path : paths) names << "\"" + QFileInfo(path).fileName() + "\"";
-    name->setText(names.join(' '));
-  }
-  QMetaObject::invokeMethod(picker, "accept", Qt::QueuedConnection);
+  // Whole paths typed, as a user may, and accepted at once: the folder's
+  // listing, still loading, would otherwise replace the text with its own
+  // selection.
+  QStringList quoted;
+  for (const QString& path : paths) quoted << "\"" + path + "\"";
+  name->setText(paths.size() == 1 ? paths.front() : quoted.join(' '));
+  QMetaObject::invokeMethod(picker, "accept", Qt::DirectConnection);
 }
 
 void Answer(QWidget* messageBox, int button) {
@@ -140,8 +139,12 @@ void Answer(QWidget* messageBox, int button) {
 }
 
 void Screenshot(QWidget* window, const QString& name) {
-  QDir().mkpath(TESSARIN_SCREENSHOTS);
-  window->grab().save(QString(TESSARIN_SCREENSHOTS) + "/" + name + ".png");
+  // The pictures show this run's temporary folders and date: the README's
+  // copies change only when asked for.
+  const char* update = std::getenv("TESSARIN_UPDATE_SCREENSHOTS");
+  const QString folder = update && *update ? TESSARIN_SCREENSHOTS : TESSARIN_BUILD_SCREENSHOTS;
+  QDir().mkpath(folder);
+  EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png")) << name.toStdString();
 }
 
 void GuiTest::SetUp() {
