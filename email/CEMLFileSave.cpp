@@ -1,7 +1,9 @@
 // CEMLFile: the message as a PDF document (body, document information,
 // embedded attachments).
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
 
 #include "document/CAcrobatDoc.h"
 #include "email/CEMLFile.h"
@@ -53,12 +55,42 @@ void ReplaceQuoted(std::string& html, const std::string& value, const std::strin
   }
 }
 
-// Writes text as UTF-8 with a byte-order mark to a file that must not exist.
-bool WriteUtf8File(const std::string& path, const std::string& text) {
+bool StartsWithIgnoringCase(const std::string& text, std::size_t at, std::string_view word) {
+  if (text.size() - std::min(at, text.size()) < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+  return true;
+}
+
+// The body was decoded to UTF-8: a charset its meta tags name would make the
+// converter decode it a second time.
+void DeclareUtf8(std::string& html) {
+  for (std::size_t tag = 0; (tag = html.find('<', tag)) != std::string::npos; ++tag) {
+    if (!StartsWithIgnoringCase(html, tag + 1, "meta")) continue;
+    const std::size_t end = html.find('>', tag);
+    if (end == std::string::npos) return;
+    for (std::size_t at = tag; at + 7 < end; ++at) {
+      if (!StartsWithIgnoringCase(html, at, "charset")) continue;
+      std::size_t value = at + 7;
+      while (value < end && (html[value] == ' ' || html[value] == '=' || html[value] == '"' || html[value] == '\''))
+        ++value;
+      std::size_t stop = value;
+      while (stop < end && (std::isalnum(static_cast<unsigned char>(html[stop])) || html[stop] == '-' ||
+                            html[stop] == '_' || html[stop] == ':' || html[stop] == '.'))
+        ++stop;
+      if (stop > value) html.replace(value, stop - value, "utf-8");
+      break;
+    }
+  }
+}
+
+// Writes UTF-8 text, with a byte-order mark when asked, to a file that must
+// not exist.
+bool WriteUtf8File(const std::string& path, const std::string& text, bool byteOrderMark) {
   if (FileExists(path)) return false;
   try {
     CTextFileWrite file;
-    if (!file.Open(path, CTextFileBase::kUtf8)) return false;
+    if (!file.Open(path, byteOrderMark ? CTextFileBase::kUtf8 : CTextFileBase::kCodePage)) return false;
     file.Write(text);
     file.Close();
     return true;
@@ -86,12 +118,13 @@ bool CEMLFile::UnpackHtml(const std::string& bodyPath, const std::string& images
     ReplaceContentIdReferences(html, items[i].contentId, target);
     ReplaceQuoted(html, items[i].location, target);
   }
-  return WriteUtf8File(bodyPath, html);
+  DeclareUtf8(html);
+  return WriteUtf8File(bodyPath, html, false);
 }
 
 bool CEMLFile::WriteTextBody(const std::string& bodyPath) const {
   std::string text;
-  return GetMessageText(text) && WriteUtf8File(bodyPath, text);
+  return GetMessageText(text) && WriteUtf8File(bodyPath, text, true);
 }
 
 std::string CEMLFile::SaveAttachment(std::size_t index, const std::string& folder, std::string& error) const {

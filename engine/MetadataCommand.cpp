@@ -1,13 +1,13 @@
 #include "engine/MetadataCommand.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/CDlgManagePortfolios.h"
 #include "engine/CExtractionJob.h"
 #include "host/Tables.h"
+#include "plugin/frame/CDlgSaveFile.h"
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StartupCheck.h"
@@ -19,73 +19,12 @@
 namespace tessarin {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kTitle = "Extract Metadata From PDF Portfolios";
 constexpr const char* kInfo =
     "Use this dialog to extract metadata associated with files stored in one or more PDF Portfolios. Metadata is "
     "exported in either Microsoft Excel XML format or in plain text format (CSV).";
 constexpr const char* kFailure =
     "Operation did not complete successfully. An error occurred while exporting metadata from PDF portfolios.";
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return fs::equivalent(a, b, error);
-}
-
-// The file-save step: a file path the user types or picks.
-class CDlgSaveMetadata : public host::Dialog {
- public:
-  static constexpr int kResourceId = 1536;
-  static constexpr int kIdFileName = 1152;
-  static constexpr int kIdBrowse = 1153;
-
-  CDlgSaveMetadata(std::string folder, const std::string& proposed, const std::vector<std::string>& inputs)
-      : host::Dialog(kResourceId, "Save As", 320, 70), folder_(std::move(folder)), inputs_(inputs) {
-    AddControl(kIdFileName, host::ControlKind::FilePath, proposed).label = "File name";
-    AddControl(kIdBrowse, host::ControlKind::Button, "Browse...");
-    AddControl(host::kIdOK, host::ControlKind::Button, "Save");
-    AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");
-  }
-
-  const std::string& Chosen() const { return chosen_; }
-
-  void OnCommand(int id) override {
-    if (id != kIdBrowse || !Site()) return;
-    const std::string picked =
-        Site()->PickSaveFile("Text CSV File (*.csv)|*.csv|Microsoft Excel XML File (*.xml)|*.xml||", Text(kIdFileName));
-    if (!picked.empty()) SetText(kIdFileName, picked);
-  }
-
-  bool OnOK() override {
-    const std::string path = Completed(Trim(Text(kIdFileName)));
-    if (path.empty() || fs::is_directory(path)) return Refuse("Please type the name of the output file.");
-    for (const std::string& input : inputs_)
-      if (SameFile(path, input)) return Refuse("The output file cannot be one of the input files.");
-    if (FileExists(path) && !Ask(FileNameOf(path) + " already exists.\nDo you want to replace it?")) return false;
-    chosen_ = path;
-    return true;
-  }
-
- private:
-  // Relative to the output folder, like a name typed into a picker that
-  // shows that folder; ".csv" when no extension was typed.
-  std::string Completed(const std::string& typed) const {
-    if (typed.empty()) return {};
-    std::string path = typed.front() == '/' ? typed : folder_ + typed;
-    if (ExtensionOf(path).empty()) path += ".csv";
-    return path;
-  }
-  bool Refuse(const std::string& message) {
-    if (Site()) Site()->Message(message);
-    return false;
-  }
-  bool Ask(const std::string& question) { return Site() && Site()->AskYesNo(question); }
-
-  std::string folder_;
-  std::vector<std::string> inputs_;
-  std::string chosen_;
-};
 
 void PrepareRecord(CJobSettings& job) {
   job.Task = CJobSettings::kTaskExportMetadata;
@@ -110,7 +49,8 @@ std::string ChooseOutputFile(const CJobSettings& job) {
   for (const CInputPortfolioDescription& input : job.InputFiles) inputs.push_back(input.path);
   std::string title = inputs.empty() ? std::string() : FileTitleOf(inputs.front());
   MakeValidFileName(title);
-  CDlgSaveMetadata dialog(folder, folder + title, inputs);
+  CDlgSaveFile dialog(folder, folder + title, "Text CSV File (*.csv)|*.csv|Microsoft Excel XML File (*.xml)|*.xml||",
+                      "csv", inputs);
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
   return dialog.Chosen();
 }

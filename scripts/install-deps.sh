@@ -12,4 +12,4 @@ apt-get install -y -qq --no-install-recommends \
   libpcre3-dev libssl-dev libgtest-dev \
   qpdf poppler-utils poppler-data libtiff-tools mupdf-tools \
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui util-linux \
-  fonts-dejavu-core fonts-droid-fallback >/dev/null
+  fonts-dejavu-core fonts-droid-fallback fonts-nanum >/dev/null
