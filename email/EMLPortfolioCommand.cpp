@@ -48,6 +48,7 @@ std::string ChooseOutput(const std::vector<std::string>& inputs) {
   if (!DocumentsFolder(folder)) folder = FolderOf(inputs.front());
   EnsureTrailingSeparator(folder);
   CDlgSaveFile dialog(folder, folder + kProposedName, "PDF Portfolio (*.pdf)|*.pdf||", "pdf", inputs);
+  dialog.ShowFolderField();
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
   return dialog.Chosen();
 }

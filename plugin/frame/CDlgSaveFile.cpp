@@ -24,6 +24,9 @@ CDlgSaveFile::CDlgSaveFile(std::string folder, const std::string& proposed, std:
       filter_(std::move(filter)),
       defaultExtension_(std::move(defaultExtension)),
       inputs_(std::move(inputs)) {
+  host::Control& folderField = AddControl(kIdFolder, host::ControlKind::FolderPath, folder_);
+  folderField.label = "Folder";
+  folderField.visible = false;
   AddControl(kIdFileName, host::ControlKind::FilePath, proposed).label = "File name";
   AddControl(kIdBrowse, host::ControlKind::Button, "Browse...");
   AddControl(host::kIdOK, host::ControlKind::Button, "Save");
@@ -31,6 +34,12 @@ CDlgSaveFile::CDlgSaveFile(std::string folder, const std::string& proposed, std:
 }
 
 void CDlgSaveFile::OnCommand(int id) {
+  if (id == kIdFolder) {
+    folder_ = Trim(Text(kIdFolder));
+    EnsureTrailingSeparator(folder_);
+    SetText(kIdFileName, folder_ + FileNameOf(Trim(Text(kIdFileName))));
+    return;
+  }
   if (id != kIdBrowse || !Site()) return;
   const std::string picked = Site()->PickSaveFile(filter_, Text(kIdFileName));
   if (!picked.empty()) SetText(kIdFileName, picked);
