@@ -34,13 +34,15 @@ void ShowFailures(const std::vector<std::string>& failed) {
   host::Tables().win->RunModalDialog(dialog);
 }
 
-std::vector<std::string> ChooseInputs() {
+// False when the user cancelled.
+bool ChooseInputs(std::vector<std::string>& inputs) {
   CDlgAddFiles dialog;
   dialog.SetInfoText("Use 'Add Files' and 'Add Folder' buttons to select EML files for conversion.");
   dialog.SetFilter("EML Message Files (*.eml)|*.eml||");
   dialog.SetScanExtension("eml");
-  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
-  return dialog.Files();
+  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
+  inputs = dialog.Files();
+  return true;
 }
 
 std::string ChooseOutput(const std::vector<std::string>& inputs) {
@@ -125,8 +127,14 @@ bool BuildEMLPortfolio(const std::vector<std::string>& inputs, const std::string
 
 void ConvertEMLFilesCommand() {
   if (!StartupCheck()) return;
-  const std::vector<std::string> inputs = ChooseInputs();
-  if (inputs.empty()) return View().SetCommandStatus(host::CommandStatus::Refused);
+  std::vector<std::string> inputs;
+  if (!ChooseInputs(inputs)) return View().SetCommandStatus(host::CommandStatus::Refused);
+  // Only a list filled without the dialog's own check (a folder without
+  // messages, say) can be empty here.
+  if (inputs.empty()) {
+    View().Alert("No EML files were selected.");
+    return View().SetCommandStatus(host::CommandStatus::Failed);
+  }
   const std::string output = ChooseOutput(inputs);
   if (output.empty()) return View().SetCommandStatus(host::CommandStatus::Refused);
   EMLPortfolioOutcome outcome;

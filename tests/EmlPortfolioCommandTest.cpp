@@ -2,13 +2,16 @@
 // items and fields, the embedded attachments, the failure list and the exit
 // status; hostile messages; no contact with servers an HTML body names.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/CAcrobatDoc.h"
@@ -168,7 +171,8 @@ TEST_F(EmlPortfolioCommandTest, AttachmentsAreEmbeddedByteForByte) {
   const std::string cyrillic = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";  // windows-1251
   WriteFile(
       in_ + "/a.eml",
-      Message("Subject: =?UTF-8?Q?Pr=C3=BCfung?=\r\nCc: Dee <dee@example.com>\r\n",
+      Message("Subject: =?UTF-8?Q?Pr=C3=BCfung?=\r\nCc: Dee <dee@example.com>\r\n"
+              "CKX-Bounce-Address: bounce@example.com\r\nSender: list@example.com\r\n",
               Part("Content-Type: text/plain; charset=windows-1251\r\nContent-Transfer-Encoding: 8bit\r\n", cyrillic) +
                   Part("Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
                        "Content-Disposition: attachment; filename*=UTF-8''r%C3%A9sum%C3%A9.bin\r\n",
@@ -188,6 +192,24 @@ TEST_F(EmlPortfolioCommandTest, AttachmentsAreEmbeddedByteForByte) {
   EXPECT_EQ(items[0].children[0].name, "r\xC3\xA9sum\xC3\xA9.bin");
   EXPECT_EQ(ReadFile(items[0].children[0].path), binary);
   EXPECT_EQ(ReadFile(items[0].children[1].path), "caf\xC3\xA9line");
+  // The message's own document information; "Sender" is the bounce address.
+  CAcrobatDoc message;
+  ASSERT_TRUE(message.Open(items[0].path));
+  const std::vector<std::pair<std::string, std::string>> info = {{"To", "bob@example.com"},
+                                                                 {"From", "ann@example.com"},
+                                                                 {"Sender", "bounce@example.com"},
+                                                                 {"Subject",
+                                                                  "Pr\xC3\xBC"
+                                                                  "fung"},
+                                                                 {"CC", "Dee <dee@example.com>"},
+                                                                 {"Date", "Tue, 01 Mar 2005 13:09:25 GMT"},
+                                                                 {"Attachments", "2"}};
+  for (const auto& [key, value] : info) {
+    std::string read;
+    message.GetInfoText(key, read);
+    EXPECT_EQ(read, value) << key;
+  }
+  EXPECT_EQ(items[0].Metadata("Sender"), "ann@example.com");
   const std::string text = CommandOutput("pdftotext -enc UTF-8 '" + items[0].path + "' -");
   EXPECT_NE(text.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80"), std::string::npos)
       << text;
@@ -217,10 +239,43 @@ TEST_F(EmlPortfolioCommandTest, ExitStatusAndOverwriteRules) {
   EXPECT_EQ(replaced.exitCode, 3) << replaced.err;
   EXPECT_NE(ReadFile(output), "mine");
   EXPECT_EQ(Items(output).size(), 1u);
+  // A folder without messages: nothing could be done.
+  fs::create_directories(root_ + "/none");
+  EXPECT_EQ(Build({root_ + "/none"}).exitCode, 1);
   // -o naming a folder keeps the proposed name.
   ProgramResult folder = RunTessarin({"--yes", "eml-portfolio", "-o", root_ + "/out/Folder/", good});
   EXPECT_EQ(folder.exitCode, 0) << folder.err;
   EXPECT_TRUE(fs::exists(root_ + "/out/Folder/PDF Portfolio from EML Files.pdf"));
+}
+
+// An interrupt stops between messages, as closing the progress window does:
+// the portfolio is saved with the messages done, and the work folder goes.
+TEST_F(EmlPortfolioCommandTest, InterruptSavesWhatWasDone) {
+  const int inputs = 300;
+  for (int i = 0; i < inputs; ++i)
+    WriteFile(in_ + "/m" + std::to_string(1000 + i) + ".eml",
+              Message("Subject: " + std::to_string(i) + "\r\n", Part("Content-Type: text/plain\r\n", "text")));
+  const std::string work = root_ + "/out/P (work)";
+  bool signalled = false;
+  ProgramResult result = RunTessarin({"--yes", "eml-portfolio", "-o", root_ + "/out/P.pdf", in_}, {}, [&](pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::error_code error;
+      std::size_t made = 0;
+      for (fs::directory_iterator it(work, error), end; !error && it != end; it.increment(error)) ++made;
+      if (made >= 3) {
+        signalled = kill(pid, SIGINT) == 0;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  ASSERT_TRUE(signalled) << result.err;
+  EXPECT_EQ(result.exitCode, 130) << result.err;
+  const std::size_t done = Items(root_ + "/out/P.pdf").size();
+  EXPECT_GE(done, 2u);
+  EXPECT_LT(done, static_cast<std::size_t>(inputs));
+  EXPECT_FALSE(fs::exists(work));
 }
 
 // Hostile messages end with the failure list or an item, never a crash, and
