@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/CAcrobatDoc.h"
+#include "email/CEMLFile.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/RunProgram.h"
@@ -282,7 +283,7 @@ TEST_F(EmlPortfolioCommandTest, InterruptSavesWhatWasDone) {
 // write nothing outside the output's folder.
 TEST_F(EmlPortfolioCommandTest, HostileMessagesStayInsideTheirFolder) {
   const std::string text = Part("Content-Type: text/plain\r\n", "body");
-  const std::vector<std::pair<std::string, std::string>> messages = {
+  std::vector<std::pair<std::string, std::string>> messages = {
       {"names.eml",
        Message("",
                text + Part("Content-Disposition: attachment; filename=\"../../escaped.txt\"\r\n", "a") +
@@ -301,6 +302,12 @@ TEST_F(EmlPortfolioCommandTest, HostileMessagesStayInsideTheirFolder) {
       {"neither.eml", "From: a@example.com\r\nContent-Type: application/x-thing\r\n\r\nbinary"},
       {"empty.eml", ""},
   };
+  // Messages attached inside each other, deeper than converted.
+  std::string chain = "From: a@example.com\r\n\r\nbottom\r\n";
+  for (int level = 0; level < 12; ++level)
+    chain = Message("Subject: level " + std::to_string(level) + "\r\n",
+                    Part("Content-Type: text/plain\r\n", "text") + Part("Content-Type: message/rfc822\r\n", chain));
+  messages.emplace_back("chain.eml", chain);
   for (const auto& [name, content] : messages) WriteFile(in_ + "/" + name, content);
   const std::set<std::string> before = [this] {
     std::set<std::string> paths;
@@ -326,6 +333,18 @@ TEST_F(EmlPortfolioCommandTest, HostileMessagesStayInsideTheirFolder) {
     EXPECT_EQ(child.name.find('/'), std::string::npos) << child.name;
     EXPECT_LT(child.name.size(), 256u);
   }
+  // Each attached message is a PDF down to the depth bound; the one below
+  // it stays a message file.
+  const CEmbeddedFileInfo* level = Find(items, "chain.pdf");
+  int pdfLevels = 0;
+  while (level && level->children.size() == 1 && level->children[0].name.ends_with(".pdf")) {
+    level = &level->children[0];
+    ++pdfLevels;
+  }
+  EXPECT_EQ(pdfLevels, CEMLFile::kMaxMessageDepth - 1);
+  ASSERT_NE(level, nullptr);
+  ASSERT_EQ(level->children.size(), 1u);
+  EXPECT_TRUE(level->children[0].name.ends_with(".eml")) << level->children[0].name;
   const CEmbeddedFileInfo* utf7 = Find(items, "utf7.pdf");
   ASSERT_NE(utf7, nullptr);
   EXPECT_NE(CommandOutput("pdftotext -enc UTF-8 '" + utf7->path + "' -").find("Hi Mom -\xE2\x98\xBA-!"),
