@@ -7,6 +7,7 @@
 #include "plugin/frame/CDlgAddFiles.h"
 #include "plugin/frame/CDlgSaveFile.h"
 #include "plugin/frame/CDlgShowErrors.h"
+#include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StartupCheck.h"
 #include "util/FileOps.h"
@@ -137,8 +138,11 @@ void ConvertEMLFilesCommand() {
   }
   const std::string output = ChooseOutput(inputs);
   if (output.empty()) return View().SetCommandStatus(host::CommandStatus::Refused);
+  // The log keeps why each message did not convert.
+  if (CTessarinApp* app = TheApp()) OpenLog(app->LogFile(), true);
   EMLPortfolioOutcome outcome;
   BuildEMLPortfolio(inputs, output, &outcome);
+  FlushLog();
   if (FileExists(output)) View().OpenFileInViewer(output);
   View().SetCommandStatus(StatusOf(outcome));
 }
