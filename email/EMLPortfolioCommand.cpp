@@ -12,7 +12,6 @@
 #include "plugin/frame/StartupCheck.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
-#include "util/SystemPlaces.h"
 
 namespace tessarin {
 namespace {
@@ -47,9 +46,8 @@ bool ChooseInputs(std::vector<std::string>& inputs) {
 }
 
 std::string ChooseOutput(const std::vector<std::string>& inputs) {
-  std::string folder;
-  if (!DocumentsFolder(folder)) folder = FolderOf(inputs.front());
-  EnsureTrailingSeparator(folder);
+  // Beside the messages, as the picker would open there.
+  const std::string folder = FolderOf(inputs.front());
   CDlgSaveFile dialog(folder, folder + kProposedName, "PDF Portfolio (*.pdf)|*.pdf||", "pdf", inputs);
   dialog.ShowFolderField();
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
