@@ -9,6 +9,7 @@
 #include "engine/CDlgProcessingOptions.h"
 #include "engine/CDlgRenamingOptions.h"
 #include "engine/JobDialogHelpers.h"
+#include "engine/MessageInput.h"
 #include "host/Tables.h"
 #include "records/CDlgSortAndFilter.h"
 #include "records/HelpTopic.h"
@@ -29,12 +30,6 @@ constexpr const char* kNoAttachments =
 constexpr const char* kOnlyPageAttachments =
     "The selected document is not a PDF Portfolio, however it contains file attachments.\nIt can be still used "
     "for processing, but as a single document entry.";
-
-// The message reader's one-entry list of a MSG input; false when the file
-// cannot be read as a message.
-bool ListMessageFile(const std::string& /*path*/, std::vector<CEmbeddedFileInfo>& /*files*/) { return false; }
-
-bool IsMessageFile(const std::string& path) { return ToLowerUtf8(ExtensionOf(path)) == "msg"; }
 
 // The host's wait cursor while a document is read.
 class WaitCursor {

@@ -13,6 +13,7 @@
 #include "engine/FileRenamer.h"
 #include "engine/InputTables.h"
 #include "engine/LoadFile.h"
+#include "engine/MessageInput.h"
 #include "engine/MetadataExport.h"
 #include "engine/OverviewReport.h"
 #include "engine/TiffTextExport.h"
@@ -250,22 +251,37 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   StepProgress(static_cast<std::int32_t>(index + 1), false);
   converted_ = notConverted_ = notInsertable_ = 0;
 
+  // A message stands in for a portfolio holding just that message.
+  const bool message = IsMessageFile(input.path);
   CAcrobatDoc document;
-  const bool opened = document.Open(input.path);
-  report_.WriteInputHeading(input.path, opened ? document.GetFileSize() : 0);
+  std::vector<CEmbeddedFileInfo> files;
+  std::string messageError;
+  const bool opened =
+      message ? ExtractMessageFile(input.path, extractionFolder_, files, messageError) : document.Open(input.path);
+  report_.WriteInputHeading(input.path, !opened   ? 0
+                                        : message ? static_cast<std::uint64_t>(files[0].size)
+                                                  : document.GetFileSize());
   LogSeparator();
   LogTime("Start processing at");
   LogValue("Processing portfolio", input.path);
   FlushLog();
 
-  std::vector<CEmbeddedFileInfo> files;
   std::vector<std::string> unwritten;
   bool extracted = false;
-  if (!opened) {
+  if (!opened && message) {
+    ++failedInputs_;
+    report_.Write("<h3>An error occured while trying to open MSG file.</h3>\n");
+    report_.Write("<p>" + HtmlEncode(messageError) + "</p>\n");
+    LogValue("Cannot open", input.path);
+    LogLine(messageError);
+  } else if (!opened) {
     ++failedInputs_;
     report_.Write("<h3>Error occured while trying to process this PDF document.</h3>\n");
     for (const std::string& error : document.GetErrors()) report_.Write("<p>" + HtmlEncode(error) + "</p>\n");
     LogValue("Cannot open", input.path);
+  } else if (message) {
+    extracted = true;
+    ExpandAndRename(files);
   } else {
     const std::size_t errorsBefore = document.GetErrors().size();
     extracted = ExtractInput(document, input, files);
@@ -276,14 +292,8 @@ void CExtractionJob::ProcessInput(std::size_t index) {
                      document.GetErrors().end());
     for (const std::string& failure : unwritten) ItemFailed(failure);
     failedItems_ += ReportNestingLimitReached(files, report_);
-    if (settings_.ExpandArchives)
-      failedItems_ += ExpandCompoundFiles(files, report_, compoundFiles_,
-                                          {settings_.MaxExpansionRatio, settings_.MaxArchiveNesting}, monitor_,
-                                          monitorData_);
-    if (settings_.RenamingOptions.AutoNumberEmails || settings_.RenamingOptions.RenameFiles)
-      RenameExtractedFiles(settings_, files, settings_.RenamingOptions, true, monitor_, monitorData_);
-    if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1)
-      MakeInputTheOnlyFile(document, input.path, files);
+    ExpandAndRename(files);
+    if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1) MakeInputTheOnlyFile(document, input.path, files);
     document.Close();
   }
 
@@ -320,12 +330,21 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   report_.Flush();
 }
 
+void CExtractionJob::ExpandAndRename(std::vector<CEmbeddedFileInfo>& files) {
+  if (settings_.ExpandArchives)
+    failedItems_ += ExpandCompoundFiles(files, report_, compoundFiles_,
+                                        {settings_.MaxExpansionRatio, settings_.MaxArchiveNesting, settings_.MSGviaRTF},
+                                        monitor_, monitorData_);
+  if (settings_.RenamingOptions.AutoNumberEmails || settings_.RenamingOptions.RenameFiles)
+    RenameExtractedFiles(settings_, files, settings_.RenamingOptions, true, monitor_, monitorData_);
+}
+
 bool CExtractionJob::ExtractInput(CAcrobatDoc& document, const CInputPortfolioDescription& input,
                                   std::vector<CEmbeddedFileInfo>& files) {
   document.SetProgressMonitor(monitor_, monitorData_);
   std::vector<std::int64_t> numbers(input.ordering.begin(), input.ordering.end());
-  const bool ok = document.ExtractByObjectNumbers(extractionFolder_, true, numbers, files,
-                                                  settings_.ProcessAttachments);
+  const bool ok =
+      document.ExtractByObjectNumbers(extractionFolder_, true, numbers, files, settings_.ProcessAttachments);
   document.SetProgressMonitor(nullptr, nullptr);
   return ok;
 }
@@ -371,8 +390,7 @@ std::string CExtractionJob::CoverPageText(const CEmbeddedFileInfo& file) {
 std::string CExtractionJob::BookmarkTitle(const CEmbeddedFileInfo& file) const {
   const CBookmarkingOptions& options = settings_.BookmarkingOptions;
   std::string title;
-  if (options.AddDocCounter)
-    title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
+  if (options.AddDocCounter) title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
   if (options.Naming == 1 || file.description.empty())
     title += FileTitleOf(file.path);
   else
@@ -415,9 +433,9 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
       if (settings_.RemoveDuplicateAttachments && !attachments[i]->checksum.empty()) {
         auto [at, inserted] = digests.emplace(attachments[i]->checksum, attachments[i]->path);
         if (!inserted) {
-          report_.WriteStatusRow(kRowLightYellow, "Duplicate attachment skipped: " +
-                                                      HtmlEncode(FileNameOf(attachments[i]->path)) +
-                                                      " (MD5: " + attachments[i]->checksum + ")");
+          report_.WriteStatusRow(kRowLightYellow,
+                                 "Duplicate attachment skipped: " + HtmlEncode(FileNameOf(attachments[i]->path)) +
+                                     " (MD5: " + attachments[i]->checksum + ")");
           DeleteFolderTree(attachments[i]->path);
           ++duplicates_;
           continue;
@@ -540,8 +558,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
       }
     }
     if (!convertedNow) {
-      report_.WriteStatusRow(kRowGold,
-                             "Attachment " + HtmlEncode(attachment.path) + " is not converted to PDF format");
+      report_.WriteStatusRow(kRowGold, "Attachment " + HtmlEncode(attachment.path) + " is not converted to PDF format");
       ++notConverted_;
       // A failure when a document the job makes lacks the content: an
       // extraction alone still delivers the file itself, and files left
@@ -568,9 +585,8 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
   }
   if ((settings_.IncludeAttachmentsIntoMerge || settings_.AppendToParent) && !attachment.path.empty())
     ReplaceIfNotInsertable(attachment);
-  CCombineEntry entry =
-      MergeEntry(attachment.path, StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1),
-                 AttachmentBookmarkTitle(attachment, position));
+  CCombineEntry entry = MergeEntry(attachment.path, StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1),
+                                   AttachmentBookmarkTitle(attachment, position));
   entry.coverPageText = CoverPageText(attachment);
   if (settings_.IncludeAttachmentsIntoMerge) mergeList_.push_back(entry);
   if (settings_.AppendToParent) appendList_.push_back(entry);
@@ -581,8 +597,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
 // stub page saying so; the file itself is copied aside when asked.
 void CExtractionJob::ReplaceIfNotInsertable(CEmbeddedFileInfo& attachment) {
   CAcrobatDoc document;
-  if (document.Open(attachment.path) &&
-      document.RequestPermission(host::kPermDocument, host::kPermOpModify) == 0)
+  if (document.Open(attachment.path) && document.RequestPermission(host::kPermDocument, host::kPermOpModify) == 0)
     return;
   document.Close();
   std::string stub = attachment.path;
@@ -609,7 +624,7 @@ bool CExtractionJob::CreateStubPage(const CEmbeddedFileInfo& attachment, std::st
   const std::string text =
       didNotConvert ? StringPrintf("Attachment %s (%llu Bytes) cannot be converted to PDF format.", name.c_str(), size)
                     : StringPrintf("Security settings or invalid file format do not permit using %s (%llu Bytes).",
-                             name.c_str(), size);
+                                   name.c_str(), size);
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   failure = "Cannot make the stub page " + path + ".";
   CAcrobatDoc stub;
@@ -640,12 +655,10 @@ CCombineEntry CExtractionJob::MergeEntry(const std::string& path, const std::str
   return entry;
 }
 
-std::string CExtractionJob::AttachmentBookmarkTitle(const CEmbeddedFileInfo& attachment,
-                                                    std::size_t position) const {
+std::string CExtractionJob::AttachmentBookmarkTitle(const CEmbeddedFileInfo& attachment, std::size_t position) const {
   const CBookmarkingOptions& options = settings_.BookmarkingOptions;
   std::string title;
-  if (options.AddDocCounter)
-    title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
+  if (options.AddDocCounter) title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
   if (options.AddAttachmentCounter) title += options.AttachmentPrefix + std::to_string(position + 1) + "\t";
   return Trim(title + FileNameOf(attachment.path));
 }
@@ -661,8 +674,8 @@ void CExtractionJob::AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, 
   merge.entries.insert(merge.entries.end(), appendList_.begin(), appendList_.end());
   for (CCombineEntry& entry : merge.entries) entry.coverPage = false;
   if (!RunCombineJob(merge)) {
-    report_.WriteStatusRow(kRowRed, "An error occured while appending attachments to " +
-                                        HtmlEncode(FileNameOf(parent.path)) + ".");
+    report_.WriteStatusRow(
+        kRowRed, "An error occured while appending attachments to " + HtmlEncode(FileNameOf(parent.path)) + ".");
     const std::string reason = merge.errors.empty() ? std::string() : merge.errors.back();
     if (!reason.empty()) report_.WriteStatusRow(kRowTomato, HtmlEncode(reason));
     ItemFailed("An error occured while appending attachments to " + parent.path +
@@ -689,9 +702,12 @@ void CExtractionJob::RunScript(const CEmbeddedFileInfo& file, const std::string&
   auto quote = [](std::string value) {
     std::string out;
     for (char c : value) {
-      if (c == '\'') out += "\\'";
-      else if (c == '\n' || c == '\r') out += "\\n";
-      else out += c;
+      if (c == '\'')
+        out += "\\'";
+      else if (c == '\n' || c == '\r')
+        out += "\\n";
+      else
+        out += c;
     }
     return out;
   };
@@ -741,8 +757,9 @@ void CExtractionJob::AfterAllInputs() {
   if (settings_.ExportConcordance) {
     TiffTextExport exporter(settings_, outputFolder_);
     if (!exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_))
-      report_.Write("<h3>The load files and the conversion report of the TIFF and text export cannot be "
-                    "written.</h3>\n");
+      report_.Write(
+          "<h3>The load files and the conversion report of the TIFF and text export cannot be "
+          "written.</h3>\n");
     failedItems_ += exporter.FailedFiles();
     for (const std::string& failure : exporter.ItemFailures()) ItemFailed(failure);
     for (const std::string& failure : exporter.OutputFailures()) OutputFailed(failure);

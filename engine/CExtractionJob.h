@@ -65,6 +65,8 @@ class CExtractionJob {
   void Reset();
   bool PrepareOutputs();
   void ProcessInput(std::size_t index);
+  // Expands compound files and renames, as the settings ask.
+  void ExpandAndRename(std::vector<CEmbeddedFileInfo>& files);
   bool ExtractInput(CAcrobatDoc& document, const CInputPortfolioDescription& input,
                     std::vector<CEmbeddedFileInfo>& files);
   void MakeInputTheOnlyFile(CAcrobatDoc& document, const std::string& inputPath, std::vector<CEmbeddedFileInfo>& files);

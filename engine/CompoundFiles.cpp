@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "document/CAcrobatDoc.h"
+#include "email/CMSGFile.h"
+#include "email/ConvertMSGToFiles.h"
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StepHostProgress.h"
 #include "util/Checksums.h"
@@ -173,6 +175,52 @@ std::string ZipOpenError(int code) {
   return text;
 }
 
+// The records of an output tree: a node with a path is a record of that
+// file with its children under it; a node without one gives its children.
+void AppendRecords(const CMSGOutputFileEntry& entry, std::vector<CEmbeddedFileInfo>& out) {
+  if (entry.path.empty()) {
+    for (const CMSGOutputFileEntry& child : entry.children) AppendRecords(child, out);
+    return;
+  }
+  CEmbeddedFileInfo record = RecordOfFile(entry.path);
+  for (const CMSGOutputFileEntry& child : entry.children) AppendRecords(child, record.children);
+  out.push_back(std::move(record));
+}
+
+// Writes the message's files into folder; false when it cannot be read or
+// its body cannot be written.
+bool ExpandMessage(const std::string& path, const std::string& folder, std::uint64_t allowance, bool viaRtf,
+                   std::vector<CEmbeddedFileInfo>& out, UnzipResult& result) {
+  LogValue("Processing MSG attachment", path);
+  FlushLog();
+  CMSGFile message;
+  std::string error;
+  if (!message.Open(path, error)) {
+    LogValue("Error loading MSG attachment", path);
+    LogLine(error);
+    FlushLog();
+    result.readWhole = false;
+    result.errors.push_back("The message cannot be read (" + error + ").");
+    return false;
+  }
+  message.preferFormattedBody = viaRtf;
+  CMSGOutputFileEntry entry;
+  std::vector<std::string> lines;
+  MSGWriteAllowance budget;
+  budget.left = allowance;
+  const bool written = ConvertMSGToFiles(message, folder, entry, lines, &budget);
+  for (const std::string& line : lines) {
+    LogLine(line);
+    FlushLog();
+  }
+  result.bytesWritten = budget.written;
+  result.refused = budget.refused;
+  result.errors = lines;
+  result.errors.insert(result.errors.end(), budget.problems.begin(), budget.problems.end());
+  AppendRecords(entry, out);
+  return written;
+}
+
 }  // namespace
 
 bool IsCompoundFile(const std::string& path) { return HasExtension(path, "zip") || HasExtension(path, "msg"); }
@@ -221,15 +269,20 @@ UnzipResult UnzipInto(const std::string& archivePath, const std::string& folder,
 }
 
 bool ExpandCompoundFile(const CEmbeddedFileInfo& record, std::vector<CEmbeddedFileInfo>& out,
-                        std::vector<std::string>& compoundFiles, std::uint64_t allowance, UnzipResult& result) {
+                        std::vector<std::string>& compoundFiles, std::uint64_t allowance, UnzipResult& result,
+                        bool messagesViaRtf) {
   result = UnzipResult{};
-  // Messages need the message reader; until then they stay as they are.
-  if (!HasExtension(record.path, "zip")) return false;
+  if (!IsCompoundFile(record.path)) return false;
   std::string folder = record.path + ".fld";
   MakeUniqueFolderName(folder);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   compoundFiles.push_back(folder);
+  if (HasExtension(record.path, "msg")) {
+    const bool written = ExpandMessage(record.path, folder, allowance, messagesViaRtf, out, result);
+    if (written && result.Complete()) compoundFiles.push_back(record.path);
+    return written;
+  }
   LogValue("Expaning ZIP attachment", record.path);
   FlushLog();
   result = UnzipInto(record.path, folder, allowance);
@@ -311,8 +364,9 @@ void ReportUnzipProblems(Expansion& expansion, const std::string& archive, const
                       "\" raises this limit.");
   std::vector<std::string> errors;
   for (const std::string& error : result.errors) errors.push_back(archive + ": " + error);
-  WriteProblemRows(expansion.report, "ZIP entry refused", refused);
-  WriteProblemRows(expansion.report, "ZIP Error", errors);
+  const bool message = HasExtension(archive, "msg");
+  WriteProblemRows(expansion.report, message ? "MSG item refused" : "ZIP entry refused", refused);
+  WriteProblemRows(expansion.report, message ? "MSG Error" : "ZIP Error", errors);
   expansion.failedItems += static_cast<int>(refused.size() + errors.size());
 }
 
@@ -325,17 +379,19 @@ void ReportTooDeep(Expansion& expansion, const std::string& archive, int level) 
   ++expansion.failedItems;
 }
 
+// within: the budget of the compound file the list came out of (-1 for none):
+// files under a message's body came out of the message.
 void ExpandList(Expansion& expansion, std::vector<CEmbeddedFileInfo>& list, const host::ProgressMonitor* monitor,
-                void* monitorData) {
-  // The budget of the archive each entry came out of; -1 for the list's own.
-  std::vector<int> source(list.size(), -1);
+                void* monitorData, int within) {
+  // The budget of the archive each entry came out of.
+  std::vector<int> source(list.size(), within);
   for (std::size_t j = 0; j < list.size();) {
     if (monitor) StepHostProgress(monitor, static_cast<std::int32_t>(j + 1), monitorData);
     CEmbeddedFileInfo& entry = list[j];
-    if (!HasExtension(entry.path, "zip")) {
+    if (!IsCompoundFile(entry.path)) {
       LogValue("Processing item MD5", entry.checksum);
       FlushLog();
-      ExpandList(expansion, entry.children, nullptr, nullptr);
+      ExpandList(expansion, entry.children, nullptr, nullptr, source[j]);
       ++j;
       continue;
     }
@@ -355,7 +411,7 @@ void ExpandList(Expansion& expansion, std::vector<CEmbeddedFileInfo>& list, cons
     const std::uint64_t allowance = Allowance(expansion.budgets, budget, binding);
     std::vector<CEmbeddedFileInfo> parts;
     UnzipResult result;
-    if (!ExpandCompoundFile(entry, parts, expansion.compoundFiles, allowance, result))
+    if (!ExpandCompoundFile(entry, parts, expansion.compoundFiles, allowance, result, expansion.limits.messagesViaRtf))
       expansion.report.Write("<p>Unpacking failed...</p>.");
     Charge(expansion.budgets, budget, result.bytesWritten);
     ReportUnzipProblems(expansion, entry.path, result, expansion.budgets[static_cast<std::size_t>(binding)]);
@@ -389,9 +445,9 @@ int ExpandCompoundFiles(std::vector<CEmbeddedFileInfo>& list, CProcessingReport&
   if (monitor && monitor->setDuration) monitor->setDuration(static_cast<std::int32_t>(list.size()), monitorData);
   if (monitor && monitor->setText) monitor->setText("Expanding compound files...", monitorData);
   // A limit below 1 would keep every archive packed or empty.
-  const ExpansionLimits bounded{std::max(limits.maxRatio, 1), std::max(limits.maxNesting, 1)};
+  const ExpansionLimits bounded{std::max(limits.maxRatio, 1), std::max(limits.maxNesting, 1), limits.messagesViaRtf};
   Expansion expansion{report, compoundFiles, bounded, {}, 0};
-  ExpandList(expansion, list, monitor, monitorData);
+  ExpandList(expansion, list, monitor, monitorData, -1);
   return expansion.failedItems;
 }
 

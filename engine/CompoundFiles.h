@@ -1,5 +1,7 @@
-// Compound files among extracted files: ZIP archives are unpacked into a
-// folder beside them and their files take the archive's place in the list.
+// Compound files among extracted files: ZIP archives are unpacked, and
+// Outlook messages written out as their body file and attachments, into a
+// folder beside them; the files take the compound file's place in the list
+// (a message's attachments as children of its body file).
 //
 // Expansion is bounded, because archives come from untrusted documents: the
 // bytes one archive unpacks to (counted as they are written, whatever the
@@ -30,6 +32,8 @@ struct ExpansionLimits {
   // Levels of archives inside archives that are expanded; the archives among
   // a portfolio's files are level 1. Deeper ones stay packed.
   std::int32_t maxNesting = 16;
+  // Messages with a formatted body are written as RTF rather than text.
+  bool messagesViaRtf = true;
 };
 
 // True for the extensions "zip" and "msg" (any case).
@@ -77,8 +81,12 @@ UnzipResult UnzipInto(const std::string& archive, const std::string& folder, std
 // Unpacks one archive into a new folder "<path>.fld" (made unique), writing
 // at most allowance bytes, and appends one record per file found there, in
 // folder-scan order. False unless everything was unpacked (result tells what
-// was not); what was unpacked is still listed.
+// was not); what was unpacked is still listed. A message is written into the
+// folder the same way (its body file's record, with a record per attachment
+// file under it); it fails when it cannot be read or its body not written,
+// and result lists the attachments left out.
 bool ExpandCompoundFile(const CEmbeddedFileInfo& record, std::vector<CEmbeddedFileInfo>& out,
-                        std::vector<std::string>& compoundFiles, std::uint64_t allowance, UnzipResult& result);
+                        std::vector<std::string>& compoundFiles, std::uint64_t allowance, UnzipResult& result,
+                        bool messagesViaRtf = true);
 
 }  // namespace tessarin

@@ -2,6 +2,8 @@
 # Installs what Tessarin needs to build, run and test on Debian 12. util-linux
 # (essential, so normally present) gives unshare, which keeps LibreOffice off
 # the network.
+# dpkg-dev and file let CPack find the package's dependencies; man-db and
+# groff-base render the manual page in the tests.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -12,4 +14,4 @@ apt-get install -y -qq --no-install-recommends \
   libpcre3-dev libssl-dev libgtest-dev \
   qpdf poppler-utils poppler-data libtiff-tools mupdf-tools \
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui util-linux \
-  fonts-dejavu-core fonts-droid-fallback fonts-nanum >/dev/null
+  fonts-dejavu-core fonts-droid-fallback dpkg-dev file man-db groff-base fonts-nanum >/dev/null

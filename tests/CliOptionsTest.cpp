@@ -1,5 +1,6 @@
 // Command-line options name dialog controls: by their stable names, which
 // outlive a reworded caption, or by the names derived from the captions.
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,7 @@ struct Outcome {
   bool separate = false;
   std::string folder;
   std::string err;
+  std::optional<app::UnknownOption> unknown;
 };
 
 Outcome RunWith(const std::string& checkCaption, const std::string& editLabel, const std::vector<std::string>& words) {
@@ -67,6 +69,7 @@ Outcome RunWith(const std::string& checkCaption, const std::string& editLabel, c
   run.separate = dialog.separate;
   run.folder = dialog.folder;
   run.err = err.str();
+  run.unknown = frontEnd.Unknown();
   return run;
 }
 
@@ -88,17 +91,26 @@ TEST(CliOptionsTest, StableNamesOutliveRewordedCaptions) {
 TEST(CliOptionsTest, MisspeltOptionIsRefusedWithTheNearestName) {
   const struct {
     std::string word;
-    std::string said;
+    std::string nearest;
   } cases[] = {
-      {"--seperate", "Unknown option --seperate; did you mean --separate?"},
-      {"--folders=/x", "Unknown option --folders; did you mean --folder?"},
-      {"--bates-start=7", "Unknown option --bates-start (see --help)."},
+      {"--seperate", "separate"},
+      {"--folders=/x", "folder"},
+      {"--bates-start=7", ""},
   };
   for (const auto& c : cases) {
     Outcome run = RunWith("Process each input separately", "Folder", {c.word});
     EXPECT_NE(run.result, host::kIdOK) << c.word;
-    EXPECT_NE(run.err.find(c.said), std::string::npos) << c.word << ": " << run.err;
+    ASSERT_TRUE(run.unknown) << c.word;
+    EXPECT_EQ(run.unknown->name, c.word.substr(2, c.word.find('=') - 2));
+    EXPECT_EQ(run.unknown->nearest, c.nearest) << c.word;
   }
+}
+
+TEST(CliOptionsTest, TwoNamesOfOneChoiceAreRefused) {
+  Outcome run = RunWith("Process each input separately", "Folder", {"--separate", "--no-process-each-input-separately"});
+  EXPECT_NE(run.result, host::kIdOK);
+  EXPECT_EQ(run.err,
+            "Options --separate and --no-process-each-input-separately set the same choice; give one of them.\n");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/CompoundFiles.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/MessageFiles.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 #include "util/FileOps.h"
@@ -157,6 +158,41 @@ TEST_F(CompoundFilesTest, ArchivesInsideAnArchiveShareItsLimit) {
   for (const CEmbeddedFileInfo& record : list) texts += record.name == "genes.txt";
   EXPECT_GT(texts, 0u);
   EXPECT_LT(texts, static_cast<std::size_t>(kCopies));
+}
+
+// Messages attached as files to messages: each level is expanded into the
+// folder of the one around it, until the nesting limit keeps one packed.
+TEST_F(CompoundFilesTest, MessagesInsideMessagesShareTheNestingLimit) {
+  std::string inner;
+  for (int level = 5; level >= 1; --level) {
+    std::vector<testing::MessageElement> elements = {
+        testing::UnicodeProperty(0x0037, "level " + std::to_string(level))};
+    if (!inner.empty()) elements.push_back(testing::FileAttachment(0, "inner.msg", inner));
+    testing::WriteMessageFile(dir_ + "level.msg", elements);
+    inner = testing::ReadFile(dir_ + "level.msg");
+  }
+  CProcessingReport report;
+  ASSERT_TRUE(report.Open(dir_ + "report.htm"));
+  std::vector<CEmbeddedFileInfo> list(1);
+  list[0].path = dir_ + "level.msg";
+  std::vector<std::string> compoundFiles;
+  const int failed = ExpandCompoundFiles(list, report, compoundFiles, {100, 3}, nullptr, nullptr);
+  report.Close();
+
+  EXPECT_EQ(failed, 1);
+  // Level 1's body, with level 2's body under it, and so on; level 4 stays
+  // a message file.
+  ASSERT_EQ(list.size(), 1u);
+  const CEmbeddedFileInfo* at = &list[0];
+  for (int level = 1; level <= 3; ++level) {
+    EXPECT_EQ(at->name, "level " + std::to_string(level) + ".txt");
+    ASSERT_EQ(at->children.size(), 1u) << level;
+    at = &at->children[0];
+  }
+  EXPECT_EQ(at->name, "inner.msg");
+  EXPECT_TRUE(at->children.empty());
+  const std::string html = testing::ReadFile(dir_ + "report.htm");
+  EXPECT_NE(html.find("Not expanded: it lies 4 levels deep"), std::string::npos);
 }
 
 }  // namespace

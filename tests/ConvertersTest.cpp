@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -433,6 +434,28 @@ TEST_F(OfficeConverterTest, AHangingConversionIsKilledAtItsTimeLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
   EXPECT_EQ(Lines(folder_ + "/calls"), 4) << "the hanging file alone, then the batch, the suspect, the rest";
   EXPECT_TRUE(AllGone(folder_ + "/pids"));
+}
+
+// Without its settings LibreOffice would follow links and run macros: a
+// profile that cannot be written means no run at all.
+TEST_F(OfficeConverterTest, AProfileThatCannotBeWrittenStopsTheRun) {
+  app::OfficeConverter converter({program_, std::chrono::seconds(20), 16});
+  const std::string input = Input("a.docx");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit tiny = before;
+  tiny.rlim_cur = 64;
+  auto* const previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  std::string error;
+  const std::string pdf = converter.Convert(input, error);
+  setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(pdf, "");
+  EXPECT_NE(error.find("LibreOffice cannot run: its settings could not be written"), std::string::npos) << error;
+  EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+  EXPECT_EQ(Lines(folder_ + "/calls"), 0) << "LibreOffice must not start";
+  EXPECT_FALSE(converter.Convert(input, error).empty()) << "the next run writes the profile: " << error;
 }
 
 TEST_F(OfficeConverterTest, MissingProgramOffersNothing) {

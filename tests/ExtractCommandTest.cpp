@@ -240,7 +240,8 @@ TEST_F(ExtractCommandTest, ListShowsTheRecordGrid) {
       RunTessarin({"list", "--output-folder=/tmp", root_ + "/Case.pdf"}, {{"XDG_CONFIG_HOME", home_}});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.err, "Unknown option --output-folder (see --help).\n");
+  EXPECT_EQ(unknown.err, "Option --output-folder belongs to 'tessarin convert', 'tessarin tiff-text', 'tessarin extract' and "
+            "'tessarin metadata', not to list (see 'tessarin list --help').\n");
 }
 
 TEST_F(ExtractCommandTest, ListAndExtractAgreeOnTrueSizesWhereTheDeclaredOnesAreWrong) {

@@ -73,7 +73,18 @@ TEST(HostProgramTest, UsageErrorsExitTwoWithoutCrashing) {
                         Case{{"about", "--no-such-option"}, "Unknown option --no-such-option"},
                         Case{{"list"}, "Usage: tessarin list"},
                         Case{{"list", "-o", "out", "Case.pdf"}, "list writes nothing: it takes no -o."},
-                        Case{{"list", "--format=xml", "Case.pdf"}, "--format takes text, csv or json."}}) {
+                        Case{{"list", "--format=xml", "Case.pdf"}, "--format takes text, csv or json."},
+                        Case{{"--yes", "--no", "menu"}, "--yes and --no contradict; give one of them."},
+                        Case{{"extract", "-o", "a", "--output=b", "Case.pdf"}, "-o is given twice; give one output."},
+                        Case{{"extract", "--separate", "-o", "out", "--separate", "Case.pdf"},
+                             "Option --separate is given twice; give it once."},
+                        Case{{"extract", "--convert", "--no-convert", "Case.pdf"},
+                             "Options --convert and --no-convert contradict; give one of them."},
+                        Case{{"duplicate-pages", "--mode", "text", "--mode", "visual", "In.pdf"},
+                             "Option --mode is given twice; give it once."},
+                        Case{{"extract", "-o", "out", "--mode=visual", "Case.pdf"},
+                             "Option --mode belongs to 'tessarin duplicate-pages', not to extract (see 'tessarin "
+                             "extract --help')."}}) {
     ProgramResult result = RunTessarin(c.arguments, home.Env());
     EXPECT_EQ(result.exitCode, 2) << c.message;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

@@ -133,7 +133,7 @@ class UniqueNameTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(UniqueNameTest, NumbersFileNamesInBothStyles) {
+TEST_F(UniqueNameTest, NumbersFileNamesInEveryStyle) {
   std::string path = dir_ + "report.htm";
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   EXPECT_EQ(path, dir_ + "report.htm");
@@ -146,6 +146,11 @@ TEST_F(UniqueNameTest, NumbersFileNamesInBothStyles) {
   path = dir_ + "report.htm";
   MakeUniqueFileName(path, UniqueNameStyle::Parenthesis);
   EXPECT_EQ(path, dir_ + "report (1).htm");
+
+  path = dir_ + "report.htm";
+  Touch("report1.htm");
+  MakeUniqueFileName(path, UniqueNameStyle::Counter);
+  EXPECT_EQ(path, dir_ + "report2.htm");
 }
 
 TEST_F(UniqueNameTest, NameWithoutExtensionGetsTheNumberAtItsEnd) {

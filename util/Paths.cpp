@@ -61,8 +61,17 @@ std::vector<NameCharacter> SplitName(std::string_view name) {
 std::string Numbered(const std::string& base, const std::string& ext, UniqueNameStyle style,
                      int n) {
   std::string candidate = base;
-  candidate += style == UniqueNameStyle::Underscore ? "_" + std::to_string(n)
-                                                    : " (" + std::to_string(n) + ")";
+  switch (style) {
+    case UniqueNameStyle::Underscore:
+      candidate += "_" + std::to_string(n);
+      break;
+    case UniqueNameStyle::Parenthesis:
+      candidate += " (" + std::to_string(n) + ")";
+      break;
+    case UniqueNameStyle::Counter:
+      candidate += std::to_string(n);
+      break;
+  }
   if (!ext.empty()) candidate += "." + ext;
   return candidate;
 }

@@ -60,6 +60,7 @@ std::string SafeFileName(const std::string& name, const std::string& whenEmpty);
 enum class UniqueNameStyle {
   Underscore,   // "name_1.ext"
   Parenthesis,  // "name (1).ext"
+  Counter,      // "name1.ext"
 };
 
 // When something exists at path, replaces it by the first free numbered

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "util/Unicode.h"
 
@@ -110,6 +111,79 @@ bool ParseBoolean(const CliOption& option, bool& value) {
   return false;
 }
 
+// The control as an option of --help: kind, choices, state and caption.
+OptionDescription DescribeOption(const host::Control& control, std::vector<std::string> names) {
+  OptionDescription option;
+  option.names = std::move(names);
+  option.caption = control.label;
+  switch (control.kind) {
+    case host::ControlKind::CheckBox:
+      option.kind = OptionKind::Flag;
+      option.value = control.checked ? "yes" : "no";
+      option.caption = control.text;
+      break;
+    case host::ControlKind::Button:
+      option.kind = OptionKind::Button;
+      option.caption = control.text;
+      break;
+    case host::ControlKind::ComboBox:
+    case host::ControlKind::List:
+      option.kind = OptionKind::Choice;
+      option.choices = control.items;
+      if (!control.selected.empty() && control.selected.front() >= 0 &&
+          static_cast<std::size_t>(control.selected.front()) < control.items.size())
+        option.value = control.items[static_cast<std::size_t>(control.selected.front())];
+      break;
+    case host::ControlKind::FolderPath:
+    case host::ControlKind::FilePath:
+      option.kind = OptionKind::Path;
+      option.value = control.text;
+      break;
+    default:
+      option.kind = OptionKind::Value;
+      option.value = control.text;
+  }
+  // "&&" shows one ampersand; a single one marks the mnemonic.
+  std::string caption;
+  for (std::size_t i = 0; i < option.caption.size(); ++i) {
+    if (option.caption[i] == '&') {
+      if (i + 1 == option.caption.size() || option.caption[i + 1] != '&') continue;
+      ++i;
+    }
+    caption += option.caption[i];
+  }
+  while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+  option.caption = caption;
+  return option;
+}
+
+void PrintDialogHelp(std::ostream& out, const DialogDescription& dialog) {
+  const std::string indent(2 * dialog.depth, ' ');
+  out << indent << dialog.title << ":\n";
+  for (const OptionDescription& option : dialog.options) {
+    std::string line = indent + "  --" + option.names.front();
+    switch (option.kind) {
+      case OptionKind::Flag:
+        line += "[=yes|no]  (" + option.value + ")";
+        break;
+      case OptionKind::Button:
+        line += "  (presses the button)";
+        break;
+      case OptionKind::Choice: {
+        std::string choices;
+        for (const std::string& item : option.choices) choices += (choices.empty() ? "" : "|") + item;
+        line += "=\"" + choices + "\"";
+        break;
+      }
+      default:
+        line += "=TEXT";
+        if (!option.value.empty()) line += "  (" + option.value + ")";
+    }
+    if (option.names.size() > 1) line += "  [also --" + option.names[1] + "]";
+    out << line << "\n";
+  }
+}
+
 }  // namespace
 
 std::string OptionName(const std::string& caption) {
@@ -165,6 +239,7 @@ CliFrontEnd::CliFrontEnd(std::ostream& out, std::ostream& err, Answer answer, bo
 void CliFrontEnd::SetRequest(CliRequest request) {
   request_ = std::move(request);
   refused_ = false;
+  unknown_.reset();
   inputsUsed_ = false;
   listed_ = false;
   outputFolderSet_ = false;
@@ -172,6 +247,7 @@ void CliFrontEnd::SetRequest(CliRequest request) {
   openedByOption_ = false;
   pendingSavePath_.clear();
   untickMatched_.assign(request_.untickItems.size(), false);
+  described_.clear();
 }
 
 std::vector<CliOption> CliFrontEnd::UnusedOptions() const {
@@ -388,6 +464,9 @@ host::Control* CliFrontEnd::ControlFor(host::Dialog& dialog, CliOption& option, 
 bool CliFrontEnd::ApplyOptions(host::Dialog& dialog) {
   const bool contiguous = std::exchange(openedByOption_, false);
   std::size_t index = contiguous ? nextOption_ : 0;
+  // The option that set each control, so that two names of one control
+  // cannot silently overrule each other.
+  std::map<int, std::string> setBy;
   for (; index < request_.options.size(); ++index) {
     CliOption& option = request_.options[index];
     if (option.used) {
@@ -417,6 +496,10 @@ bool CliFrontEnd::ApplyOptions(host::Dialog& dialog) {
       pendingSavePath_.clear();
       if (refused_) return false;
       continue;
+    }
+    if (const auto [earlier, first] = setBy.emplace(control->id, option.name); !first) {
+      Refuse("Options --" + earlier->second + " and --" + option.name + " set the same choice; give one of them.");
+      return false;
     }
     if (!ApplyOption(dialog, *control, effective)) return false;
   }
@@ -549,9 +632,8 @@ std::string CliFrontEnd::NearestOption(const std::string& name) const {
 bool CliFrontEnd::RefuseUnknownOptions() {
   for (const CliOption& option : request_.options)
     if (!option.used && !option.deferred) {
-      const std::string nearest = NearestOption(option.name);
-      Refuse("Unknown option --" + option.name +
-             (nearest.empty() ? std::string(" (see --help).") : "; did you mean --" + nearest + "?"));
+      unknown_ = UnknownOption{option.name, NearestOption(option.name)};
+      refused_ = true;
       return true;
     }
   return false;
@@ -562,41 +644,30 @@ void CliFrontEnd::Refuse(const std::string& message) {
   refused_ = true;
 }
 
+// Describes the dialog before the dialogs its buttons open, so that a
+// dialog's options come before those of the dialogs it opens.
 void CliFrontEnd::Describe(host::Dialog& dialog, int depth) {
   Site site(*this, dialog);
   dialog.SetSite(&site);
   ++depth_;
   dialog.OnInitDialog();
-  const std::string indent(2 * depth, ' ');
-  out_ << indent << dialog.Title() << ":\n";
+  DialogDescription description;
+  description.title = dialog.Title();
+  description.depth = depth;
+  description.openedBy = std::exchange(describedOpener_, {});
   for (const host::Control& control : dialog.Controls()) {
-    const std::vector<std::string> names = OptionNamesOf(control);
-    if (names.empty() || !control.visible) continue;
-    std::string line = indent + "  --" + names.front();
-    switch (control.kind) {
-      case host::ControlKind::CheckBox:
-        line += std::string("[=yes|no]  (") + (control.checked ? "yes" : "no") + ")";
-        break;
-      case host::ControlKind::Button:
-        line += "  (presses the button)";
-        break;
-      case host::ControlKind::ComboBox:
-      case host::ControlKind::List: {
-        std::string choices;
-        for (const std::string& item : control.items) choices += (choices.empty() ? "" : "|") + item;
-        line += "=\"" + choices + "\"";
-        break;
-      }
-      default:
-        line += "=TEXT";
-        if (!control.text.empty()) line += "  (" + control.text + ")";
-    }
-    if (names.size() > 1) line += "  [also --" + names[1] + "]";
-    out_ << line << "\n";
+    std::vector<std::string> names = OptionNamesOf(control);
+    if (!names.empty() && control.visible) description.options.push_back(DescribeOption(control, std::move(names)));
   }
+  if (!request_.describeSilently) PrintDialogHelp(out_, description);
+  described_.push_back(std::move(description));
   for (const host::Control& control : dialog.Controls())
-    if (control.kind == host::ControlKind::Button && control.opensDialog && control.visible)
+    if (control.kind == host::ControlKind::Button && control.opensDialog && control.visible) {
+      const std::vector<std::string> names = OptionNamesOf(control);
+      describedOpener_ = names.empty() ? std::string() : names.front();
       dialog.OnCommand(control.id);
+      describedOpener_.clear();
+    }
   dialog.OnCancel();
   --depth_;
   dialog.SetSite(nullptr);

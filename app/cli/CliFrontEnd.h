@@ -6,10 +6,12 @@
 #include <chrono>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandDescription.h"
 #include "app/services/FrontEnd.h"
 
 namespace tessarin::app {
@@ -35,6 +37,8 @@ struct CliRequest {
   bool outputIsFile = false;
   // List the dialogs' options instead of running them.
   bool describe = false;
+  // Describe them into Described() only, printing nothing.
+  bool describeSilently = false;
   // Print the first list of records shown; the command's own dialog is
   // then cancelled, never confirmed.
   bool listRecords = false;
@@ -53,6 +57,13 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const
 // The option name of a control caption: lower case, words joined by '-'.
 std::string OptionName(const std::string& caption);
 
+// An option no dialog of the command took. The refusal is told by the
+// caller, which can also name the command the option belongs to.
+struct UnknownOption {
+  std::string name;
+  std::string nearest;  // this command's option closest to it; empty when none is close
+};
+
 class CliFrontEnd : public FrontEnd {
  public:
   CliFrontEnd(std::ostream& out, std::ostream& err, Answer answer, bool interactive, bool showProgress);
@@ -61,12 +72,17 @@ class CliFrontEnd : public FrontEnd {
   void SetRequest(CliRequest request);
   // True once a dialog refused OK or an option could not be applied.
   bool Refused() const { return refused_; }
+  // The first option no dialog took, once the command was refused for it.
+  const std::optional<UnknownOption>& Unknown() const { return unknown_; }
   // True once a list of records was printed.
   bool Listed() const { return listed_; }
   // The options no dialog took.
   std::vector<CliOption> UnusedOptions() const;
   // The entries of untickItems that matched no tree item.
   std::vector<std::string> UnmatchedUntickItems() const;
+  // The dialogs a request to describe went through, in the order --help
+  // lists them.
+  const std::vector<DialogDescription>& Described() const { return described_; }
 
   void Alert(const std::string& message) override;
   bool Confirm(const std::string& question) override;
@@ -125,6 +141,7 @@ class CliFrontEnd : public FrontEnd {
   int stepValue_ = 0;
   int stepStartValue_ = 0;
   bool refused_ = false;
+  std::optional<UnknownOption> unknown_;
   // Every option name of the dialogs this command showed.
   std::set<std::string> knownOptions_;
   int depth_ = 0;
@@ -139,6 +156,9 @@ class CliFrontEnd : public FrontEnd {
   // that opens it.
   std::string pendingSavePath_;
   std::vector<bool> untickMatched_;
+  std::vector<DialogDescription> described_;
+  // The option of the button whose dialog is described next.
+  std::string describedOpener_;
 };
 
 }  // namespace tessarin::app

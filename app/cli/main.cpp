@@ -1,20 +1,25 @@
 // tessarin: the host program. Loads the plug-in module, builds its menus and
-// runs its commands from the command line.
+// runs its commands from the command line: one handler a command, picked
+// from a table.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/cli/CliFrontEnd.h"
+#include "app/cli/CommandCatalog.h"
 #include "app/cli/Commands.h"
 #include "app/cli/DuplicatePagesCli.h"
+#include "app/cli/HelpExport.h"
 #include "app/cli/ListRecordsCli.h"
 #include "app/services/Host.h"
 
@@ -23,11 +28,37 @@ namespace {
 using tessarin::app::Answer;
 using tessarin::app::CliCommand;
 using tessarin::app::CliFrontEnd;
+using tessarin::app::CliOption;
 using tessarin::app::CliRequest;
 using tessarin::app::Host;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The options before the command.
+struct Globals {
+  Answer answer = Answer::Ask;
+  bool quiet = false;
+  std::string modulePath;
+};
+
+// What a handler gets: the global options, the command's name and the words
+// after it.
+struct Invocation {
+  Globals globals;
+  std::string command;
+  std::vector<std::string> args;
+};
+
+using Handler = int (*)(const Invocation&);
+
+struct HostCommand {
+  const char* name;
+  Handler run;
+  const char* usage;  // the line 'tessarin --help' shows
+};
+
+const std::vector<HostCommand>& HostCommands();
 
 void PrintUsage(std::ostream& out, bool full) {
   out << "Usage: tessarin [--yes | --no] [--quiet] COMMAND [options] [INPUT...]\n";
@@ -39,10 +70,9 @@ void PrintUsage(std::ostream& out, bool full) {
   for (const CliCommand& command : tessarin::app::CliCommands())
     out << "  " << command.command << std::string(20 - std::string(command.command).size(), ' ') << command.summary
         << "\n";
-  out << "  menu                Print the menu tree\n"
-         "  run NAME            Run a menu item by its language-independent name\n"
-         "  list PORTFOLIO      Print the files of a portfolio as the record grid shows them\n"
-         "\nGlobal options (before the command):\n"
+  for (const HostCommand& command : HostCommands())
+    if (*command.usage) out << "  " << command.usage << "\n";
+  out << "\nGlobal options (before the command):\n"
          "  --yes, --no         Answer every yes/no question (otherwise a terminal is asked,\n"
          "                      anything else answers No)\n"
          "  -q, --quiet         No progress line on standard error (there is none either when\n"
@@ -72,29 +102,55 @@ std::string ModulePath(const char* argv0) {
   return (folder / "Tessarin.API").string();
 }
 
+// "convert" for "--convert", "--no-convert" and "--convert=no".
+std::string BareName(const CliOption& option) {
+  return option.name.rfind("no-", 0) == 0 && !option.hasValue ? option.name.substr(3) : option.name;
+}
+
+// An option given twice would leave the user guessing which one counts.
+bool RefuseRepeatedOptions(const CliRequest& request, const std::vector<std::string>& repeatable,
+                           std::string& error) {
+  std::map<std::string, std::string> given;
+  for (const CliOption& option : request.options) {
+    const std::string bare = BareName(option);
+    if (std::find(repeatable.begin(), repeatable.end(), bare) != repeatable.end()) continue;
+    if (const auto [earlier, first] = given.emplace(bare, option.name); !first) {
+      error = earlier->second == option.name
+                  ? "Option --" + option.name + " is given twice; give it once."
+                  : "Options --" + earlier->second + " and --" + option.name + " contradict; give one of them.";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Parses a command's arguments: -o/--output, --name[=value], "--", inputs.
-bool ParseRequest(int argc, char** argv, int first, CliRequest& request, std::string& error) {
+bool ParseRequest(const std::vector<std::string>& args, CliRequest& request, std::string& error) {
   bool optionsEnded = false;
-  for (int i = first; i < argc; ++i) {
-    std::string argument = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& argument = args[i];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
       request.inputs.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "-o" || argument == "--output") {
-      if (i + 1 >= argc) {
+    } else if (argument == "-o" || argument == "--output" || argument.rfind("--output=", 0) == 0) {
+      if (request.hasOutput) {
+        error = "-o is given twice; give one output.";
+        return false;
+      }
+      if (argument.size() > 8) {
+        request.output = argument.substr(9);
+      } else if (i + 1 < args.size()) {
+        request.output = args[++i];
+      } else {
         error = argument + " needs a value.";
         return false;
       }
-      request.output = argv[++i];
-      request.hasOutput = true;
-    } else if (argument.rfind("--output=", 0) == 0) {
-      request.output = argument.substr(9);
       request.hasOutput = true;
     } else if (argument == "-h" || argument == "--help") {
       request.describe = true;
     } else if (argument.rfind("--", 0) == 0) {
-      tessarin::app::CliOption option;
+      CliOption option;
       std::size_t equals = argument.find('=');
       option.name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
       if (equals != std::string::npos) {
@@ -121,9 +177,9 @@ bool ExpandScriptOption(CliRequest& request, std::string& error) {
     }
     std::ostringstream code;
     code << in.rdbuf();
-    tessarin::app::CliOption run;
+    CliOption run;
     run.name = "run-script";
-    tessarin::app::CliOption text;
+    CliOption text;
     text.name = "script-code";
     text.value = code.str();
     text.hasValue = true;
@@ -134,17 +190,241 @@ bool ExpandScriptOption(CliRequest& request, std::string& error) {
   return true;
 }
 
-// Unloads the plug-in; a signal that cancelled the command names the exit
-// status, whatever the command answered.
-int Finish(Host& host, int status) {
-  host.UnloadPlugIn();
-  if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
-  return status;
+// The commands other than `command` that take the option, as the command
+// line describes them; empty when the module cannot be loaded.
+std::vector<std::string> CommandsTaking(const std::string& modulePath, const std::string& option,
+                                        const std::string& command) {
+  std::vector<tessarin::app::CommandDescription> commands;
+  std::string error;
+  std::vector<std::string> owners;
+  if (!tessarin::app::DescribeCommands(modulePath, commands, error)) return owners;
+  for (const tessarin::app::CommandDescription& description : commands) {
+    if (description.command == command) continue;
+    bool takes = false;
+    for (const tessarin::app::DialogDescription& dialog : description.dialogs)
+      for (const tessarin::app::OptionDescription& described : dialog.options)
+        for (const std::string& name : described.names)
+          takes = takes || name == option ||
+                  (described.kind == tessarin::app::OptionKind::Flag && option == "no-" + name);
+    if (takes) owners.push_back(description.command);
+  }
+  return owners;
 }
 
-int CommandStatus(Host& host, const CliFrontEnd& frontEnd) {
-  const auto status = host.TakeCommandStatus();
-  return frontEnd.Refused() ? kExitUsage : static_cast<int>(status);
+// One line on what is wrong with the option and what would be right.
+void TellUnknownOption(const tessarin::app::UnknownOption& unknown, const std::string& modulePath,
+                       const std::string& command) {
+  const std::vector<std::string> owners = CommandsTaking(modulePath, unknown.name, command);
+  std::string line = "Unknown option --" + unknown.name;
+  if (!owners.empty()) {
+    std::string where;
+    for (std::size_t i = 0; i < owners.size(); ++i)
+      where += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + ("'tessarin " + owners[i] + "'");
+    line = "Option --" + unknown.name + " belongs to " + where + ", not to " + command;
+  }
+  if (!unknown.nearest.empty()) {
+    line += "; did you mean --" + unknown.nearest + "?";
+  } else {
+    line += " (see 'tessarin " + command + " --help').";
+  }
+  std::cerr << line << "\n";
+}
+
+// The terminal front end and the host with the module loaded, for one
+// command.
+class Session {
+ public:
+  explicit Session(const Invocation& invocation)
+      : invocation_(invocation),
+        frontEnd_(std::cout, std::cerr, invocation.globals.answer, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
+                  !invocation.globals.quiet && isatty(STDERR_FILENO)),
+        host_(frontEnd_) {}
+
+  // False, with the reason on standard error, when the module cannot be loaded.
+  bool Load() {
+    CliFrontEnd::InstallInterruptHandler();
+    if (const char* version = std::getenv("TESSARIN_HOST_VERSION"); version && *version) {
+      const char* dot = std::strchr(version, '.');
+      host_.View().SetVersion(std::atoi(version), dot ? std::atoi(dot + 1) : 0);
+    }
+    std::string error;
+    if (host_.LoadPlugIn(invocation_.globals.modulePath, error)) return true;
+    std::cerr << error << "\n";
+    return false;
+  }
+
+  CliFrontEnd& FrontEnd() { return frontEnd_; }
+  Host& TheHost() { return host_; }
+
+  // What the command answered, as an exit status.
+  int CommandStatus() {
+    const auto status = host_.TakeCommandStatus();
+    if (!frontEnd_.Described().empty()) return 0;  // --help
+    return frontEnd_.Refused() ? kExitUsage : static_cast<int>(status);
+  }
+
+  // Unloads the module. A signal that cancelled the command names the exit
+  // status, whatever the command answered; an option no dialog took is told
+  // once the module is gone, so that every command's options can be asked.
+  int Finish(int status, const std::string& command) {
+    host_.UnloadPlugIn();
+    if (const int signal = CliFrontEnd::InterruptSignal()) return 128 + signal;
+    if (frontEnd_.Unknown()) TellUnknownOption(*frontEnd_.Unknown(), invocation_.globals.modulePath, command);
+    return status;
+  }
+
+ private:
+  const Invocation& invocation_;
+  CliFrontEnd frontEnd_;
+  Host host_;
+};
+
+// Parses the arguments and refuses repeated options; false, with the reason
+// on standard error, on a usage error.
+bool ParseOrTell(const Invocation& invocation, CliRequest& request,
+                 const std::vector<std::string>& repeatable = {}) {
+  std::string error;
+  if (ParseRequest(invocation.args, request, error) && RefuseRepeatedOptions(request, repeatable, error)) return true;
+  std::cerr << error << "\n";
+  return false;
+}
+
+// Runs the menu item's dialogs with the request's options; the plug-in's
+// commands and "run NAME".
+int RunDialogs(const Invocation& invocation, CliRequest& request, const std::string& menuItem,
+               const std::string& command) {
+  Session session(invocation);
+  if (!session.Load()) return kExitFailed;
+  std::string error;
+  if (!ExpandScriptOption(request, error)) {
+    std::cerr << error << "\n";
+    session.TheHost().UnloadPlugIn();
+    return kExitUsage;
+  }
+  session.FrontEnd().SetRequest(request);
+  if (!session.TheHost().RunCommand(menuItem, error)) {
+    std::cerr << error << "\n";
+    session.TheHost().UnloadPlugIn();
+    return kExitUsage;
+  }
+  return session.Finish(session.CommandStatus(), command);
+}
+
+int RunPlugInCommand(const Invocation& invocation) {
+  const CliCommand& command = *tessarin::app::FindCliCommand(invocation.command);
+  CliRequest request;
+  if (!ParseOrTell(invocation, request)) return kExitUsage;
+  if (request.describe) {
+    std::cout << "Usage: tessarin " << command.command << " " << command.synopsis << "\n"
+              << command.summary << ".\n\n";
+    // A command that takes nothing would act rather than describe.
+    if (!*command.synopsis) return 0;
+  }
+  request.outputIsFile = command.outputIsFile;
+  return RunDialogs(invocation, request, command.menuItem, command.command);
+}
+
+int RunMenu(const Invocation& invocation) {
+  if (!invocation.args.empty()) {
+    const bool help = invocation.args.front() == "--help" || invocation.args.front() == "-h";
+    (help ? std::cout : std::cerr) << "Usage: tessarin menu\nPrints the menu tree: title, tab, "
+                                      "language-independent name.\n";
+    return help ? 0 : kExitUsage;
+  }
+  Session session(invocation);
+  if (!session.Load()) return kExitFailed;
+  std::cout << session.TheHost().Menus().Describe();
+  return session.Finish(session.CommandStatus(), invocation.command);
+}
+
+int RunMenuItem(const Invocation& invocation) {
+  if (invocation.args.empty() || invocation.args.front() == "--help" || invocation.args.front() == "-h") {
+    const bool help = !invocation.args.empty();
+    (help ? std::cout : std::cerr)
+        << "Usage: tessarin run NAME [options] [INPUT...]\n"
+           "Runs a menu item by its language-independent name (see 'tessarin menu'), with the options of "
+           "its dialogs.\n";
+    return help ? 0 : kExitUsage;
+  }
+  const std::string menuItem = invocation.args.front();
+  Invocation rest = invocation;
+  rest.args.erase(rest.args.begin());
+  CliRequest request;
+  if (!ParseOrTell(rest, request)) return kExitUsage;
+  // An unknown option is told against the command the menu item is.
+  std::string command = "run";
+  for (const CliCommand& entry : tessarin::app::CliCommands())
+    if (menuItem == entry.menuItem) command = entry.command;
+  return RunDialogs(rest, request, menuItem, command);
+}
+
+int RunList(const Invocation& invocation) {
+  CliRequest request;
+  if (!ParseOrTell(invocation, request)) return kExitUsage;
+  if (request.hasOutput) {
+    std::cerr << "list writes nothing: it takes no -o.\n";
+    return kExitUsage;
+  }
+  if (request.describe || request.inputs.size() != 1) {
+    std::ostream& out = request.describe ? std::cout : std::cerr;
+    out << "Usage: tessarin list " << tessarin::app::kListSynopsis << "\n";
+    tessarin::app::PrintListHelp(out);
+    return request.describe ? 0 : kExitUsage;
+  }
+  for (auto it = request.options.begin(); it != request.options.end(); ++it)
+    if (it->name == "format") {
+      request.listFormat = it->value;
+      request.options.erase(it);
+      break;
+    }
+  if (request.listFormat != "text" && request.listFormat != "csv" && request.listFormat != "json") {
+    std::cerr << "--format takes text, csv or json.\n";
+    return kExitUsage;
+  }
+  Session session(invocation);
+  if (!session.Load()) return kExitFailed;
+  return session.Finish(tessarin::app::RunListRecords(session.TheHost(), session.FrontEnd(), request,
+                                                      "ZLQN:TessarinExtract", std::cerr),
+                        invocation.command);
+}
+
+int RunDuplicatePagesCommand(const Invocation& invocation) {
+  const CliCommand& command = *tessarin::app::FindCliCommand(invocation.command);
+  // The short options of duplicate-pages take their value as the next word.
+  Invocation joined = invocation;
+  joined.args = tessarin::app::JoinShortOptionValues(invocation.args);
+  CliRequest request;
+  if (!ParseOrTell(joined, request, {"keep"})) return kExitUsage;
+  if (request.describe) {
+    std::cout << "Usage: tessarin " << command.command << " " << command.synopsis << "\n"
+              << command.summary << ".\n\n";
+    tessarin::app::PrintDuplicatePagesHelp(std::cout);
+    return 0;
+  }
+  request.outputIsFile = command.outputIsFile;
+  Session session(joined);
+  if (!session.Load()) return kExitFailed;
+  return session.Finish(tessarin::app::RunDuplicatePages(session.TheHost(), session.FrontEnd(), request,
+                                                         command.menuItem, std::cerr),
+                        invocation.command);
+}
+
+// The host's own commands, and those of the plug-in that are more than its
+// dialogs; every other plug-in command runs its dialogs (RunPlugInCommand).
+const std::vector<HostCommand>& HostCommands() {
+  static const std::vector<HostCommand> commands = {
+      {"menu", RunMenu, "menu                Print the menu tree"},
+      {"run", RunMenuItem, "run NAME            Run a menu item by its language-independent name"},
+      {"list", RunList, "list PORTFOLIO      Print the files of a portfolio as the record grid shows them"},
+      {"duplicate-pages", RunDuplicatePagesCommand, ""},
+  };
+  return commands;
+}
+
+Handler FindHandler(const std::string& command) {
+  for (const HostCommand& entry : HostCommands())
+    if (command == entry.name) return entry.run;
+  return tessarin::app::FindCliCommand(command) ? RunPlugInCommand : nullptr;
 }
 
 // A merge keeps every input open until the result is written: a case of
@@ -160,23 +440,28 @@ void RaiseOpenFileLimit() {
 
 int main(int argc, char** argv) {
   RaiseOpenFileLimit();
-  Answer answer = Answer::Ask;
-  bool quiet = false;
+  Invocation invocation;
+  invocation.globals.modulePath = ModulePath(argv[0]);
   int at = 1;
   for (; at < argc; ++at) {
-    std::string argument = argv[at];
-    if (argument == "--yes") {
-      answer = Answer::Yes;
-    } else if (argument == "--no") {
-      answer = Answer::No;
+    const std::string argument = argv[at];
+    const Answer previous = invocation.globals.answer;
+    if (argument == "--yes" || argument == "--no") {
+      invocation.globals.answer = argument == "--yes" ? Answer::Yes : Answer::No;
+      if (previous != Answer::Ask && previous != invocation.globals.answer) {
+        std::cerr << "--yes and --no contradict; give one of them.\n";
+        return kExitUsage;
+      }
     } else if (argument == "--quiet" || argument == "-q") {
-      quiet = true;
+      invocation.globals.quiet = true;
     } else if (argument == "--help" || argument == "-h") {
       PrintUsage(std::cout, true);
       return 0;
     } else if (argument == "--version") {
       std::cout << "tessarin " << TESSARIN_VERSION << "\n";
       return 0;
+    } else if (tessarin::app::IsHelpExport(argument)) {
+      return tessarin::app::ExportHelp(argument, invocation.globals.modulePath, std::cout, std::cerr);
     } else if (!argument.empty() && argument[0] == '-') {
       std::cerr << "Unknown option " << argument << ".\n";
       PrintUsage(std::cerr, false);
@@ -189,105 +474,13 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr, false);
     return kExitUsage;
   }
-  const std::string command = argv[at++];
-  std::string menuItem;
-  const CliCommand* cliCommand = tessarin::app::FindCliCommand(command);
-  if (command == "run") {
-    if (at >= argc) {
-      std::cerr << "run needs the language-independent name of a menu item (see 'tessarin menu').\n";
-      return kExitUsage;
-    }
-    menuItem = argv[at++];
-  } else if (command == "list") {
-    menuItem = "ZLQN:TessarinExtract";
-  } else if (cliCommand) {
-    menuItem = cliCommand->menuItem;
-  } else if (command != "menu") {
-    std::cerr << "Unknown command " << command << ".\n";
+  invocation.command = argv[at++];
+  invocation.args.assign(argv + at, argv + argc);
+  const Handler handler = FindHandler(invocation.command);
+  if (!handler) {
+    std::cerr << "Unknown command " << invocation.command << ".\n";
     PrintUsage(std::cerr, false);
     return kExitUsage;
   }
-
-  // The short options of duplicate-pages take their value as the next word.
-  std::vector<std::string> arguments(argv + at, argv + argc);
-  const bool onViewerDocument = command == "duplicate-pages";
-  if (onViewerDocument) arguments = tessarin::app::JoinShortOptionValues(arguments);
-  std::vector<char*> words{argv[0]};
-  for (std::string& argument : arguments) words.push_back(argument.data());
-  CliRequest request;
-  std::string error;
-  if (!ParseRequest(static_cast<int>(words.size()), words.data(), 1, request, error)) {
-    std::cerr << error << "\n";
-    return kExitUsage;
-  }
-  if (command == "list") {
-    if (request.hasOutput) {
-      std::cerr << "list writes nothing: it takes no -o.\n";
-      return kExitUsage;
-    }
-    if (request.describe || request.inputs.size() != 1) {
-      (request.describe ? std::cout : std::cerr)
-          << "Usage: tessarin list [--format=text|csv|json] [record options] PORTFOLIO\n"
-             "Prints the files of a portfolio as the record grid shows them: record number, mark, file name,\n"
-             "description, duplicate mark, metadata columns, size and MD5. Record options sort and select the\n"
-             "records as 'tessarin extract' would (see 'tessarin extract --help'). Nothing is written.\n"
-             "A size the portfolio declares wrongly or not at all is shown measured, with a note.\n"
-             "Exit status: 0 listed, 1 not a readable PDF portfolio, 2 usage error.\n";
-      return request.describe ? 0 : kExitUsage;
-    }
-    for (auto it = request.options.begin(); it != request.options.end(); ++it)
-      if (it->name == "format") {
-        request.listFormat = it->value;
-        request.options.erase(it);
-        break;
-      }
-    if (request.listFormat != "text" && request.listFormat != "csv" && request.listFormat != "json") {
-      std::cerr << "--format takes text, csv or json.\n";
-      return kExitUsage;
-    }
-  }
-  if (request.describe && cliCommand) {
-    std::cout << "Usage: tessarin " << cliCommand->command << " " << cliCommand->synopsis << "\n"
-              << cliCommand->summary << ".\n\n";
-    if (onViewerDocument) {
-      tessarin::app::PrintDuplicatePagesHelp(std::cout);
-      return 0;
-    }
-  }
-
-  CliFrontEnd frontEnd(std::cout, std::cerr, answer, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
-                       !quiet && isatty(STDERR_FILENO));
-  CliFrontEnd::InstallInterruptHandler();
-  Host host(frontEnd);
-  if (const char* version = std::getenv("TESSARIN_HOST_VERSION"); version && *version) {
-    int major = std::atoi(version);
-    const char* dot = std::strchr(version, '.');
-    host.View().SetVersion(major, dot ? std::atoi(dot + 1) : 0);
-  }
-  if (!host.LoadPlugIn(ModulePath(argv[0]), error)) {
-    std::cerr << error << "\n";
-    return kExitFailed;
-  }
-  if (command == "menu") {
-    std::cout << host.Menus().Describe();
-    return Finish(host, CommandStatus(host, frontEnd));
-  }
-  request.outputIsFile = cliCommand && cliCommand->outputIsFile;
-  if (!ExpandScriptOption(request, error)) {
-    std::cerr << error << "\n";
-    return kExitUsage;
-  }
-  if (onViewerDocument) {
-    return Finish(host, tessarin::app::RunDuplicatePages(host, frontEnd, request, menuItem, std::cerr));
-  }
-  if (command == "list") {
-    return Finish(host, tessarin::app::RunListRecords(host, frontEnd, request, menuItem, std::cerr));
-  }
-  frontEnd.SetRequest(request);
-  if (!host.RunCommand(menuItem, error)) {
-    std::cerr << error << "\n";
-    host.UnloadPlugIn();
-    return kExitUsage;
-  }
-  return Finish(host, CommandStatus(host, frontEnd));
+  return handler(invocation);
 }

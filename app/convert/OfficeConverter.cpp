@@ -362,6 +362,12 @@ void OfficeConverter::RunBatch(const std::vector<std::string>& files, const std:
 // whose output cannot be trusted (none of them is recorded).
 bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::string& program,
                               std::vector<std::string>& unfinished) {
+  fs::path profile;
+  std::string failure;
+  if (!Profile(profile, failure)) {
+    for (const std::string& file : files) Record(file, {}, failure);
+    return true;
+  }
   fs::path run = WorkFolder() / ("run" + std::to_string(++runs_));
   fs::path in = run / "in";
   fs::path out = run / "out";
@@ -369,7 +375,7 @@ bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::
   fs::create_directories(in, error);
   fs::create_directories(out, error);
   std::vector<std::string> arguments = NoNetworkPrefix();
-  arguments.insert(arguments.end(), {program, "-env:UserInstallation=" + FileUrl(Profile()), "--headless",
+  arguments.insert(arguments.end(), {program, "-env:UserInstallation=" + FileUrl(profile), "--headless",
                                      "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck"});
   if (std::string filter = InputFilter(files.front()); !filter.empty()) arguments.push_back("--infilter=" + filter);
   for (const char* argument : {"--convert-to", "pdf", "--outdir"}) arguments.emplace_back(argument);
@@ -428,17 +434,33 @@ const fs::path& OfficeConverter::WorkFolder() {
 }
 
 // A killed run may leave the profile locked or half written: start afresh.
-fs::path OfficeConverter::Profile() {
-  fs::path profile = WorkFolder() / "profile";
+// Without its settings LibreOffice would run with links and macros on, so a
+// profile that cannot be written stops the run (false, with the reason).
+bool OfficeConverter::Profile(fs::path& profile, std::string& failure) {
+  if (WorkFolder().empty()) {
+    failure = "LibreOffice cannot run: no private folder could be made in the temporary folder.";
+    return false;
+  }
+  profile = WorkFolder() / "profile";
   std::error_code error;
   if (profileSpoiled_) fs::remove_all(profile, error);
   profileSpoiled_ = false;
-  fs::path settings = profile / "user" / "registrymodifications.xcu";
-  if (!fs::exists(settings, error)) {
-    fs::create_directories(settings.parent_path(), error);
-    std::ofstream(settings) << ProfileSettings();
+  const fs::path settings = profile / "user" / "registrymodifications.xcu";
+  if (fs::exists(settings, error)) return true;
+  fs::create_directories(settings.parent_path(), error);
+  const fs::path partial = settings.string() + ".part";
+  errno = 0;
+  std::ofstream out(partial, std::ios::binary);
+  out << ProfileSettings();
+  out.close();
+  if (out.fail() || (fs::rename(partial, settings, error), error)) {
+    const int reason = errno;
+    failure = "LibreOffice cannot run: its settings could not be written to " + settings.string() + " (" +
+              (error ? error.message() : std::string(std::strerror(reason ? reason : EIO))) + ").";
+    fs::remove(partial, error);
+    return false;
   }
-  return profile;
+  return true;
 }
 
 }  // namespace tessarin::app

@@ -86,7 +86,7 @@ class OfficeConverter {
   bool RunOnce(const std::vector<std::string>& files, const std::string& program, std::vector<std::string>& unfinished);
   void Record(const std::string& file, const std::string& pdf, const std::string& error);
   const std::filesystem::path& WorkFolder();
-  std::filesystem::path Profile();
+  bool Profile(std::filesystem::path& profile, std::string& failure);
   void DropResult(const std::string& file);
 
   Options options_;
