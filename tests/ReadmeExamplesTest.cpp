@@ -11,6 +11,7 @@
 
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
+#include "tests/support/MessageFiles.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 
@@ -123,6 +124,15 @@ class ReadmeExamplesTest : public ::testing::Test {
     return path;
   }
 
+  // An Outlook message with a text body and one attachment.
+  std::string Message(const std::string& name) {
+    const std::string path = root_ + "/src/" + name;
+    testing::WriteMessageFile(path, {testing::UnicodeProperty(0x0037, "Invoice dispute"),
+                                     testing::UnicodeProperty(0x1000, "See the attached invoice."),
+                                     testing::FileAttachment(0, "invoice.txt", "Invoice 1001\n")});
+    return path;
+  }
+
   // The names the README's examples use for sample files and outputs.
   std::map<std::string, std::string> Placeholders(const std::string& out) {
     const std::string script = root_ + "/src/subject.js";
@@ -133,6 +143,7 @@ class ReadmeExamplesTest : public ::testing::Test {
             {"Exhibits.pdf", Pages("Exhibits.pdf", {"Exhibit 1", "Exhibit 2"})},
             {"Scan.pdf", Pages("Scan.pdf", {"Invoice 1001", "Invoice 1001", "Invoice 1002", "Invoice 1O02"})},
             {"subject.js", script},
+            {"Mail.msg", Message("Mail.msg")},
             {"OUTPUT_FOLDER", out},
             {"metadata.xml", out + "/metadata.xml"},
             {"Scan-deduplicated.pdf", out + "/Scan-deduplicated.pdf"},
