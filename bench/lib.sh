@@ -58,9 +58,10 @@ stub_opener() {
   chmod +x "$scratch/bin/xdg-open"
 }
 
-# Runs a command and appends "wall_s cpu_s" (CPU: user + system of the
-# command and its children) to RESULTS/NAME. The command's output is
-# dropped, and its error output too when quiet_errors=1.
+# Runs a command and appends "wall_s cpu_s peak_kib" (CPU: user + system
+# of the command and its children; peak: the largest resident set of any
+# of them) to RESULTS/NAME. The command's output is dropped, and its error
+# output too when quiet_errors=1.
 measure() {  # results name command...
   local results=$1 name=$2
   shift 2
@@ -72,7 +73,7 @@ subprocess.run(sys.argv[3:], check=True, stdout=subprocess.DEVNULL,
 wall = time.perf_counter() - start
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
 with open(sys.argv[1], "a") as out:
-    out.write("%.3f %.3f\n" % (wall, usage.ru_utime + usage.ru_stime))
+    out.write("%.3f %.3f %d\n" % (wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss))
 PY
 }
 

@@ -68,12 +68,6 @@ class HostReadFile {
   host::HostStream stream_ = nullptr;
 };
 
-// nullptr inside when the host has no command of that name.
-HostHold<host::BatchCommand> HoldBatchCommand(const std::string& name) {
-  return {host::Tables().view->BatchCommandNew(name),
-          [](host::BatchCommand command) { host::Tables().view->BatchCommandDestroy(command); }};
-}
-
 // The "UIPolicy" under which a batch runs without asking the user anything.
 constexpr std::int32_t kNoUserInterface = 3;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "document/CCombineEntry.h"
+#include "document/CDocumentProperty.h"
 #include "document/CEmbeddedFileInfo.h"
 #include "host/CosTable.h"
 #include "host/PDModelTable.h"
@@ -61,6 +62,9 @@ class CAcrobatDoc {
 
   // full save | linearize | remove unused objects
   static constexpr std::uint16_t kDefaultSaveFlags = 37;
+  // full save | remove unused objects: for the batch stamps, whose many
+  // outputs are read whole, so that linearizing would only cost time.
+  static constexpr std::uint16_t kPlainSaveFlags = 33;
   // How many levels of PDFs inside extracted PDFs are opened for their own
   // attachments; deeper files are still extracted, their insides are not
   // (the record's nestingLimitReached tells). Bounds a file that embeds
@@ -227,6 +231,28 @@ class CAcrobatDoc {
   // error; what was read by then is added.
   bool ExtractDocumentText(TextCollector& fingerprint, const host::Rect* region, bool includeNotes,
                            const std::string& pageSeparator, bool withBookmarks, const PageProgress& progress);
+
+  // --- Properties (document/CAcrobatDocProperties.cpp) ------------------------
+
+  // Clears list; without a document false. Otherwise the 23 properties of
+  // GetPropertyNames with this document's values (names and file data from
+  // its file, information entries as UTF-8 text, dates in display form,
+  // first page size in the viewer's page units, restrictions in force) and
+  // true. A value that cannot be read is empty (or "Unknown" where the
+  // list says so), never an error.
+  bool GetProperties(CDocumentPropertyList& list) const;
+  // The restrictions in force as the property list names them, joined by
+  // "," without blanks; empty when there is none.
+  std::string SecurityRestrictions() const;
+
+  // Replaces each word in braces ("{filename}", "{Author}"), its name taken
+  // without regard to case, by the document's value for page (from 0):
+  // filename, filenamenoext, page, page6, page4 (page + 1, zero-padded to 6
+  // or 4), label, Bates, auto (autoText), time, date, year, month,
+  // BatesStart, BatesEnd, NumBookmarks, NumPages, or else the information
+  // entry of that name; a token whose entry is empty stays as it is. One
+  // pass: values are not expanded again. Always true.
+  bool ExpandTextTokens(std::string& text, int page = 0, const std::string& autoText = "");
 
   // --- Saving and output --------------------------------------------------
 

@@ -31,6 +31,9 @@ std::string MakeWorkFolder(const std::string& outputPath) {
 void ShowFailures(const std::vector<std::string>& failed) {
   CDlgShowErrors dialog(failed);
   dialog.SetHeading("The following files did not convert to PDF:");
+  // The list is the command's failure report: a terminal shows it with the
+  // errors.
+  dialog.SetReportsProblems(true);
   host::Tables().win->RunModalDialog(dialog);
 }
 
@@ -48,7 +51,7 @@ bool ChooseInputs(std::vector<std::string>& inputs) {
 std::string ChooseOutput(const std::vector<std::string>& inputs) {
   // Beside the messages, as the picker would open there.
   const std::string folder = FolderOf(inputs.front());
-  CDlgSaveFile dialog(folder, folder + kProposedName, "PDF Portfolio (*.pdf)|*.pdf||", "pdf", inputs);
+  CDlgSaveFile dialog("PDF Portfolio (*.pdf)|*.pdf||", "pdf", folder, folder + kProposedName, inputs);
   dialog.ShowFolderField();
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
   return dialog.Chosen();

@@ -49,8 +49,8 @@ std::string ChooseOutputFile(const CJobSettings& job) {
   for (const CInputPortfolioDescription& input : job.InputFiles) inputs.push_back(input.path);
   std::string title = inputs.empty() ? std::string() : FileTitleOf(inputs.front());
   MakeValidFileName(title);
-  CDlgSaveFile dialog(folder, folder + title, "Text CSV File (*.csv)|*.csv|Microsoft Excel XML File (*.xml)|*.xml||",
-                      "csv", inputs);
+  CDlgSaveFile dialog("Text CSV File (*.csv)|*.csv|Microsoft Excel XML File (*.xml)|*.xml||", "csv", folder,
+                      folder + title, inputs);
   if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
   return dialog.Chosen();
 }

@@ -7,13 +7,11 @@
 
 namespace tessarin {
 
-// The table file is chosen in a dialog of its own after the input dialog:
-// "Save As", with one file path control (label "File name", proposed as the
-// output folder followed by the first input's cleaned file name without
-// extension) and a "Browse..." button that opens the file-save picker. A name
-// typed without a folder lies in the output folder; one without extension
-// gets ".csv". The dialog refuses a folder and an input file, and asks
-// before replacing an existing file. job is the metadata job's stored record.
+// The table file is chosen in a dialog of its own after the input dialog
+// (plugin/frame/CDlgSaveFile.h), proposed as the output folder followed by
+// the first input's cleaned file name without extension; a name typed
+// without a folder lies in the output folder; one without extension gets
+// ".csv". job is the metadata job's stored record.
 void ExtractMetadataCommand(CJobSettings& job);
 
 }  // namespace tessarin

@@ -124,7 +124,10 @@ class ViewTable : public HostTable {
   // Named commands the host runs on one document: "JavaScript" (parameters
   // "ScriptCode" and "ScriptName"; configuration "UIPolicy", 3 = no UI;
   // inputs "PDDoc" as a pointer, "BaseFileName", "OrigExtension",
-  // "BaseFileNameASText"). A command is made by name, given its cabinets
+  // "BaseFileNameASText"); "WaterBackCmd" (parameter "WaterBackCmd": the
+  // watermark settings) and "BatesCmd" (parameters "HeadFoot" and
+  // "HeadFootCmd"), which stamp the "PDDoc" input's pages and fail when its
+  // permissions forbid changes. A command is made by name, given its cabinets
   // and executed, any number of times, then destroyed. The host keeps
   // copies of the cabinets it is given: the caller still destroys its own.
   // A view without batch commands makes none.

@@ -7,6 +7,7 @@
 
 #include "dedup/CDuplicatePagesOptions.h"
 #include "engine/CJobSettings.h"
+#include "tools/CDlgAddBatesNumbers.h"
 #include "tools/CWatermarkSettings.h"
 
 namespace tessarin {
@@ -20,6 +21,10 @@ class CSettingsRegistry {
   CJobSettings metadataJob;   // portfolio metadata export
   CWatermarkSettings watermark;
   CDuplicatePagesOptions duplicatePages;
+  // Remembered while the host runs, never saved.
+  CAddBatesOptions addBates;
+  // The custom properties last accepted, as "name=value" lines; never saved.
+  std::string customProperties;
 
   // Makes sure the settings folder exists, then loads the portfolio job, the
   // metadata job, the watermark settings and the duplicate page options, each

@@ -10,6 +10,11 @@
 #include "plugin/frame/CDlgAbout.h"
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/StartupCheck.h"
+#include "tools/BatesCommands.h"
+#include "tools/CustomPropertiesCommand.h"
+#include "tools/FilePropertiesCommand.h"
+#include "tools/FlattenCommand.h"
+#include "tools/WatermarkCommands.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 
@@ -67,6 +72,9 @@ void TiffAndText() { TiffAndTextCommand(Settings().portfolioJob); }
 void ExtractFiles() { ExtractFilesCommand(Settings().portfolioJob); }
 void ExtractMetadata() { ExtractMetadataCommand(Settings().metadataJob); }
 void FindDuplicatePages() { FindDuplicatePagesCommand(Settings().duplicatePages); }
+void SetCustomProperties() { SetCustomPropertiesCommand(Settings().customProperties); }
+void AddBatesNumbers() { AddBatesNumbersCommand(Settings().addBates); }
+void AddWatermarks() { AddWatermarksCommand(Settings().watermark); }
 
 }  // namespace
 
@@ -79,14 +87,14 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadata},
       {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &ConvertEMLFilesCommand},
       {"-", "ZLQN:TessarinSeparator4", nullptr},
-      {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &Unavailable<kCustomPropertiesTitle>},
-      {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &Unavailable<kFilePropertiesTitle>},
-      {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &Unavailable<kWatermarkTitle>},
+      {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &SetCustomProperties},
+      {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &ExtractFilePropertiesCommand},
+      {kWatermarkTitle, "ZLQN:TessarinAddFilenameWatermark", &AddWatermarks},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
-      {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &Unavailable<kExtractBatesTitle>},
-      {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &Unavailable<kAddBatesTitle>},
+      {kExtractBatesTitle, "ZLQN:TessarinExtractBatesStamps", &ExtractBatesNumbersCommand},
+      {kAddBatesTitle, "ZLQN:TessarinAddBatesStamps", &AddBatesNumbers},
       {"-", "ZLQN:TessarinSeparator2", nullptr},
-      {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &Unavailable<kFlattenTitle>},
+      {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &FlattenFormFieldsCommand},
       {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePages},
       {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &Unavailable<kDeduplicateTitle>},
   };

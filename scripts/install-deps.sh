@@ -14,4 +14,5 @@ apt-get install -y -qq --no-install-recommends \
   libpcre3-dev libssl-dev libgtest-dev \
   qpdf poppler-utils poppler-data libtiff-tools mupdf-tools \
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui util-linux \
-  fonts-dejavu-core fonts-droid-fallback dpkg-dev file man-db groff-base fonts-nanum >/dev/null
+  fonts-dejavu-core fonts-droid-fallback fonts-liberation2 fonts-crosextra-carlito fonts-noto-core \
+  dpkg-dev file man-db groff-base fonts-nanum >/dev/null

@@ -156,7 +156,7 @@ TEST(SaveFileTest, TypedNamesAndExistingFiles) {
       {"  ", true, "", 0},
   };
   for (const Case& c : cases) {
-    CDlgSaveFile dialog(dir, dir + "proposed.pdf", "PDF (*.pdf)|*.pdf||", "pdf", {dir + "in.eml"});
+    CDlgSaveFile dialog("PDF (*.pdf)|*.pdf||", "pdf", dir, dir + "proposed.pdf", {dir + "in.eml"});
     FakeSite site;
     site.yes = c.yes;
     dialog.SetSite(&site);
@@ -166,7 +166,7 @@ TEST(SaveFileTest, TypedNamesAndExistingFiles) {
     EXPECT_EQ(site.questions.size(), c.questions) << c.typed;
   }
   // A folder given in the folder field keeps the proposed name.
-  CDlgSaveFile dialog(dir, dir + "proposed.pdf", "PDF (*.pdf)|*.pdf||", "pdf", {});
+  CDlgSaveFile dialog("PDF (*.pdf)|*.pdf||", "pdf", dir, dir + "proposed.pdf", {});
   dialog.ShowFolderField();
   dialog.SetText(CDlgSaveFile::kIdFolder, dir + "sub");
   dialog.OnCommand(CDlgSaveFile::kIdFolder);

@@ -240,8 +240,9 @@ TEST_F(ExtractCommandTest, ListShowsTheRecordGrid) {
       RunTessarin({"list", "--output-folder=/tmp", root_ + "/Case.pdf"}, {{"XDG_CONFIG_HOME", home_}});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.out, "");
-  EXPECT_EQ(unknown.err, "Option --output-folder belongs to 'tessarin convert', 'tessarin tiff-text', 'tessarin extract' and "
-            "'tessarin metadata', not to list (see 'tessarin list --help').\n");
+  EXPECT_EQ(unknown.err,
+            "Option --output-folder belongs to 'tessarin convert', 'tessarin tiff-text', 'tessarin extract', "
+            "'tessarin metadata' and 'tessarin watermark', not to list (see 'tessarin list --help').\n");
 }
 
 TEST_F(ExtractCommandTest, ListAndExtractAgreeOnTrueSizesWhereTheDeclaredOnesAreWrong) {

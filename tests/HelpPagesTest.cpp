@@ -227,7 +227,8 @@ TEST_F(HelpPagesTest, DescribeOptionsListsEveryOptionWithKindChoicesAndDialog) {
            ",conversion-options,,button,,,Conversion Options...",
            "duplicate-pages,INPUT.pdf -o OUTPUT.pdf [options],Find and delete duplicate pages of a document,,,mode,,"
            "choice,text|visual,,",
-           "flatten,[options] INPUT...,Flatten form fields,,,,,,,,",
+           "flatten,[options] INPUT...,Flatten form fields,Flatten PDF Forms,,add-files,,button,,,  Add Files...",
+           "about,,Show the version,,,,,,,,",
        })
     EXPECT_NE(csv.out.find(row), std::string::npos) << row;
   EXPECT_EQ(csv.out.find(",help,"), std::string::npos) << "a dialog's Help button cannot be pressed";

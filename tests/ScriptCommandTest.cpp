@@ -182,8 +182,7 @@ TEST_F(ScriptCommandTest, XfaForms) {
 
 TEST_F(ScriptCommandTest, HostCommandsByName) {
   host::ViewTable& view = *host::Tables().view;
-  for (const char* name : {"WaterBackCmd", "BatesCmd", "javascript", ""})
-    EXPECT_EQ(view.BatchCommandNew(name), nullptr);
+  for (const char* name : {"WaterBack", "batescmd", "javascript", ""}) EXPECT_EQ(view.BatchCommandNew(name), nullptr);
   EXPECT_THROW(view.BatchCommandExecute(nullptr), host::HostError);
 
   // Without a document the command cannot run, and says why.
@@ -215,6 +214,8 @@ TEST_F(ScriptCommandTest, HostCommandsByName) {
   EXPECT_TRUE(doc.GetInfo("Title", title));
   EXPECT_EQ(title, "x");
 
+  EXPECT_FALSE(doc.RunCommand("NoSuchCmd"));
+  // A watermark without text has nothing to draw.
   EXPECT_FALSE(doc.RunCommand("WaterBackCmd"));
 }
 

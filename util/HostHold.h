@@ -42,6 +42,12 @@ inline HostHold<host::Cabinet> HoldNewCabinet() {
   return {host::Tables().support->CabNew(), [](host::Cabinet cabinet) { host::Tables().support->CabDestroy(cabinet); }};
 }
 
+// nullptr inside when the host has no command of that name.
+inline HostHold<host::BatchCommand> HoldBatchCommand(const std::string& name) {
+  return {host::Tables().view->BatchCommandNew(name),
+          [](host::BatchCommand command) { host::Tables().view->BatchCommandDestroy(command); }};
+}
+
 // The word finder sees the document as it is now.
 inline HostHold<host::WordFinder> HoldWordFinder(host::PDDoc doc) {
   return {host::Tables().view->WordFinderNew(doc),

@@ -214,7 +214,12 @@ class CliFrontEnd::Site : public host::DialogSite {
     if (!frontEnd_.request_.describe) frontEnd_.err_ << dialog_.Title() << ": " << text << "\n";
   }
   bool AskYesNo(const std::string& text) override { return frontEnd_.Confirm(text); }
-  std::vector<std::string> PickFiles(const std::string&, bool) override { return std::exchange(pendingFiles, {}); }
+  // A button option's value answers the file picker it opens.
+  std::vector<std::string> PickFiles(const std::string&, bool) override {
+    if (pendingFiles.empty() && !frontEnd_.pendingSavePath_.empty())
+      return {std::exchange(frontEnd_.pendingSavePath_, {})};
+    return std::exchange(pendingFiles, {});
+  }
   std::string PickFolder(const std::string&) override { return std::exchange(pendingFolder, {}); }
   std::string PickSaveFile(const std::string&, const std::string&) override {
     return std::exchange(frontEnd_.pendingSavePath_, {});
@@ -356,7 +361,7 @@ int CliFrontEnd::Run(host::Dialog& dialog, bool topLevel) {
   // An option dialog that none of the options reached is left as it was.
   if (applied && !topLevel && PendingOptionCount() == pendingBefore) applied = false;
   if (applied && topLevel && !refused_ && RefuseUnknownOptions()) applied = false;
-  if (applied && !refused_ && topLevel && !request_.inputs.empty() && !inputsUsed_) {
+  if (applied && !refused_ && topLevel && !request_.inputs.empty() && !inputsUsed_ && !request_.inputsLater) {
     Refuse("This command takes no input files.");
     applied = false;
   }
@@ -434,6 +439,15 @@ bool CliFrontEnd::ApplyInputs(host::Dialog& dialog, Site& site) {
       }
     }
     addFiles();
+    return true;
+  }
+  // A dialog that reads one file (a control file) takes the one input.
+  for (host::Control& control : dialog.Controls()) {
+    if (control.kind != host::ControlKind::FilePath || control.readOnly || request_.inputs.size() != 1) continue;
+    inputsUsed_ = true;
+    std::error_code error;
+    control.text = std::filesystem::absolute(request_.inputs.front(), error).lexically_normal().string();
+    dialog.OnCommand(control.id);
     return true;
   }
   return true;

@@ -35,6 +35,8 @@ struct CliRequest {
   bool hasOutput = false;
   // The command's output is a file (its folder goes to the output folder).
   bool outputIsFile = false;
+  // The inputs go to a dialog after the first one.
+  bool inputsLater = false;
   // List the dialogs' options instead of running them.
   bool describe = false;
   // Describe them into Described() only, printing nothing.

@@ -12,6 +12,7 @@ struct CliCommand {
   const char* synopsis;  // after "tessarin COMMAND"
   const char* summary;
   bool outputIsFile = false;  // -o names a file rather than a folder
+  bool inputsLater = false;   // a dialog after the first one takes the inputs
 };
 
 const std::vector<CliCommand>& CliCommands();

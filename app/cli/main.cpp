@@ -321,6 +321,7 @@ int RunPlugInCommand(const Invocation& invocation) {
     if (!*command.synopsis) return 0;
   }
   request.outputIsFile = command.outputIsFile;
+  request.inputsLater = command.inputsLater;
   return RunDialogs(invocation, request, command.menuItem, command.command);
 }
 

@@ -60,6 +60,37 @@ void* BatchCommand::Pointer(const CabinetData& cabinet, const std::string& key) 
   return value ? value->pointer : nullptr;
 }
 
+bool BatchCommand::Bool(const CabinetData& cabinet, const std::string& key, bool defaultValue) {
+  const auto* value = Find<bool>(cabinet, key);
+  return value ? *value : defaultValue;
+}
+
+double BatchCommand::Real(const CabinetData& cabinet, const std::string& key, double defaultValue) {
+  if (const auto* value = Find<double>(cabinet, key)) return *value;
+  if (const auto* value = Find<std::int32_t>(cabinet, key)) return *value;
+  return defaultValue;
+}
+
+const CabinetData* BatchCommand::Nested(const CabinetData& cabinet, const std::string& path) {
+  const CabinetData* at = &cabinet;
+  std::size_t start = 0;
+  while (at && start <= path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::string key = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const auto* value = Find<std::unique_ptr<CabinetData>>(*at, key);
+    at = value ? value->get() : nullptr;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return at;
+}
+
+std::string BatchCommand::AtomText(const CabinetData& cabinet, const std::string& key,
+                                   const std::string& defaultValue) const {
+  if (const auto* atom = Find<CabAtom>(cabinet, key); atom && atomText_) return atomText_(atom->atom);
+  return Text(cabinet, key, defaultValue);
+}
+
 int BatchCommand::Fail(const std::string& text) {
   failure_ = text;
   return host::ViewTable::kBatchFailed;

@@ -3,6 +3,7 @@
 // what it needs of its inputs and how it runs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,8 @@ class BatchCommand {
   // kBatchDone, or kBatchFailed with the reason in Failure(); never raises.
   int Execute();
   const std::string& Failure() const { return failure_; }
+  // How the command reads the atoms of its cabinets.
+  void SetAtomNames(std::function<std::string(host::ASAtom)> atomText) { atomText_ = std::move(atomText); }
 
  protected:
   const CabinetData& Config() const { return *config_; }
@@ -36,6 +39,14 @@ class BatchCommand {
   static std::string Text(const CabinetData& cabinet, const std::string& key, const std::string& defaultValue);
   static std::int32_t Int(const CabinetData& cabinet, const std::string& key, std::int32_t defaultValue);
   static void* Pointer(const CabinetData& cabinet, const std::string& key);
+  static bool Bool(const CabinetData& cabinet, const std::string& key, bool defaultValue);
+  // A real; an integer is taken as one.
+  static double Real(const CabinetData& cabinet, const std::string& key, double defaultValue);
+  // The nested cabinet at a path of keys joined by '/'; nullptr when any
+  // step is missing or not a cabinet.
+  static const CabinetData* Nested(const CabinetData& cabinet, const std::string& path);
+  // The text of an atom, or a text; otherwise the default.
+  std::string AtomText(const CabinetData& cabinet, const std::string& key, const std::string& defaultValue) const;
   // Records text as the failure and answers kBatchFailed.
   int Fail(const std::string& text);
 
@@ -49,6 +60,7 @@ class BatchCommand {
   std::unique_ptr<CabinetData> params_ = std::make_unique<CabinetData>();
   std::unique_ptr<CabinetData> inputs_ = std::make_unique<CabinetData>();
   std::string failure_;
+  std::function<std::string(host::ASAtom)> atomText_;
 };
 
 }  // namespace tessarin::app

@@ -191,6 +191,7 @@ const CabinetData* CabinetOf(host::Cabinet cab) { return reinterpret_cast<const 
 
 host::BatchCommand ViewTableImpl::BatchCommandNew(const std::string& name) {
   std::unique_ptr<BatchCommand> command = MakeBatchCommand(name);
+  if (command) command->SetAtomNames([this](host::ASAtom atom) { return core_.AtomGetString(atom); });
   return command ? command.release()->Handle() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "host/Tables.h"
 #include "util/FileOps.h"
 
 namespace tessarin {
@@ -93,6 +94,15 @@ void CDlgAddFiles::UpdateState() {
   SetText(kIdCount, std::to_string(list.items.size()) + " file(s) have been selected for processing.");
   Enable(host::kIdOK, !list.items.empty());
   Enable(kIdRemove, !list.selected.empty());
+}
+
+bool CDlgAddFiles::ChooseFiles(const std::string& title, const std::string& info, std::vector<std::string>& files) {
+  CDlgAddFiles dialog;
+  if (!title.empty()) dialog.SetTitle(title);
+  dialog.SetInfoText(info);
+  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return false;
+  files = dialog.Files();
+  return !files.empty();
 }
 
 }  // namespace tessarin

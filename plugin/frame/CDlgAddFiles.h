@@ -23,6 +23,10 @@ class CDlgAddFiles : public host::Dialog {
 
   CDlgAddFiles();
 
+  // Runs a list titled title (its own title when empty) over info; true
+  // with the files after OK when there are any. Needs the host's "Win" table.
+  static bool ChooseFiles(const std::string& title, const std::string& info, std::vector<std::string>& files);
+
   void SetInfoText(const std::string& text) { SetText(kIdInfo, text); }
   void SetFilter(const std::string& filter) { filter_ = filter; }
   // Without the dot, e.g. "pdf".

@@ -1,7 +1,6 @@
 #include "plugin/frame/CDlgSaveFile.h"
 
 #include <filesystem>
-#include <utility>
 
 #include "util/FileOps.h"
 #include "util/Paths.h"
@@ -10,19 +9,21 @@
 namespace tessarin {
 namespace {
 
+namespace fs = std::filesystem;
+
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
+  return fs::equivalent(a, b, error);
 }
 
 }  // namespace
 
-CDlgSaveFile::CDlgSaveFile(std::string folder, const std::string& proposed, std::string filter,
-                           std::string defaultExtension, std::vector<std::string> inputs)
+CDlgSaveFile::CDlgSaveFile(std::string filter, std::string defaultExtension, std::string folder,
+                           const std::string& proposed, std::vector<std::string> inputs)
     : host::Dialog(kResourceId, "Save As", 320, 70),
-      folder_(std::move(folder)),
       filter_(std::move(filter)),
       defaultExtension_(std::move(defaultExtension)),
+      folder_(std::move(folder)),
       inputs_(std::move(inputs)) {
   host::Control& folderField = AddControl(kIdFolder, host::ControlKind::FolderPath, folder_);
   folderField.label = "Folder";
@@ -47,7 +48,7 @@ void CDlgSaveFile::OnCommand(int id) {
 
 bool CDlgSaveFile::OnOK() {
   const std::string path = Completed(Trim(Text(kIdFileName)));
-  if (path.empty() || std::filesystem::is_directory(path)) return Refuse("Please type the name of the output file.");
+  if (path.empty() || fs::is_directory(path)) return Refuse("Please type the name of the output file.");
   for (const std::string& input : inputs_)
     if (SameFile(path, input)) return Refuse("The output file cannot be one of the input files.");
   if (FileExists(path) &&
@@ -57,8 +58,8 @@ bool CDlgSaveFile::OnOK() {
   return true;
 }
 
-// Relative to the proposed folder, like a name typed into a picker that
-// shows that folder.
+// Relative to the folder, like a name typed into a picker that shows that
+// folder.
 std::string CDlgSaveFile::Completed(const std::string& typed) const {
   if (typed.empty()) return {};
   std::string path = typed.front() == '/' ? typed : folder_ + typed;

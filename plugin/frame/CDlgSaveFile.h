@@ -1,8 +1,9 @@
-// The file-save step of a batch command: a file path the user types or picks
-// (or, with the folder field shown, a folder for the proposed name).
-// A name typed without a folder lies in the proposed folder, one without an
-// extension receives the default extension; an existing file is replaced
-// only when the user says so, and an input file never is.
+// The file-save step of a command that writes one file: a file path the
+// user types or picks. One file path control (label "File name") and a
+// "Browse..." button that opens the file-save picker. A name typed without
+// a folder lies in the given folder; one without extension gets the default
+// extension. The dialog refuses a folder and any of the input files, and
+// asks before replacing an existing file.
 #pragma once
 
 #include <string>
@@ -19,16 +20,16 @@ class CDlgSaveFile : public host::Dialog {
   static constexpr int kIdBrowse = 1153;
   static constexpr int kIdFolder = 1154;
 
-  // folder ends with '/'; proposed is the path shown at first; filter is the
-  // picker's ("Text (*.txt)|*.txt||"); defaultExtension has no dot.
-  CDlgSaveFile(std::string folder, const std::string& proposed, std::string filter, std::string defaultExtension,
+  // filter as the pickers take it ("Text CSV File (*.csv)|*.csv||");
+  // defaultExtension without the dot; folder ends in '/'.
+  CDlgSaveFile(std::string filter, std::string defaultExtension, std::string folder, const std::string& proposed,
                std::vector<std::string> inputs);
 
-  // Shows a folder field: a folder given there keeps the file's name and
-  // moves it into that folder.
+  // Shows a folder field (hidden otherwise): a folder given there keeps the
+  // file's name and moves it into that folder.
   void ShowFolderField() { Show(kIdFolder, true); }
 
-  // The path confirmed by OK.
+  // The accepted path after OK.
   const std::string& Chosen() const { return chosen_; }
 
   void OnCommand(int id) override;
@@ -38,9 +39,9 @@ class CDlgSaveFile : public host::Dialog {
   std::string Completed(const std::string& typed) const;
   bool Refuse(const std::string& message);
 
-  std::string folder_;
   std::string filter_;
   std::string defaultExtension_;
+  std::string folder_;
   std::vector<std::string> inputs_;
   std::string chosen_;
 };

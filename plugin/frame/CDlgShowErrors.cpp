@@ -9,7 +9,6 @@ CDlgShowErrors::CDlgShowErrors(std::vector<std::string> errors)
   box.multiLine = true;
   box.readOnly = true;
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");
-  SetReportsProblems(true);
 }
 
 void CDlgShowErrors::OnInitDialog() {

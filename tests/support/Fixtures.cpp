@@ -5,8 +5,11 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <regex>
 #include <utility>
 #include <vector>
+
+#include "tests/support/RunProgram.h"
 
 namespace tessarin::testing {
 namespace {
@@ -142,6 +145,40 @@ std::string BuildPdf(const std::vector<std::string>& objects) {
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+std::string PagesPdf(int pages, int rotate, const std::string& pageZeroXObject) {
+  std::vector<std::string> objects(3);
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const int xobject = 4 + 2 * pages;
+  std::string kids;
+  for (int i = 0; i < pages; ++i) {
+    std::string content = "BT /F1 20 Tf 100 400 Td (Body " + std::to_string(i + 1) + ") Tj ET";
+    std::string resources = "<< /Font << /F1 3 0 R >>";
+    if (i == 0 && !pageZeroXObject.empty()) {
+      content += " q /X1 Do Q";
+      resources += " /XObject << /X1 " + std::to_string(xobject) + " 0 R >>";
+    }
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate " + std::to_string(rotate) +
+                      " /Contents " + std::to_string(objects.size() + 2) + " 0 R /Resources " + resources + " >> >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    kids += std::to_string(objects.size() - 1) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  if (!pageZeroXObject.empty()) objects.push_back(pageZeroXObject);
+  return BuildPdf(objects);
+}
+
+std::vector<PageWord> PageWords(const std::string& pdf, int page) {
+  const std::string xml =
+      CommandOutput("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' -");
+  static const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::vector<PageWord> words;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), word), end; it != end; ++it)
+    words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  return words;
 }
 
 std::string MakeLinkedPdf(const std::string& tag, int pages) {

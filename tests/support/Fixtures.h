@@ -13,6 +13,20 @@ namespace tessarin::testing {
 // the catalog.
 std::string BuildPdf(const std::vector<std::string>& objects);
 
+// A Letter-size document of that many pages, each turned by rotate and
+// saying "Body N" in Helvetica; pageZeroXObject, when given, is an object
+// the first page draws as /X1.
+std::string PagesPdf(int pages, int rotate = 0, const std::string& pageZeroXObject = "");
+
+// A word as pdftotext -bbox places it: points, y from the top of the page
+// as shown.
+struct PageWord {
+  std::string text;
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+// The words of one page (from 1) of the PDF file.
+std::vector<PageWord> PageWords(const std::string& pdf, int page);
+
 // A one-page portfolio carrying the files (name, content) in one leaf of its
 // "EmbeddedFiles" name tree, which hangs treeDepth levels of "Kids" below the
 // root (0: the root is the leaf).

@@ -260,4 +260,31 @@ host::PDFont UnicodeFontFor(host::PDDoc doc, const std::string& text) {
   return host::PDFont(impl);
 }
 
+host::PDFont FileFontOf(host::PDDoc doc, const std::string& path) {
+  auto file = TrueTypeFont::Load(path);
+  if (!file) throw host::HostError(kErrQpdfOperation, "Cannot read the font file " + path + ".");
+  auto impl = std::make_shared<host::PDFontImpl>();
+  impl->unicode = UnicodeFontOf(doc, path, file);
+  impl->dict = impl->unicode->Dict();
+  return host::PDFont(impl);
+}
+
+bool FontCovers(host::PDFontImpl& font, const std::string& text) {
+  if (!font.unicode) return IsWinAnsiText(text);
+  for (const ShapedChar& shaped : ShapeForDisplay(text))
+    if (shaped.shown >= 0x20 && !font.unicode->File().GlyphOf(shaped.shown)) return false;
+  return true;
+}
+
+void FontExtent(const host::PDFontImpl& font, double& ascent, double& descent) {
+  if (font.unicode) {
+    ascent = font.unicode->File().Ascent() / 1000;
+    descent = font.unicode->File().Descent() / 1000;
+    return;
+  }
+  // The standard fonts' typical values (capitals and descenders).
+  ascent = 0.718;
+  descent = -0.207;
+}
+
 }  // namespace tessarin::app

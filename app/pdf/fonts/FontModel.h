@@ -39,5 +39,14 @@ void FlushFonts(host::PDDoc doc);
 
 host::PDFont StandardFontOf(host::PDDoc doc, const std::string& baseName);
 host::PDFont UnicodeFontFor(host::PDDoc doc, const std::string& text);
+// The embedded Unicode font of the TrueType file at path (one per document
+// and file); raises a host error when the file cannot be read.
+host::PDFont FileFontOf(host::PDDoc doc, const std::string& path);
+// Whether font has a glyph for every character of text (UTF-8) but line
+// breaks; a standard font has those of WinAnsiEncoding.
+bool FontCovers(host::PDFontImpl& font, const std::string& text);
+// How far the font's letters reach above and below the baseline, per point
+// of size (descent negative).
+void FontExtent(const host::PDFontImpl& font, double& ascent, double& descent);
 
 }  // namespace tessarin::app

@@ -2,6 +2,7 @@
 
 #include <qpdf/QUtil.hh>
 #include <algorithm>
+#include <cctype>
 #include <cwctype>
 
 #include "util/Unicode.h"
@@ -95,8 +96,16 @@ bool IsRightToLeft(char32_t c) {
   return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
+// Letters of the left-to-right scripts by their blocks, so that the answer
+// does not hang on the process locale (iswalpha knows only ASCII in "C"):
+// Latin, Greek, Cyrillic, Armenian, the Indic and South-East Asian scripts,
+// and everything from CJK on.
 bool IsStrongLeftToRight(char32_t c) {
-  return !IsRightToLeft(c) && (std::iswalpha(static_cast<wint_t>(c)) || (c >= '0' && c <= '9') || c >= 0x3000);
+  if (IsRightToLeft(c)) return false;
+  if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
+  if (c == 0xD7 || c == 0xF7) return false;
+  return (c >= 0xC0 && c < 0x0300) || (c >= 0x0370 && c < 0x0590) || (c >= 0x0900 && c < 0x1FFF) ||
+         (c >= 0x2C00 && c < 0x2E00) || c >= 0x3000;
 }
 
 char32_t Mirrored(char32_t c) {

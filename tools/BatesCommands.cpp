@@ -1,0 +1,368 @@
+#include "tools/BatesCommands.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "document/CAcrobatDoc.h"
+#include "document/CAcrobatPage.h"
+#include "host/Tables.h"
+#include "plugin/frame/CCustomMonitor.h"
+#include "plugin/frame/CDlgAddFiles.h"
+#include "plugin/frame/CDlgSaveFile.h"
+#include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/Log.h"
+#include "plugin/frame/StartupCheck.h"
+#include "tools/BatesStampSettings.h"
+#include "tools/CControlFileReader.h"
+#include "tools/CHtmlReportFile.h"
+#include "tools/CTableReportWriter.h"
+#include "util/CTextFileException.h"
+#include "util/CTextFileWrite.h"
+#include "util/FileOps.h"
+#include "util/Paths.h"
+#include "util/Shell.h"
+#include "util/Strings.h"
+#include "util/TextEncoders.h"
+
+namespace tessarin {
+namespace {
+
+host::ViewTable& View() { return *host::Tables().view; }
+
+host::CommandStatus StatusOf(int done, int attempted) {
+  if (done == 0) return host::CommandStatus::Failed;
+  return done == attempted ? host::CommandStatus::Succeeded : host::CommandStatus::Partial;
+}
+
+// --- Extract Bates Numbers --------------------------------------------------
+
+constexpr const char* kExtractInfo =
+    "This operation extracts Bates numbers for the first and last pages of all input files and saves them into a "
+    "spreadsheet-ready file. Press Add Files... button to select input PDF documents.";
+
+std::string PageBatesNumber(CAcrobatDoc& doc, int index) {
+  CAcrobatPage page;
+  std::string text;
+  if (doc.AcquirePage(index, page)) page.ReadBatesNumber(text);
+  return text;
+}
+
+std::string ChooseReportFile(const std::vector<std::string>& inputs) {
+  const std::string folder = FolderOf(inputs.front());
+  CDlgSaveFile dialog("Comma-delimited CSV File (*.csv)|*.csv||", "csv", folder,
+                      folder + "Bates Numbers Extraction Report.csv", inputs);
+  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK) return {};
+  return dialog.Chosen();
+}
+
+struct ExtractCounts {
+  int processed = 0;
+  int withoutNumbers = 0;
+};
+
+// Raises CTextFileException when the file fails.
+ExtractCounts WriteBatesTable(const std::vector<std::string>& files, CTextFileWrite& csv, CCustomMonitor& monitor) {
+  ExtractCounts counts;
+  csv.WriteLine("Filename,Number of Pages,Start Bates,End Bates,Document ID");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (monitor.IsCanceled()) break;
+    monitor.SetValue(static_cast<int>(i + 1));
+    CAcrobatDoc doc;
+    if (!doc.Open(files[i])) {
+      LogValue("Cannot open the document", files[i]);
+      continue;
+    }
+    const int pages = doc.GetPageCount();
+    const std::string first = pages > 0 ? PageBatesNumber(doc, 0) : std::string();
+    const std::string last = pages > 0 ? PageBatesNumber(doc, pages - 1) : std::string();
+    std::string id;
+    doc.GetDocumentID(id);
+    csv.WriteLine(CTableReportWriter::QuoteDelimited(FileNameOf(files[i]), ',') + "," +
+                  CTableReportWriter::QuoteDelimited(std::to_string(pages), ',') + "," +
+                  CTableReportWriter::QuoteDelimited(first, ',') + "," + CTableReportWriter::QuoteDelimited(last, ',') +
+                  "," + id);
+    if (first.empty() && last.empty()) ++counts.withoutNumbers;
+    ++counts.processed;
+  }
+  return counts;
+}
+
+// --- Add Bates Numbers From Control File -------------------------------------
+
+constexpr const char* kAddTitle = "Tessarin Plug-in: Add Bates Numbers From Control File";
+constexpr const char* kRequiredColumns[] = {"Filename", "Folder",    "SaveAs",     "Prefix",
+                                            "Suffix",   "NumDigits", "StartNumber"};
+
+// One run over the records of an open control file.
+class BatesRun {
+ public:
+  BatesRun(CControlFileReader& reader, const CAddBatesOptions& options, CHtmlReportFile& report)
+      : reader_(reader), options_(options), report_(report) {}
+
+  int Counted() const { return counted_; }
+  int Done() const { return done_; }
+  // Records with fewer fields than the header: never counted.
+  int ShortRecords() const { return shortRecords_; }
+
+  // Raises CTextFileException when the report fails.
+  void Process(const std::vector<std::string>& fields, CCustomMonitor& monitor) {
+    if (fields.size() < reader_.ColumnCount()) {
+      ++shortRecords_;
+      Problem("<li>ERROR: Control file record has fewer data fields than a first record.</li>");
+      return;
+    }
+    ++counted_;
+    monitor.SetValue(counted_ % 10);
+    std::string folder = Trim(Value(fields, "Folder"));
+    if (folder.empty()) folder = previousFolder_;
+    previousFolder_ = folder;
+    std::string input = folder + "/" + Value(fields, "Filename");
+    CollapseSeparators(input);
+
+    CAcrobatDoc doc;
+    if (!doc.Open(input)) {
+      Problem("<li>ERROR: Cannot open the document: " + XmlEncode(input) + "</li>");
+      return;
+    }
+    BatesStampSettings settings;
+    std::string failure;
+    if (!SettingsOf(fields, doc.GetPageCount(), settings, failure) || !AddBatesNumbers(doc, settings, &failure)) {
+      LogValue("Cannot add Bates numbers to " + input, failure);
+      Problem("<li>ERROR: Cannot add Bates numbers to the document: " + XmlEncode(input) + "</li>");
+      return;
+    }
+    const std::string output = OutputPath(fields, folder, input);
+    doc.SetSaveFlags(CAcrobatDoc::kPlainSaveFlags);
+    if (!doc.SaveAs(output)) {
+      for (const std::string& error : doc.GetErrors()) LogValue("Cannot save " + output, error);
+      Problem("<li>ERROR: Cannot save input document: " + XmlEncode(input) + " as: " + XmlEncode(output) + "</li>");
+      return;
+    }
+    ++done_;
+    report_.Write("<li>Input file " + XmlEncode(input) + " has been processed and saved as: " + XmlEncode(output) +
+                  "</li>");
+  }
+
+ private:
+  bool Has(const char* column) const { return reader_.FindColumn(column) >= 0; }
+  // An optional column with a value in this record; an empty cell keeps
+  // the default like an absent column.
+  bool Given(const std::vector<std::string>& fields, const char* column) const {
+    return !Trim(Value(fields, column)).empty();
+  }
+  std::string Value(const std::vector<std::string>& fields, const char* column) const {
+    const int index = reader_.FindColumn(column);
+    return index >= 0 && index < static_cast<int>(fields.size()) ? fields[index] : std::string();
+  }
+  int Integer(const std::vector<std::string>& fields, const char* column) const {
+    return LeadingInteger(Value(fields, column));
+  }
+
+  // False, with the reason, for a value that cannot be stamped.
+  bool SettingsOf(const std::vector<std::string>& fields, int pageCount, BatesStampSettings& settings,
+                  std::string& failure) const {
+    settings.lastPage = pageCount - 1;
+    settings.prefix = Value(fields, "Prefix");
+    settings.suffix = Value(fields, "Suffix");
+    settings.digits = Integer(fields, "NumDigits");
+    const int last = settings.lastPage;
+    if (Given(fields, "PageStart")) {
+      const int value = Integer(fields, "PageStart");
+      if (value >= 0 && value <= last) settings.firstPage = value;
+    }
+    if (Given(fields, "PageEnd")) {
+      const int value = Integer(fields, "PageEnd");
+      if (value >= 0 && value <= last) settings.lastPage = value;
+    }
+    if (Given(fields, "FontSize")) settings.fontSize = Integer(fields, "FontSize");
+    if (Given(fields, "FontName")) settings.fontName = Trim(Value(fields, "FontName"));
+    if (Given(fields, "Left")) settings.left = Integer(fields, "Left");
+    if (Given(fields, "Right")) settings.right = Integer(fields, "Right");
+    if (Given(fields, "Top")) settings.top = Integer(fields, "Top");
+    if (Given(fields, "Bottom")) settings.bottom = Integer(fields, "Bottom");
+    if (Given(fields, "VertAlign")) settings.vertical = static_cast<std::int16_t>(Integer(fields, "VertAlign"));
+    if (Given(fields, "HorzAlign")) settings.horizontal = static_cast<std::int16_t>(Integer(fields, "HorzAlign"));
+    if (Given(fields, "Color")) {
+      const std::string colour = Trim(Value(fields, "Color"));
+      if (colour.size() != 6 || colour.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        failure = "The colour \"" + colour + "\" is not six hexadecimal digits RRGGBB.";
+        return false;
+      }
+      const unsigned long rgb = std::strtoul(colour.c_str(), nullptr, 16);
+      settings.red = static_cast<std::uint8_t>(rgb >> 16);
+      settings.green = static_cast<std::uint8_t>(rgb >> 8);
+      settings.blue = static_cast<std::uint8_t>(rgb);
+    }
+    if (Given(fields, "StartNumber")) settings.startNumber = Integer(fields, "StartNumber");
+    settings.replace = EqualsIgnoringCase(Trim(Value(fields, "RemoveNumbers")), "yes");
+    return true;
+  }
+
+  std::string OutputPath(const std::vector<std::string>& fields, const std::string& folder,
+                         const std::string& input) const {
+    std::string name = Trim(Value(fields, "SaveAs"));
+    std::string output = input;
+    if (!name.empty()) {
+      MakeValidFileName(name);
+      if (Has("DestFolder")) {
+        std::string destination = Value(fields, "DestFolder");
+        EnsureTrailingSeparator(destination);
+        output = destination + name;
+      } else {
+        output = folder + "/" + name;
+      }
+    }
+    CollapseSeparators(output);
+    if (options_.keepExisting) MakeUniqueFileName(output, UniqueNameStyle::Parenthesis);
+    return output;
+  }
+
+  void Problem(const std::string& line) {
+    LogLine(line);
+    report_.Write(line);
+  }
+
+  CControlFileReader& reader_;
+  const CAddBatesOptions& options_;
+  CHtmlReportFile& report_;
+  std::string previousFolder_;
+  int counted_ = 0;
+  int done_ = 0;
+  int shortRecords_ = 0;
+};
+
+// The reader on the control file with every required column, or an alert.
+bool OpenControlFile(const std::string& path, CControlFileReader& reader) {
+  bool opened = false;
+  try {
+    opened = reader.Open(path, ',');
+  } catch (const CTextFileException&) {
+    opened = false;
+  }
+  if (!opened) {
+    View().Alert("Cannot open input control file. Please verify that path is valid.");
+    return false;
+  }
+  if (reader.ColumnCount() <= 5) {
+    View().Alert(
+        "Too few fields/columns specified in the file. Please refer to user manual for file format description.");
+    return false;
+  }
+  for (const char* column : kRequiredColumns)
+    if (reader.FindColumn(column) < 0) {
+      View().Alert(StringPrintf("[%s] field is missing from the control file.", column));
+      return false;
+    }
+  return true;
+}
+
+// Raises CTextFileException when the report fails.
+void StartReport(CHtmlReportFile& report, const std::string& controlFile, const CControlFileReader& reader) {
+  std::vector<std::string> header;
+  reader.GetHeader(header);
+  report.Section("Control File");
+  report.Paragraph("Input Control File: " + controlFile);
+  report.Paragraph("List of fields in the control file:");
+  report.List(header);
+  report.Section("Processing Records");
+  report.Write("<ol>");
+}
+
+}  // namespace
+
+void ExtractBatesNumbersCommand() {
+  if (!StartupCheck()) return;
+  std::vector<std::string> files;
+  if (!CDlgAddFiles::ChooseFiles("Extract Bates Numbers", kExtractInfo, files))
+    return View().SetCommandStatus(host::CommandStatus::Refused);
+  const std::string output = ChooseReportFile(files);
+  if (output.empty()) return View().SetCommandStatus(host::CommandStatus::Refused);
+
+  CCustomMonitor monitor;
+  monitor.Create();
+  monitor.Show();
+  monitor.SetTitle("Extracting information from PDF documents...");
+  monitor.SetDuration(static_cast<int>(files.size()));
+  CTextFileWrite csv;
+  ExtractCounts counts;
+  if (!csv.Open(output, CTextFileBase::kUtf8)) {
+    monitor.Hide();
+    View().SetCommandStatus(host::CommandStatus::Failed);
+    View().Alert("Cannot create the file " + output + ".");
+    return;
+  }
+  try {
+    counts = WriteBatesTable(files, csv, monitor);
+    csv.Close();
+  } catch (const CTextFileException& error) {
+    monitor.Hide();
+    View().SetCommandStatus(host::CommandStatus::Failed);
+    View().Alert("The Bates numbers could not be written to " + output + ": " + error.what());
+    return;
+  }
+  monitor.Hide();
+  const int total = static_cast<int>(files.size());
+  View().SetCommandStatus(StatusOf(counts.processed, total));
+  const std::string question =
+      counts.withoutNumbers > 0
+          ? StringPrintf(
+                "%d file(s) out of %d have been processed.\n%d file(s) out of %d do not have Bates numbers "
+                "assigned.\nDo you want to display output report?",
+                counts.processed, total, counts.withoutNumbers, counts.processed)
+          : StringPrintf("%d file(s) out of %d have been processed. Do you want to display output report?",
+                         counts.processed, total);
+  if (View().Confirm(question)) OpenWithShell(output);
+}
+
+void AddBatesNumbersCommand(CAddBatesOptions& options) {
+  if (!StartupCheck()) return;
+  CDlgAddBatesNumbers dialog(options);
+  if (host::Tables().win->RunModalDialog(dialog) != host::kIdOK)
+    return View().SetCommandStatus(host::CommandStatus::Refused);
+  options = dialog.Options();
+  if (CTessarinApp* app = TheApp()) OpenLog(app->LogFile(), true);
+
+  CControlFileReader reader;
+  if (!OpenControlFile(options.controlFile, reader)) return View().SetCommandStatus(host::CommandStatus::Failed);
+  CHtmlReportFile report;
+  std::string reportPath;
+  CCustomMonitor monitor;
+  BatesRun run(reader, options, report);
+  if (options.writeReport) {
+    reportPath = options.controlFile + ".Report.htm";
+    MakeUniqueFileName(reportPath, UniqueNameStyle::Parenthesis);
+    if (!report.Open(reportPath, kAddTitle, kAddTitle)) {
+      View().SetCommandStatus(host::CommandStatus::Failed);
+      View().Alert("Cannot create the report file " + reportPath + ".");
+      return;
+    }
+  }
+  try {
+    if (options.writeReport) StartReport(report, options.controlFile, reader);
+    monitor.Create();
+    monitor.Show();
+    monitor.SetTitle("Adding Bates Numbers...");
+    monitor.SetDuration(10);
+    std::vector<std::string> fields;
+    while (!monitor.IsCanceled() && reader.ReadRecord(fields)) run.Process(fields, monitor);
+    report.Write("</ol>");
+    report.Section("Summary");
+    report.Paragraph(
+        StringPrintf("%d out of %d input documents have been processed sucessfully.", run.Done(), run.Counted()));
+    report.Close();
+  } catch (const CTextFileException& error) {
+    monitor.Hide();
+    View().SetCommandStatus(host::CommandStatus::Failed);
+    View().Alert("The Bates numbering stopped: " + std::string(error.what()));
+    return;
+  }
+  monitor.Hide();
+  FlushLog();
+  View().SetCommandStatus(StatusOf(run.Done(), run.Counted() + run.ShortRecords()));
+  const std::string summary =
+      StringPrintf("%d out of %d input documents have been processed successfully.", run.Done(), run.Counted());
+  if (!options.writeReport) return View().Alert(summary);
+  if (View().Confirm(summary + "\nDo you want to open report file?")) OpenWithShell(reportPath);
+}
+
+}  // namespace tessarin

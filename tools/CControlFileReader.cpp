@@ -1,0 +1,78 @@
+#include "tools/CControlFileReader.h"
+
+#include <cctype>
+#include <climits>
+
+#include "util/Strings.h"
+
+namespace tessarin {
+
+bool CControlFileReader::Open(const std::string& path, char separator) {
+  separator_ = separator;
+  header_.clear();
+  if (!file_.Open(path)) return false;
+  return ReadRecord(header_);
+}
+
+bool CControlFileReader::ReadRecord(std::vector<std::string>& fields) {
+  fields.clear();
+  std::string line;
+  do {
+    if (!file_.ReadLine(line)) return false;
+  } while (Trim(line).empty());
+  std::string field;
+  bool quoted = false;
+  for (;;) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (quoted) {
+        if (c != '"') {
+          field += c;
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else if (c == separator_) {
+        fields.push_back(std::move(field));
+        field.clear();
+      } else if (c == '"') {
+        quoted = true;
+      } else {
+        field += c;
+      }
+    }
+    if (!quoted || !file_.ReadLine(line)) break;
+    field += '\n';
+  }
+  fields.push_back(std::move(field));
+  return true;
+}
+
+int CControlFileReader::FindColumn(const std::string& name) const {
+  for (std::size_t i = 0; i < header_.size(); ++i)
+    if (EqualsIgnoringCase(Trim(header_[i]), name)) return static_cast<int>(i);
+  return -1;
+}
+
+int LeadingInteger(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT_MAX) {
+      value = static_cast<long long>(INT_MAX) + 1;
+      break;
+    }
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace tessarin
