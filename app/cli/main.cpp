@@ -22,6 +22,7 @@
 #include "app/cli/HelpExport.h"
 #include "app/cli/ListRecordsCli.h"
 #include "app/services/Host.h"
+#include "app/services/ModulePath.h"
 
 namespace {
 
@@ -88,18 +89,6 @@ void PrintUsage(std::ostream& out, bool full) {
          "  3    finished, but some inputs or items failed (the report says which)\n"
          "  130  interrupted (SIGINT), 143 terminated (SIGTERM): the job stopped between files\n"
          "       and wrote its report for what was done\n";
-}
-
-std::string ModulePath(const char* argv0) {
-  if (const char* path = std::getenv("TESSARIN_PLUGIN"); path && *path) return path;
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) exe = std::filesystem::absolute(argv0);
-  const std::filesystem::path folder = exe.parent_path();
-  for (const std::filesystem::path& candidate :
-       {folder / "Tessarin.API", folder / ".." / "lib" / "tessarin" / "Tessarin.API"})
-    if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
-  return (folder / "Tessarin.API").string();
 }
 
 // "convert" for "--convert", "--no-convert" and "--convert=no".
@@ -442,7 +431,7 @@ void RaiseOpenFileLimit() {
 int main(int argc, char** argv) {
   RaiseOpenFileLimit();
   Invocation invocation;
-  invocation.globals.modulePath = ModulePath(argv[0]);
+  invocation.globals.modulePath = tessarin::app::PlugInModulePath(argv[0]);
   int at = 1;
   for (; at < argc; ++at) {
     const std::string argument = argv[at];

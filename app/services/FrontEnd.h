@@ -2,9 +2,12 @@
 // command line is one front end; a desktop one renders the same dialogs.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "host/CosTable.h"
 #include "host/Dialog.h"
+#include "host/WinTable.h"
 
 namespace tessarin::app {
 
@@ -23,6 +26,23 @@ class FrontEnd {
   // The user asked to cancel (Ctrl-C on a terminal).
   virtual bool CancelRequested() = 0;
   virtual void ClearCancel() = 0;
+
+  // Dispatches at most max queued window events of that kind while a command
+  // works; answers how many it dispatched. A terminal has none.
+  virtual int PumpMessages(host::MessageKind /*kind*/, int /*max*/) { return 0; }
+  // The desktop's "open" of an existing file or folder; nullopt leaves it to
+  // the host's opener program.
+  virtual std::optional<bool> Open(const std::string& /*target*/) { return std::nullopt; }
+  // A document the host hands to its viewer: true when the front end now
+  // owns it and shows it, false when there is no viewer to show it in.
+  virtual bool ShowDocument(host::PDDoc /*doc*/, const std::string& /*title*/) { return false; }
+  // A file the host shows in its viewer: false when the front end has no
+  // viewer (the desktop's "open" shows it then).
+  virtual bool OpenInViewer(const std::string& /*path*/) { return false; }
+  // The host's viewer was asked to show page (from 0) of doc.
+  virtual void PageChosen(host::PDDoc /*doc*/, int /*page*/) {}
+  // The busy cursor, on or off.
+  virtual void Busy(bool /*on*/) {}
 };
 
 }  // namespace tessarin::app

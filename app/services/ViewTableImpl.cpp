@@ -77,7 +77,7 @@ void ViewTableImpl::MenuItemRelease(host::MenuItem) {}
 
 void ViewTableImpl::Alert(const std::string& message) { frontEnd_.Alert(message); }
 bool ViewTableImpl::Confirm(const std::string& message) { return frontEnd_.Confirm(message); }
-void ViewTableImpl::SetWaitCursor(bool) {}
+void ViewTableImpl::SetWaitCursor(bool on) { frontEnd_.Busy(on); }
 bool ViewTableImpl::IsModal() { return win_.ModalDepth() > 0; }
 
 void ViewTableImpl::GetVersion(int& major, int& minor) {
@@ -103,7 +103,9 @@ const host::CancelCheck* ViewTableImpl::GetCancelCheck(void** clientData) {
   return &cancelCheck_;
 }
 
-bool ViewTableImpl::OpenFileInViewer(const std::string& path) { return win_.ShellExecute(path, "open", ""); }
+bool ViewTableImpl::OpenFileInViewer(const std::string& path) {
+  return frontEnd_.OpenInViewer(path) || win_.ShellExecute(path, "open", "");
+}
 
 void ViewTableImpl::SetActiveDoc(host::PDDoc doc) {
   activeDoc_ = doc;
@@ -118,12 +120,14 @@ void ViewTableImpl::GoToPage(host::PDDoc doc, int page) {
   const int count = CallQpdf([&] { return static_cast<int>(DocQpdf(doc).getAllPages().size()); });
   if (page < 0 || page >= count) core_.Raise("No such page.");
   activePage_ = page;
+  frontEnd_.PageChosen(doc, page);
 }
 
-// No window shows documents in this host: the viewer owns doc from now on
-// and has nothing to keep it for.
-void ViewTableImpl::ShowDoc(host::PDDoc doc, const std::string&) {
-  if (doc && doc != activeDoc_) delete reinterpret_cast<PDDocData*>(doc);
+// The viewer owns doc from now on: a front end without a window has nothing
+// to keep it for.
+void ViewTableImpl::ShowDoc(host::PDDoc doc, const std::string& title) {
+  if (!doc || doc == activeDoc_ || frontEnd_.ShowDocument(doc, title)) return;
+  delete reinterpret_cast<PDDocData*>(doc);
 }
 
 std::vector<host::ConverterInfo> ViewTableImpl::EnumToPDFConverters() { return converters_.Enumerate(); }

@@ -69,13 +69,13 @@ void WinTableImpl::RefreshModeless(host::Dialog& dialog) {
   if (it != modeless_.end() && it->second) frontEnd_.ModelessChanged(dialog, true);
 }
 
-// The command line has no window messages to dispatch.
-int WinTableImpl::PumpMessages(host::MessageKind, int) { return 0; }
+int WinTableImpl::PumpMessages(host::MessageKind kind, int max) { return frontEnd_.PumpMessages(kind, max); }
 
 bool WinTableImpl::ShellExecute(const std::string& target, const std::string& verb, const std::string&) {
   if (verb != "open") return false;
   struct stat info {};
   if (stat(target.c_str(), &info) != 0) return false;
+  if (const std::optional<bool> opened = frontEnd_.Open(target)) return *opened;
   const char* opener = std::getenv("TESSARIN_OPENER");
   return RunProgram(opener && *opener ? opener : "xdg-open", {target});
 }

@@ -1,0 +1,331 @@
+// The desktop window driven as a user drives it: a portfolio opened in the
+// viewer, commands chosen from the Extensions menu and their dialogs filled
+// in with clicks and typing, outputs checked on disk.
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/gui/DocumentView.h"
+#include "tests/gui/GuiTest.h"
+#include "tests/support/RunProgram.h"
+
+namespace tessarin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Control ids of the conversion commands' input dialog.
+constexpr int kOutputFolder = 1248;
+
+std::string Corpus(const std::string& file) { return std::string(TESSARIN_CORPUS) + "/" + file; }
+
+bool IsFilePicker(QWidget* window) { return qobject_cast<QFileDialog*>(window) != nullptr; }
+
+bool IsProgressWindow(QWidget* window) {
+  return window->objectName() == "host-progress" || window->objectName() == "dialog-2040";
+}
+
+// The menu item's action, found as the user finds it: in the Extensions menu.
+QAction* MenuAction(app::MainWindow& window, const std::string& name) {
+  for (QAction* action : window.ExtensionsMenu()->findChildren<QAction*>())
+    if (action->objectName() == QString::fromStdString(name)) return action;
+  for (QMenu* menu : window.ExtensionsMenu()->findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (action->objectName() == QString::fromStdString(name)) return action;
+  return nullptr;
+}
+
+std::vector<std::string> FilesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(GuiTest, ViewerShowsPortfolioAndPagesThrough) {
+  ASSERT_TRUE(window_->OpenFile(Corpus("portfolio/enc-XI-attachments-base.pdf")));
+  app::DocumentView* view = window_->CurrentView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->PageCount(), 30);
+  EXPECT_EQ(host_->View().GetActiveDoc(), view->Doc());
+  EXPECT_TRUE(window_->windowTitle().startsWith("enc-XI-attachments-base.pdf"));
+  QTest::keyClick(window_.get(), Qt::Key_PageDown);
+  QTest::keyClick(window_.get(), Qt::Key_PageDown);
+  EXPECT_EQ(view->Page(), 2);
+  QTest::keyClick(window_.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view->Page(), 29);
+  QTest::keyClick(window_.get(), Qt::Key_PageDown);
+  EXPECT_EQ(view->Page(), 29);
+  Screenshot(window_.get(), "main-window");
+
+  // A file dropped on the window opens in a tab of its own, becomes the
+  // active document and heads the recent files.
+  const std::string second = fs::canonical(Corpus("portfolio/portfolio.pdf")).string();
+  QMimeData dragged;
+  dragged.setUrls({QUrl::fromLocalFile(QString::fromStdString(second))});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &drop);
+  ASSERT_EQ(window_->Tabs()->count(), 2);
+  EXPECT_EQ(window_->CurrentView()->Path(), second);
+  EXPECT_EQ(host_->View().GetActiveDoc(), window_->CurrentView()->Doc());
+  bool recent = false;
+  for (QMenu* menu : window_->findChildren<QMenu*>())
+    if (menu->title() == "Open &Recent" && !menu->actions().isEmpty())
+      recent = menu->actions().front()->text() == QString::fromStdString(second);
+  EXPECT_TRUE(recent);
+}
+
+TEST_F(GuiTest, DamagedFileIsToldAndWindowStaysUsable) {
+  const std::string notPdf = MakeTempFolder() + "/notes.pdf";
+  WriteFile(notPdf, "This is not a PDF.\n");
+  UserScript user;
+  user.Then("the message about the file", UserScript::Says("cannot be opened"),
+            [](QWidget* box) { Answer(box, QMessageBox::Ok); });
+  std::string undone;
+  bool opened = true;
+  ASSERT_TRUE(user.Play([&] { opened = window_->OpenFile(notPdf); }, undone, 30)) << undone;
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(window_->Tabs()->count(), 0);
+  EXPECT_TRUE(window_->OpenFile(Corpus("portfolio/portfolio.pdf")));
+  EXPECT_EQ(window_->Tabs()->count(), 1);
+}
+
+TEST_F(GuiTest, ExtensionsMenuHoldsThePlugInsTree) {
+  ASSERT_NE(window_->ExtensionsMenu(), nullptr);
+  ASSERT_NE(MenuAction(*window_, "ZLQN:TessarinExtract"), nullptr);
+  EXPECT_EQ(MenuAction(*window_, "ZLQN:TessarinExtract")->text(), "Extract Files From Portfolio(s)...");
+  int commands = 0;
+  int separators = 0;
+  for (QMenu* menu : window_->ExtensionsMenu()->findChildren<QMenu*>()) {
+    if (menu->objectName() != "ZLQN:TessarinMenuRoot") continue;
+    for (QAction* action : menu->actions()) (action->isSeparator() ? separators : commands)++;
+  }
+  EXPECT_GT(separators, 0);
+  EXPECT_GE(commands + separators, 18);
+}
+
+TEST_F(GuiTest, HelpMenuShowsTheAboutBox) {
+  QAction* about = nullptr;
+  for (QMenu* menu : window_->findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (action->objectName() == "ZLQN:AboutTessarin" && menu->title() == "&Help") about = action;
+  ASSERT_NE(about, nullptr);
+  QString version;
+  UserScript user;
+  user.Then("read it", UserScript::Titled("Tessarin Plug-in"), [&](QWidget* dialog) {
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->text().startsWith("Version ")) version = label->text();
+    Screenshot(dialog, "about-box");
+    Press(dialog, "OK");
+  });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { about->trigger(); }, undone, 30)) << undone;
+  EXPECT_TRUE(version.startsWith("Version 2.9, Build date: ")) << version.toStdString();
+}
+
+// The portfolio commands share their input dialog; each writes its own.
+struct JobCase {
+  const char* menuItem;
+  const char* dialogTitle;
+  const char* screenshot;
+  std::vector<std::string> outputs;  // names of files somewhere under the output folder
+  const char* shownInViewer;         // a tab the job opens; "" when none
+};
+
+const std::vector<JobCase>& JobCases() {
+  static const std::vector<JobCase> cases = {
+      {"ZLQN:TessarinExtract",
+       "Extract Files From PDF Portfolio",
+       "extract-dialog",
+       {"pdf-test.pdf", "pdf-test2.pdf", "PDF Portfolio Extraction Report.htm", "portfolio.pdf.report.csv",
+        "LoadFile.txt"},
+       ""},
+      {"ZLQN:TessarinConvertToRegular",
+       "Convert PDF Portfolios Into Regular PDF",
+       "convert-dialog",
+       {"Converted To PDF.pdf", "Converted To PDF.pdf.DocPageIndex.txt", "PDF Portfolio Extraction Report.htm"},
+       "Converted To PDF.pdf"},
+      {"ZLQN:TessarinTIFFandTEXT",
+       "Convert Files For Concordance and Summation",
+       "tiff-text-dialog",
+       {"File_2_pdf-test2_Page_1.tif", "File_2_pdf-test2_Page_1.txt", "SummationLoadFile.dii", "OpticonLoadFile.log",
+        "ConversionReport.txt"},
+       ""},
+  };
+  return cases;
+}
+
+TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
+  const std::string portfolio = Corpus("portfolio/portfolio.pdf");
+  ASSERT_TRUE(window_->OpenFile(portfolio));
+  for (const JobCase& job : JobCases()) {
+    SCOPED_TRACE(job.menuItem);
+    const std::string out = MakeTempFolder() + "/out";
+    fs::create_directories(out);
+    QAction* action = MenuAction(*window_, job.menuItem);
+    ASSERT_NE(action, nullptr);
+    const QString title = job.dialogTitle;
+    UserScript user;
+    user.Then("add the portfolio", UserScript::Titled(title), [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+        .Then("pick it", IsFilePicker,
+              [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(portfolio)}); })
+        .Then("keep its records' order", UserScript::Titled("Specify Sorting Order"),
+              [](QWidget* dialog) {
+                Screenshot(dialog, "sort-order-dialog");
+                Press(dialog, "OK");
+              })
+        .Then("choose the output and start", UserScript::Titled(title),
+              [&](QWidget* dialog) {
+                TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
+                Tick(dialog, "Extract and process attachments", true);
+                Screenshot(dialog, job.screenshot);
+                Press(dialog, "OK");
+              })
+        .Then("show the report", UserScript::Says("from 1 "), [](QWidget* box) { Answer(box, QMessageBox::Yes); })
+        .Whenever(UserScript::Titled("Errors and Warnings"), [](QWidget* dialog) {
+          Screenshot(dialog, "errors-dialog");
+          Press(dialog, "OK");
+        });
+    std::string undone;
+    ASSERT_TRUE(user.Play([&] { action->trigger(); }, undone)) << undone;
+
+    const std::vector<std::string> files = FilesUnder(out);
+    for (const std::string& expected : job.outputs) EXPECT_TRUE(Has(files, expected)) << expected;
+    if (*job.shownInViewer) {
+      bool shown = false;
+      for (int i = 0; i < window_->Tabs()->count(); ++i) shown |= window_->Tabs()->tabText(i) == job.shownInViewer;
+      EXPECT_TRUE(shown) << job.shownInViewer;
+    }
+    EXPECT_FALSE(window_->CommandRunning());
+  }
+}
+
+// Two ways a user stops a long extraction once its progress window shows:
+// its Cancel, or closing the main window and agreeing to cancel.
+struct StopCase {
+  const char* how;
+  std::function<void(UserScript&, app::MainWindow&)> stop;
+  bool windowStaysOpen;
+};
+
+TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
+  const std::vector<StopCase> cases = {
+      {"Cancel in the progress window",
+       [](UserScript& user, app::MainWindow&) {
+         user.Then("cancel", IsProgressWindow, [](QWidget* progress) {
+           Screenshot(progress, "progress-window");
+           Press(progress, "Cancel");
+         });
+       },
+       true},
+      {"closing the main window",
+       [](UserScript& user, app::MainWindow& window) {
+         user.Then("close the window", IsProgressWindow,
+                   [&window](QWidget*) { QTimer::singleShot(0, &window, [&window] { window.close(); }); })
+             .Then("agree to cancel", UserScript::Says("still running"),
+                   [](QWidget* box) { Answer(box, QMessageBox::Yes); });
+       },
+       false},
+  };
+  // The big portfolio last: the job stops between two inputs.
+  const QStringList inputs = {QString::fromStdString(Corpus("portfolio/collection.pdf")),
+                              QString::fromStdString(Corpus("portfolio/enc-XI-attachments-base.pdf")),
+                              QString::fromStdString(Corpus("portfolio/testPDF_childAttachments.pdf")),
+                              QString::fromStdString(Corpus("portfolio/testPDF_deeplyEmbeddedAttachments.pdf"))};
+  for (const StopCase& stop : cases) {
+    SCOPED_TRACE(stop.how);
+    const std::string out = MakeTempFolder() + "/out";
+    fs::create_directories(out);
+    UserScript user;
+    user.Then("add the inputs", UserScript::Titled("Extract Files From PDF Portfolio"),
+              [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+        .Then("pick them", IsFilePicker, [&](QWidget* picker) { PickInFileDialog(picker, inputs); })
+        .Then("start", UserScript::Titled("Extract Files From PDF Portfolio"), [&](QWidget* dialog) {
+          TypeInto(dialog, kOutputFolder, QString::fromStdString(out));
+          Press(dialog, "OK");
+        });
+    stop.stop(user, *window_);
+    user.Then(
+        "the end of the job", [](QWidget* window) { return qobject_cast<QMessageBox*>(window) != nullptr; },
+        [](QWidget* box) { Answer(box, QMessageBox::No); });
+    std::string undone;
+    ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinExtract"); }, undone)) << undone;
+    ASSERT_FALSE(user.Messages().empty());
+    EXPECT_NE(user.Messages().back().find("An error occured"), std::string::npos) << user.Messages().back();
+    // The last input alone holds 20 PDFs.
+    std::size_t pdfs = 0;
+    for (const std::string& name : FilesUnder(out)) pdfs += name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
+    EXPECT_LT(pdfs, 20u);
+    EXPECT_FALSE(window_->CommandRunning());
+    EXPECT_EQ(window_->isVisible(), stop.windowStaysOpen);
+  }
+}
+
+TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
+  const std::string folder = MakeTempFolder();
+  const std::string scan = folder + "/scan.pdf";
+  // Page 3 repeats page 1.
+  CommandOutput("qpdf --empty --pages '" + Corpus("portfolio/enc-XI-attachments-base.pdf") +
+                "' 1,2,1 -- --remove-page-labels '" + scan + "'");
+  const std::string report = folder + "/duplicates.htm";
+  ASSERT_TRUE(window_->OpenFile(scan));
+  app::DocumentView* view = window_->CurrentView();
+  ASSERT_EQ(view->PageCount(), 3);
+
+  int pageShownForItem = -1;
+  UserScript user;
+  user.Then("search with the stored options", UserScript::Titled("Find Duplicate Pages"),
+            [](QWidget* dialog) {
+              Screenshot(dialog, "find-duplicate-pages-dialog");
+              Press(dialog, "OK");
+            })
+      .Then("look at the duplicate and save a report", UserScript::Titled("Delete Duplicate Pages"),
+            [&](QWidget* dialog) {
+              auto* tree = dialog->findChild<QTreeWidget*>("control-2170");
+              ASSERT_NE(tree, nullptr);
+              ASSERT_EQ(tree->topLevelItemCount(), 1);
+              QTreeWidgetItem* item = tree->topLevelItem(0);
+              EXPECT_EQ(item->text(0), "Page 3 (Duplicate of page 1)");
+              EXPECT_EQ(item->checkState(0), Qt::Checked);
+              QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+              pageShownForItem = view->Page();
+              Screenshot(dialog, "delete-duplicate-pages-dialog");
+              Press(dialog, "Save Report...");
+            })
+      .Then("name the report", IsFilePicker,
+            [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(report)}); })
+      .Then("delete the checked page", UserScript::Titled("Delete Duplicate Pages"),
+            [](QWidget* dialog) { Press(dialog, "Delete Checked Pages"); })
+      .Then("confirm", UserScript::Says("delete 1 page(s)"), [](QWidget* box) { Answer(box, QMessageBox::Yes); });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinDeduplicatePages"); }, undone)) << undone;
+
+  EXPECT_EQ(pageShownForItem, 2);
+  EXPECT_NE(ReadFile(report).find("Duplicate of page 1"), std::string::npos);
+  EXPECT_EQ(view->PageCount(), 2);
+  const std::string saved = folder + "/scan-deduplicated.pdf";
+  ASSERT_TRUE(window_->SaveAs(saved));
+  EXPECT_EQ(CommandOutput("qpdf --show-npages '" + saved + "'"), "2\n");
+}
+
+}  // namespace
+}  // namespace tessarin::testing
