@@ -94,6 +94,29 @@ std::string LineText(const std::string& bytes) {
   return text;
 }
 
+// East Asian ideographs, kana and Hangul, which the fonts that carry them
+// often lack Latin letters for.
+bool IsWideScript(char32_t cp) {
+  return (cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7AF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) || cp >= 0x20000;
+}
+
+// The line cut where it changes between wide and other scripts, so that
+// each run gets a font that has all of its characters.
+std::vector<std::string> ScriptRuns(const std::string& line) {
+  std::vector<std::string> runs;
+  bool wide = false;
+  char32_t cp = 0;
+  for (std::size_t pos = 0; pos < line.size();) {
+    const std::size_t start = pos;
+    NextUtf8CodePoint(line, pos, cp);
+    if (runs.empty() || IsWideScript(cp) != wide) runs.emplace_back();
+    wide = IsWideScript(cp);
+    runs.back().append(line, start, pos - start);
+  }
+  return runs;
+}
+
 // Pieces of at most 80 characters that also fit between the margins.
 std::vector<std::string> LinePieces(host::PDDoc doc, const std::string& line, double available) {
   std::vector<std::string> pieces;
@@ -179,11 +202,13 @@ bool CAcrobatPage::WriteTextLines(const std::vector<std::string>& lines, double 
   try {
     element = EditWrite().NewText(doc_);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].empty()) continue;
-      const host::PDFont font =
-          Fonts().FontForText(doc_, TextStamp::StandardFonts()[TextStamp::kHelvetica], lines[i]);
-      const host::Matrix matrix{1, 0, 0, 1, x, y - kTextLineSpacing * static_cast<double>(i)};
-      EditWrite().TextAddRun(element, font, lines[i], size, matrix, host::GraphicState{});
+      double runX = x;
+      for (const std::string& run : ScriptRuns(lines[i])) {
+        const host::PDFont font = Fonts().FontForText(doc_, TextStamp::StandardFonts()[TextStamp::kHelvetica], run);
+        const host::Matrix matrix{1, 0, 0, 1, runX, y - kTextLineSpacing * static_cast<double>(i)};
+        EditWrite().TextAddRun(element, font, run, size, matrix, host::GraphicState{});
+        runX += Fonts().TextWidth(font, run, size);
+      }
     }
   } catch (const host::HostError&) {
     return false;

@@ -1,16 +1,16 @@
 // The header block and plain texts of a message (the record is read in
 // CMSGFile.cpp).
 #include <string>
+#include <vector>
 
 #include "email/CMSGFile.h"
+#include "email/MessageHeaderText.h"
 #include "util/CVornicMD5.h"
 #include "util/Strings.h"
 #include "util/Unicode.h"
 
 namespace tessarin {
 namespace {
-
-const std::string kTextRule = std::string(83, '_') + "\r\n\r\n";
 
 // "name [address]" of each recipient of the type, "; " between them.
 std::string RecipientList(const CMSGFile& message, int type) {
@@ -49,11 +49,12 @@ std::string RtfText(const std::string& text) {
 
 std::string PlainHeader(const CMSGFile& message, const std::string& to, const std::string& cc) {
   std::string block = StringPrintf("%sFrom: %s [%s]\r\nTo: %s\r\nCC: %s\r\nSubject: %s\r\nSent: %s\r\n",
-                                   kTextRule.c_str(), message.senderName.c_str(), message.senderEmailAddress.c_str(),
-                                   to.c_str(), cc.c_str(), message.subject.c_str(), message.dateText.c_str());
-  for (std::size_t i = 0; i < message.attachments.size(); ++i)
-    block += StringPrintf("Attachment %d: %s\r\n", static_cast<int>(i + 1), message.attachments[i].displayName.c_str());
-  return block + kTextRule;
+                                   MessageSeparator().c_str(), message.senderName.c_str(),
+                                   message.senderEmailAddress.c_str(), to.c_str(), cc.c_str(), message.subject.c_str(),
+                                   message.dateText.c_str());
+  std::vector<std::string> names;
+  for (const CMSGFileAttachment& attachment : message.attachments) names.push_back(attachment.displayName);
+  return block + AttachmentLines(names) + MessageSeparator();
 }
 
 std::string RtfLine(const char* label, const std::string& value) {

@@ -133,6 +133,11 @@ class Dialog {
   virtual bool OnOK() { return true; }
   virtual void OnCancel() {}
 
+  // The dialog lists problems: a renderer without windows shows it where
+  // errors go.
+  bool ReportsProblems() const { return reportsProblems_; }
+  void SetReportsProblems(bool reports) { reportsProblems_ = reports; }
+
   // Services of the renderer while the dialog is open; nullptr otherwise.
   DialogSite* Site() const { return site_; }
   void SetSite(DialogSite* site) { site_ = site; }
@@ -144,6 +149,7 @@ class Dialog {
   int height_;
   std::vector<Control> controls_;
   DialogSite* site_ = nullptr;
+  bool reportsProblems_ = false;
 };
 
 // What a dialog may ask of whoever renders it.

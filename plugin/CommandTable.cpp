@@ -2,6 +2,7 @@
 
 #include "dedup/DeduplicateCommand.h"
 #include "dedup/DuplicatePagesCommand.h"
+#include "email/EMLPortfolioCommand.h"
 #include "engine/ConversionCommands.h"
 #include "engine/MetadataCommand.h"
 #include "engine/TiffTextCommand.h"
@@ -85,7 +86,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {kTiffTitle, "ZLQN:TessarinTIFFandTEXT", &TiffAndText},
       {kExtractTitle, "ZLQN:TessarinExtract", &ExtractFiles},
       {kMetadataTitle, "ZLQN:TessarinExtractMetadata", &ExtractMetadata},
-      {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &Unavailable<kEmlTitle>},
+      {kEmlTitle, "ZLQN:TessarinConvertEMLFiles", &ConvertEMLFilesCommand},
       {"-", "ZLQN:TessarinSeparator4", nullptr},
       {kCustomPropertiesTitle, "ZLQN:TessarinSetCustomProperties", &SetCustomProperties},
       {kFilePropertiesTitle, "ZLQN:TessarinExportFileMetadata", &ExtractFilePropertiesCommand},

@@ -16,4 +16,4 @@ apt-get install -y -qq --no-install-recommends \
   qpdf poppler-utils poppler-data libtiff-tools mupdf-tools \
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui util-linux \
   fonts-dejavu-core fonts-droid-fallback fonts-liberation2 fonts-crosextra-carlito fonts-noto-core \
-  dpkg-dev file man-db groff-base qt6-base-dev xvfb xauth >/dev/null
+  dpkg-dev file man-db groff-base qt6-base-dev xvfb xauth fonts-nanum >/dev/null

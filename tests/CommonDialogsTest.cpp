@@ -9,6 +9,7 @@
 #include "plugin/frame/CDlgAbout.h"
 #include "plugin/frame/CDlgAddFiles.h"
 #include "plugin/frame/CDlgProtectedMode.h"
+#include "plugin/frame/CDlgSaveFile.h"
 #include "plugin/frame/CDlgShowErrors.h"
 #include "tests/support/FakeDialogSite.h"
 
@@ -129,6 +130,48 @@ TEST(ProtectedModeTest, NoticeUsesTypographicCharacters) {
   EXPECT_NE(text.find("1. Select \xE2\x80\x9C" "Edit > Preferences\xE2\x80\xA6\xE2\x80\x9D from the main Acrobat menu.\n"),
             std::string::npos);
   EXPECT_TRUE(text.ends_with("\n\nPlease consult Adobe Acrobat documentation on Protected Mode restrictions."));
+}
+
+// What OK makes of a typed name: completed into the folder and with the
+// default extension; an existing file only on yes; never an input file.
+TEST(SaveFileTest, TypedNamesAndExistingFiles) {
+  std::string dir = ::testing::TempDir() + "savefile-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  dir += "/";
+  std::ofstream(dir + "old.pdf") << "x";
+  std::ofstream(dir + "in.eml") << "x";
+  struct Case {
+    std::string typed;
+    bool yes;
+    std::string chosen;  // empty: OK refused
+    std::size_t questions;
+  };
+  const Case cases[] = {
+      {"Report", false, dir + "Report.pdf", 0},
+      {"Report.final", false, dir + "Report.final", 0},
+      {dir + "sub/x.pdf", false, dir + "sub/x.pdf", 0},
+      {"old", false, "", 1},
+      {"old.pdf", true, dir + "old.pdf", 1},
+      {"in.eml", true, "", 0},
+      {"  ", true, "", 0},
+  };
+  for (const Case& c : cases) {
+    CDlgSaveFile dialog("PDF (*.pdf)|*.pdf||", "pdf", dir, dir + "proposed.pdf", {dir + "in.eml"});
+    FakeSite site;
+    site.yes = c.yes;
+    dialog.SetSite(&site);
+    dialog.SetText(CDlgSaveFile::kIdFileName, c.typed);
+    EXPECT_EQ(dialog.OnOK(), !c.chosen.empty()) << c.typed;
+    EXPECT_EQ(dialog.Chosen(), c.chosen) << c.typed;
+    EXPECT_EQ(site.questions.size(), c.questions) << c.typed;
+  }
+  // A folder given in the folder field keeps the proposed name.
+  CDlgSaveFile dialog("PDF (*.pdf)|*.pdf||", "pdf", dir, dir + "proposed.pdf", {});
+  dialog.ShowFolderField();
+  dialog.SetText(CDlgSaveFile::kIdFolder, dir + "sub");
+  dialog.OnCommand(CDlgSaveFile::kIdFolder);
+  EXPECT_EQ(dialog.Text(CDlgSaveFile::kIdFileName), dir + "sub/proposed.pdf");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -109,6 +109,19 @@ class ReadmeExamplesTest : public ::testing::Test {
     return path;
   }
 
+  // A message with a plain body and one attachment.
+  std::string EmlMessage(const std::string& name) {
+    const std::string path = root_ + "/src/" + name;
+    fs::create_directories(root_ + "/src");
+    testing::WriteFile(path,
+                       "From: Ann Lee <ann@example.com>\r\nTo: bob@example.com\r\nSubject: Schedule\r\n"
+                       "Date: Tue, 01 Mar 2005 14:09:25 +0100\r\nMIME-Version: 1.0\r\n"
+                       "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\n"
+                       "The schedule is attached.\r\n--B\r\nContent-Type: text/plain; name=schedule.txt\r\n"
+                       "Content-Disposition: attachment\r\n\r\nMonday: hearing\r\n--B--\r\n");
+    return path;
+  }
+
   // A PDF with one page of each text.
   std::string Pages(const std::string& name, const std::vector<std::string>& texts) {
     CAcrobatDoc doc;
@@ -144,6 +157,8 @@ class ReadmeExamplesTest : public ::testing::Test {
             {"Scan.pdf", Pages("Scan.pdf", {"Invoice 1001", "Invoice 1001", "Invoice 1002", "Invoice 1O02"})},
             {"subject.js", script},
             {"Mail.msg", Message("Mail.msg")},
+            {"Mail.eml", EmlMessage("Mail.eml")},
+            {"Mail.pdf", out + "/Mail.pdf"},
             {"OUTPUT_FOLDER", out},
             {"metadata.xml", out + "/metadata.xml"},
             {"Scan-deduplicated.pdf", out + "/Scan-deduplicated.pdf"},

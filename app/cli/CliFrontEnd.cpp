@@ -691,13 +691,15 @@ void CliFrontEnd::Describe(host::Dialog& dialog, int depth) {
 }
 
 void CliFrontEnd::PrintTexts(const host::Dialog& dialog) {
-  out_ << dialog.Title() << "\n";
+  ProgressEnd();
+  std::ostream& out = dialog.ReportsProblems() ? err_ : out_;
+  out << dialog.Title() << "\n";
   for (const host::Control& control : dialog.Controls()) {
     if (!control.visible || control.text.empty()) continue;
     if (control.kind == host::ControlKind::Label || control.kind == host::ControlKind::RichText ||
         control.kind == host::ControlKind::GroupBox) {
-      out_ << control.text;
-      if (control.text.back() != '\n') out_ << "\n";
+      out << control.text;
+      if (control.text.back() != '\n') out << "\n";
     }
   }
 }

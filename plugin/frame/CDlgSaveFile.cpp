@@ -25,6 +25,9 @@ CDlgSaveFile::CDlgSaveFile(std::string filter, std::string defaultExtension, std
       defaultExtension_(std::move(defaultExtension)),
       folder_(std::move(folder)),
       inputs_(std::move(inputs)) {
+  host::Control& folderField = AddControl(kIdFolder, host::ControlKind::FolderPath, folder_);
+  folderField.label = "Folder";
+  folderField.visible = false;
   AddControl(kIdFileName, host::ControlKind::FilePath, proposed).label = "File name";
   AddControl(kIdBrowse, host::ControlKind::Button, "Browse...");
   AddControl(host::kIdOK, host::ControlKind::Button, "Save");
@@ -32,6 +35,12 @@ CDlgSaveFile::CDlgSaveFile(std::string filter, std::string defaultExtension, std
 }
 
 void CDlgSaveFile::OnCommand(int id) {
+  if (id == kIdFolder) {
+    folder_ = Trim(Text(kIdFolder));
+    EnsureTrailingSeparator(folder_);
+    SetText(kIdFileName, folder_ + FileNameOf(Trim(Text(kIdFileName))));
+    return;
+  }
   if (id != kIdBrowse || !Site()) return;
   const std::string picked = Site()->PickSaveFile(filter_, Text(kIdFileName));
   if (!picked.empty()) SetText(kIdFileName, picked);

@@ -18,11 +18,16 @@ class CDlgSaveFile : public host::Dialog {
   static constexpr int kResourceId = 1536;
   static constexpr int kIdFileName = 1152;
   static constexpr int kIdBrowse = 1153;
+  static constexpr int kIdFolder = 1154;
 
   // filter as the pickers take it ("Text CSV File (*.csv)|*.csv||");
   // defaultExtension without the dot; folder ends in '/'.
   CDlgSaveFile(std::string filter, std::string defaultExtension, std::string folder, const std::string& proposed,
                std::vector<std::string> inputs);
+
+  // Shows a folder field (hidden otherwise): a folder given there keeps the
+  // file's name and moves it into that folder.
+  void ShowFolderField() { Show(kIdFolder, true); }
 
   // The accepted path after OK.
   const std::string& Chosen() const { return chosen_; }
