@@ -1,5 +1,6 @@
 #include "dedup/MessageText.h"
 
+#include "email/CEMLFile.h"
 #include "email/CMSGFile.h"
 #include "util/Unicode.h"
 
@@ -18,11 +19,13 @@ bool MsgFingerprintText(const std::string& path, std::u16string& text) {
   return true;
 }
 
-// This build reads no EML messages yet: every one fails as an unreadable
-// file does.
-bool EmlFingerprintText(const std::string& /*path*/, std::u16string& text) {
+bool EmlFingerprintText(const std::string& path, std::u16string& text) {
   text.clear();
-  return false;
+  CEMLFile message;
+  std::string all;
+  if (!message.Load(path) || !message.GetMessageText(all)) return false;
+  text = Utf8ToUtf16(all);
+  return true;
 }
 
 }  // namespace tessarin

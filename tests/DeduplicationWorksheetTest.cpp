@@ -257,13 +257,16 @@ TEST_F(DeduplicateProgramTest, CorpusAndQuotedRepliesFromTheCommandLine) {
   fs::copy_file(corpus + "/msg/TxtSampleEmail.msg", in + "/copy of TxtSampleEmail.msg");
   fs::copy_file(corpus + "/info_text/multicolumn.pdf", in + "/multicolumn.pdf");
   fs::copy_file(corpus + "/info_text/multicolumn.pdf", in + "/multicolumn copy.pdf");
+  fs::copy_file(corpus + "/eml/japanese_shift_jis.eml", in + "/mail/japanese_shift_jis.eml");
+  fs::copy_file(corpus + "/eml/japanese_shift_jis.eml", in + "/forwarded.eml");
+  fs::copy_file(corpus + "/eml/attachment_only_email.eml", in + "/mail/attachment_only_email.eml");
   Write("in/original.txt", kOriginal);
   Write("in/reply.txt", Reply(kOriginal));
   Write("in/reply to reply.txt", Reply(Reply(kOriginal)));
 
   const testing::ProgramResult result = Run({"deduplicate", "-o", root_ + "/list.csv", in});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_TRUE(Contains(result.err, "4 possible duplicate documents(s) have been detected.")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "5 possible duplicate documents(s) have been detected.")) << result.err;
   const std::string list = ReadFile(root_ + "/list.csv");
   EXPECT_TRUE(Contains(list, "Filename,Path,Is Duplicate,Contained In,Size,Modified,MD5,Bates (Editable)\r\n"));
   EXPECT_TRUE(Contains(
@@ -274,13 +277,15 @@ TEST_F(DeduplicateProgramTest, CorpusAndQuotedRepliesFromTheCommandLine) {
   EXPECT_TRUE(Contains(list, "multicolumn copy.pdf," + in + "/multicolumn copy.pdf,Yes," + in + "/multicolumn.pdf,"))
       << list;
   EXPECT_TRUE(Contains(list, "EmailWith2Attachments.msg," + in + "/mail/EmailWith2Attachments.msg,No,,")) << list;
+  EXPECT_TRUE(Contains(list, "forwarded.eml," + in + "/forwarded.eml,Yes," + in + "/mail/japanese_shift_jis.eml,"))
+      << list;
   EXPECT_TRUE(fs::exists(in + "/multicolumn.pdf.fgprint2"));
 
   // Preferences given on the command line are used and kept; a refused one
   // stops with status 2.
   const testing::ProgramResult strict = Run({"deduplicate", "--threshold=1", "--same-character-count", in});
   EXPECT_EQ(strict.exitCode, 0) << strict.err;
-  EXPECT_TRUE(Contains(strict.err, "2 possible duplicate documents(s) have been detected.")) << strict.err;
+  EXPECT_TRUE(Contains(strict.err, "3 possible duplicate documents(s) have been detected.")) << strict.err;
   EXPECT_TRUE(fs::exists(root_ + "/config/Norvane/Tessarin/TessarinDeduplication.cfs"));
   EXPECT_EQ(Run({"deduplicate", "--threshold=2", in}).exitCode, 2);
   EXPECT_EQ(Run({"deduplicate", "-o", root_ + "/list.pdf", in}).exitCode, 2);
