@@ -1,5 +1,6 @@
 #include "plugin/CommandTable.h"
 
+#include "dedup/DeduplicateCommand.h"
 #include "dedup/DuplicatePagesCommand.h"
 #include "email/EMLPortfolioCommand.h"
 #include "engine/ConversionCommands.h"
@@ -9,7 +10,6 @@
 #include "plugin/CSettingsRegistry.h"
 #include "plugin/frame/CDlgAbout.h"
 #include "plugin/frame/CTessarinApp.h"
-#include "plugin/frame/StartupCheck.h"
 #include "tools/BatesCommands.h"
 #include "tools/CustomPropertiesCommand.h"
 #include "tools/FilePropertiesCommand.h"
@@ -22,12 +22,6 @@ namespace tessarin {
 namespace {
 
 host::ViewTable& View() { return *host::Tables().view; }
-
-// A batch command that this version does not carry yet.
-template <const char* Title>
-void Unavailable() {
-  if (StartupCheck()) CommandNotAvailable(Title);
-}
 
 constexpr char kConvertTitle[] = "Convert Portfolios Into Regular PDF...";
 constexpr char kTiffTitle[] = "Convert PDF Files For Concordance and Summation (TIFF and Text)...";
@@ -96,7 +90,7 @@ const std::vector<MenuEntry>& MainMenuEntries() {
       {"-", "ZLQN:TessarinSeparator2", nullptr},
       {kFlattenTitle, "ZLQN:TessarinFlattenFormFields", &FlattenFormFieldsCommand},
       {kDuplicatePagesTitle, "ZLQN:TessarinDeduplicatePages", &FindDuplicatePages},
-      {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &Unavailable<kDeduplicateTitle>},
+      {kDeduplicateTitle, "ZLQN:TessarinCreateLoadFile", &DeduplicateCommand},
   };
   return entries;
 }
@@ -167,13 +161,6 @@ void BuildMenus() {
   BuildExtensionsMenu(bar);
   BuildHelpItem(bar, "UsingExtensions", MenuEntry{"Tessarin...", "ZLQN:TessarinHelp", &ShowHelpFile}, true);
   BuildHelpItem(bar, "AboutExtensions", MenuEntry{"Tessarin...", "ZLQN:AboutTessarin", &ShowAbout}, false);
-}
-
-void CommandNotAvailable(const std::string& title) {
-  std::string name = title;
-  while (!name.empty() && name.back() == '.') name.pop_back();
-  View().Alert("\"" + name + "\" is not available in this version of Tessarin.");
-  View().SetCommandStatus(host::CommandStatus::Failed);
 }
 
 }  // namespace tessarin

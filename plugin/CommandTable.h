@@ -24,7 +24,4 @@ const std::vector<MenuEntry>& DocumentationEntries();
 // under it.
 void BuildMenus();
 
-// Shown for a command this version does not provide; the command fails.
-void CommandNotAvailable(const std::string& title);
-
 }  // namespace tessarin

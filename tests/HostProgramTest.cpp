@@ -115,13 +115,6 @@ TEST(HostProgramTest, OldHostVersionStopsBatchCommandsOnly) {
   EXPECT_EQ(RunTessarin({"run", "ZLQN:TessarinGettingStarted"}, env).exitCode, 0);
 }
 
-TEST(HostProgramTest, CommandNotYetProvidedFailsClearly) {
-  UserHome home;
-  ProgramResult result = RunTessarin({"run", "ZLQN:TessarinCreateLoadFile"}, home.Env());
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.err.find("\"Deduplicate PDF Files\" is not available"), std::string::npos) << result.err;
-}
-
 TEST(HostProgramTest, HelpOpensTheHelpPagesWithoutAShell) {
   UserHome home;
   const std::string record = home.root + "/opened";

@@ -220,7 +220,10 @@ class CliFrontEnd::Site : public host::DialogSite {
       return {std::exchange(frontEnd_.pendingSavePath_, {})};
     return std::exchange(pendingFiles, {});
   }
-  std::string PickFolder(const std::string&) override { return std::exchange(pendingFolder, {}); }
+  // An input folder, else the value of the button option that opens the picker.
+  std::string PickFolder(const std::string&) override {
+    return pendingFolder.empty() ? std::exchange(frontEnd_.pendingSavePath_, {}) : std::exchange(pendingFolder, {});
+  }
   std::string PickSaveFile(const std::string&, const std::string&) override {
     return std::exchange(frontEnd_.pendingSavePath_, {});
   }

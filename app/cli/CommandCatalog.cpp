@@ -6,6 +6,7 @@
 
 #include "app/cli/CliFrontEnd.h"
 #include "app/cli/Commands.h"
+#include "app/cli/DeduplicateCli.h"
 #include "app/cli/DuplicatePagesCli.h"
 #include "app/services/Host.h"
 
@@ -119,6 +120,8 @@ bool DescribeCommands(const std::string& modulePath, std::vector<CommandDescript
     CommandDescription description = HostCommand(command.command, command.synopsis, command.summary);
     if (description.command == "duplicate-pages") {
       DescribeDuplicatePages(description);
+    } else if (description.command == "deduplicate") {
+      DescribeDeduplicate(description);
     } else if (!description.synopsis.empty()) {
       CliRequest request;
       request.describe = true;

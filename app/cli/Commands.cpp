@@ -26,7 +26,7 @@ const std::vector<CliCommand>& CliCommands() {
       {"flatten", "ZLQN:TessarinFlattenFormFields", "[options] INPUT...", "Flatten form fields"},
       {"duplicate-pages", "ZLQN:TessarinDeduplicatePages", "INPUT.pdf -o OUTPUT.pdf [options]",
        "Find and delete duplicate pages of a document", true},
-      {"deduplicate", "ZLQN:TessarinCreateLoadFile", "[options] INPUT...",
+      {"deduplicate", "ZLQN:TessarinCreateLoadFile", "[options] FILE_OR_FOLDER...",
        "Find near-duplicate documents among many files"},
       {"about", "ZLQN:AboutTessarin", "", "Show the version"},
       {"help-docs", "ZLQN:TessarinHelp", "", "Open the help pages"},

@@ -18,6 +18,7 @@
 #include "app/cli/CliFrontEnd.h"
 #include "app/cli/CommandCatalog.h"
 #include "app/cli/Commands.h"
+#include "app/cli/DeduplicateCli.h"
 #include "app/cli/DuplicatePagesCli.h"
 #include "app/cli/HelpExport.h"
 #include "app/cli/ListRecordsCli.h"
@@ -399,6 +400,25 @@ int RunDuplicatePagesCommand(const Invocation& invocation) {
                         invocation.command);
 }
 
+int RunDeduplicateCommand(const Invocation& invocation) {
+  const CliCommand& command = *tessarin::app::FindCliCommand(invocation.command);
+  Invocation joined = invocation;
+  joined.args = tessarin::app::JoinLoadFileValue(invocation.args);
+  CliRequest request;
+  if (!ParseOrTell(joined, request)) return kExitUsage;
+  if (request.describe) {
+    std::cout << "Usage: tessarin " << command.command << " " << command.synopsis << "\n"
+              << command.summary << ".\n\n";
+    tessarin::app::PrintDeduplicateHelp(std::cout);
+    return 0;
+  }
+  std::string error;
+  if (tessarin::app::PrepareDeduplicateRequest(request, error))
+    return RunDialogs(joined, request, command.menuItem, command.command);
+  std::cerr << error << "\n";
+  return kExitUsage;
+}
+
 // The host's own commands, and those of the plug-in that are more than its
 // dialogs; every other plug-in command runs its dialogs (RunPlugInCommand).
 const std::vector<HostCommand>& HostCommands() {
@@ -407,6 +427,7 @@ const std::vector<HostCommand>& HostCommands() {
       {"run", RunMenuItem, "run NAME            Run a menu item by its language-independent name"},
       {"list", RunList, "list PORTFOLIO      Print the files of a portfolio as the record grid shows them"},
       {"duplicate-pages", RunDuplicatePagesCommand, ""},
+      {"deduplicate", RunDeduplicateCommand, ""},
   };
   return commands;
 }

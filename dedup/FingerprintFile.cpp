@@ -1,0 +1,182 @@
+// Cache files and the text of documents, for TextFingerprint.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "dedup/MessageText.h"
+#include "dedup/TextFingerprint.h"
+#include "document/CAcrobatDoc.h"
+#include "plugin/frame/Log.h"
+#include "util/CTextFileException.h"
+#include "util/CTextFileRead.h"
+#include "util/FileOps.h"
+#include "util/HostFiles.h"
+#include "util/Paths.h"
+#include "util/Strings.h"
+#include "util/Unicode.h"
+
+namespace tessarin {
+namespace {
+
+constexpr int kDocumentObject = 1;
+constexpr int kReadTextOperation = 5;
+constexpr std::size_t kFingerprintFileSize = kFingerprintHeaderBytes + kFingerprintBytes;
+
+void PutInt32(std::string& out, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(bits >> shift));
+}
+
+std::int32_t GetInt32(std::string_view in, std::size_t offset) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= std::uint32_t{static_cast<unsigned char>(in[offset + i])} << (8 * i);
+  return static_cast<std::int32_t>(bits);
+}
+
+// A fingerprint fed by the document layer, which gives UTF-8.
+class FingerprintCollector : public CAcrobatDoc::TextCollector {
+ public:
+  FingerprintCollector(TextFingerprint& fingerprint, const DedupSettings& settings)
+      : fingerprint_(fingerprint), settings_(settings) {}
+  void Clear() override { fingerprint_.Clear(); }
+  void SetPageCount(int count) override { fingerprint_.pageCount = count; }
+  void AddText(const std::string& text) override { AddTextToFingerprint(fingerprint_, Utf8ToUtf16(text), settings_); }
+
+ private:
+  TextFingerprint& fingerprint_;
+  const DedupSettings& settings_;
+};
+
+bool FingerprintOfPdf(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
+                      const DedupSettings& settings, bool& stopped) {
+  CAcrobatDoc doc;
+  if (!doc.Open(path) || doc.RequestPermission(kDocumentObject, kReadTextOperation) != 0) return false;
+  FingerprintCollector collector(fingerprint, settings);
+  const CAcrobatDoc::PageProgress pages = [&](const std::string& name, int page, int count) {
+    if (!progress || progress(name, page, count)) return true;
+    stopped = true;
+    return false;
+  };
+  return doc.ExtractDocumentText(collector, nullptr, true, "", true, pages);
+}
+
+bool TextOfTextFile(const std::string& path, std::u16string& text) {
+  try {
+    CTextFileRead file;
+    if (!file.Open(path)) return false;
+    std::u16string line;
+    while (file.ReadLine(line)) {
+      text += line;
+      text += u'\n';
+    }
+    return true;
+  } catch (const CTextFileException&) {
+    return false;
+  }
+}
+
+bool FingerprintOfText(const std::u16string& text, TextFingerprint& fingerprint, const DedupSettings& settings) {
+  fingerprint.Clear();
+  if (!text.empty()) AddTextToFingerprint(fingerprint, text, settings);
+  return true;
+}
+
+// A temporary file beside the cache file, renamed over it: readers see the
+// old file or the new one, never part of one. It is not flushed to disk: a
+// cache file lost or cut short by a crash is rejected and computed again,
+// and flushing one per document made a first run wait on the disk.
+bool WriteFingerprintFile(const std::string& path, const std::string& content) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t step = ::write(fd, content.data() + written, content.size() - written);
+    if (step <= 0) break;
+    written += static_cast<std::size_t>(step);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (written == content.size() && closed && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+bool LoadFingerprintFile(const std::string& path, TextFingerprint& fingerprint) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string content(kFingerprintFileSize + 1, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  return ReadFingerprintFileContent(content, fingerprint);
+}
+
+// Usable when the document is not newer than its cache file.
+bool LoadCachedFingerprint(const std::string& path, TextFingerprint& fingerprint) {
+  const std::string cachePath = FingerprintFilePath(path);
+  if (!FileExists(cachePath)) return false;
+  int order = 0;
+  return CompareModificationTimes(path, cachePath, order) && order <= 0 && LoadFingerprintFile(cachePath, fingerprint);
+}
+
+bool ComputeFromDocument(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
+                         const DedupSettings& settings, const FingerprintTextExtractor& extractor, bool& stopped) {
+  const std::string extension = ExtensionOf(path);
+  if (EqualsIgnoringCase(extension, "pdf")) return FingerprintOfPdf(path, fingerprint, progress, settings, stopped);
+  std::u16string text;
+  bool found = false;
+  if (EqualsIgnoringCase(extension, "msg"))
+    found = MsgFingerprintText(path, text);
+  else if (EqualsIgnoringCase(extension, "txt"))
+    found = TextOfTextFile(path, text);
+  else
+    found = extractor && extractor(path, text);
+  return found && FingerprintOfText(text, fingerprint, settings);
+}
+
+}  // namespace
+
+std::string FingerprintFilePath(const std::string& path) { return path + kFingerprintFileSuffix; }
+
+std::string FingerprintFileContent(const TextFingerprint& fingerprint) {
+  std::string content;
+  content.reserve(kFingerprintFileSize);
+  PutInt32(content, kFingerprintFileMark);
+  PutInt32(content, fingerprint.pageCount);
+  PutInt32(content, fingerprint.textLength);
+  content.append(kFingerprintHeaderBytes - content.size(), '\0');
+  content += fingerprint.bits.Bytes();
+  return content;
+}
+
+bool ReadFingerprintFileContent(std::string_view content, TextFingerprint& fingerprint) {
+  if (content.size() != kFingerprintFileSize || GetInt32(content, 0) != kFingerprintFileMark) return false;
+  const std::int32_t pageCount = GetInt32(content, 4);
+  const std::int32_t textLength = GetInt32(content, 8);
+  if (pageCount < 0 || textLength < 0) return false;
+  for (std::size_t i = 12; i < kFingerprintHeaderBytes; ++i)
+    if (content[i] != '\0') return false;
+  fingerprint.pageCount = pageCount;
+  fingerprint.textLength = textLength;
+  fingerprint.bits.Assign(content.substr(kFingerprintHeaderBytes));
+  return true;
+}
+
+bool ComputeFingerprint(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
+                        const DedupSettings& settings, const FingerprintTextExtractor& extractor) {
+  if (!settings.AlwaysRecomputeFingerprints && LoadCachedFingerprint(path, fingerprint)) return true;
+  fingerprint.Clear();
+  bool stopped = false;
+  if (!ComputeFromDocument(path, fingerprint, progress, settings, extractor, stopped)) return false;
+  // A fingerprint of the pages read before a stop would be trusted by later
+  // runs as the whole document's.
+  if (stopped) return true;
+  const std::string cachePath = FingerprintFilePath(path);
+  if (!WriteFingerprintFile(cachePath, FingerprintFileContent(fingerprint)))
+    LogLine("Cannot write text fingerprint file " + cachePath + ": " + std::strerror(errno));
+  return true;
+}
+
+}  // namespace tessarin
