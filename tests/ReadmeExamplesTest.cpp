@@ -146,6 +146,15 @@ class ReadmeExamplesTest : public ::testing::Test {
     return path;
   }
 
+  // Bates numbers for Exhibits.pdf, saved beside it as Exhibits-Bates.pdf,
+  // which the next example reads.
+  std::string ControlFile() {
+    const std::string path = root_ + "/src/Control.csv";
+    testing::WriteFile(path, "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber\r\n"
+                             "Exhibits.pdf," + root_ + "/src,Exhibits-Bates.pdf,ABC,,6,1\r\n");
+    return path;
+  }
+
   // The names the README's examples use for sample files and outputs.
   std::map<std::string, std::string> Placeholders(const std::string& out) {
     const std::string script = root_ + "/src/subject.js";
@@ -156,11 +165,16 @@ class ReadmeExamplesTest : public ::testing::Test {
             {"Exhibits.pdf", Pages("Exhibits.pdf", {"Exhibit 1", "Exhibit 2"})},
             {"Scan.pdf", Pages("Scan.pdf", {"Invoice 1001", "Invoice 1001", "Invoice 1002", "Invoice 1O02"})},
             {"subject.js", script},
+            {"Control.csv", ControlFile()},
+            {"Exhibits-Bates.pdf", root_ + "/src/Exhibits-Bates.pdf"},
             {"Mail.msg", Message("Mail.msg")},
             {"Mail.eml", EmlMessage("Mail.eml")},
             {"Mail.pdf", out + "/Mail.pdf"},
             {"OUTPUT_FOLDER", out},
             {"metadata.xml", out + "/metadata.xml"},
+            {"bates.csv", out + "/bates.csv"},
+            {"properties.csv", out + "/properties.csv"},
+            {"duplicates.csv", out + "/duplicates.csv"},
             {"Scan-deduplicated.pdf", out + "/Scan-deduplicated.pdf"},
             {"Duplicate Pages Report.htm", out + "/Duplicate Pages Report.htm"}};
   }
