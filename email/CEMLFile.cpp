@@ -4,7 +4,6 @@
 #include <gmime/gmime.h>
 
 #include <ctime>
-#include <mutex>
 
 #include "email/MessageHeaderText.h"
 #include "email/MimeMessage.h"
@@ -14,25 +13,28 @@
 namespace tessarin {
 namespace {
 
+// The library's tables live until the plug-in unloads (ReleaseLibrary).
+bool gLibraryReady = false;
+GMimeParserOptions* gLenientOptions = nullptr;
+
 void InitGMime() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
+  if (gLibraryReady) return;
+  g_mime_init();
+  gLibraryReady = true;
 }
 
 // Parsing is as lenient as mail readers are: malformed encoded words,
 // addresses and parameters still give their best reading, and 8-bit headers
 // without a declared charset are tried as UTF-8, then as Windows-1252.
 GMimeParserOptions* LenientOptions() {
-  static GMimeParserOptions* options = [] {
-    GMimeParserOptions* made = g_mime_parser_options_new();
-    g_mime_parser_options_set_rfc2047_compliance_mode(made, GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_address_compliance_mode(made, GMIME_RFC_COMPLIANCE_LOOSE);
-    g_mime_parser_options_set_parameter_compliance_mode(made, GMIME_RFC_COMPLIANCE_LOOSE);
-    static const char* charsets[] = {"UTF-8", "windows-1252", nullptr};
-    g_mime_parser_options_set_fallback_charsets(made, charsets);
-    return made;
-  }();
-  return options;
+  if (gLenientOptions) return gLenientOptions;
+  gLenientOptions = g_mime_parser_options_new();
+  g_mime_parser_options_set_rfc2047_compliance_mode(gLenientOptions, GMIME_RFC_COMPLIANCE_LOOSE);
+  g_mime_parser_options_set_address_compliance_mode(gLenientOptions, GMIME_RFC_COMPLIANCE_LOOSE);
+  g_mime_parser_options_set_parameter_compliance_mode(gLenientOptions, GMIME_RFC_COMPLIANCE_LOOSE);
+  static const char* charsets[] = {"UTF-8", "windows-1252", nullptr};
+  g_mime_parser_options_set_fallback_charsets(gLenientOptions, charsets);
+  return gLenientOptions;
 }
 
 std::string Text(const char* text) { return text ? ValidUtf8(text) : std::string(); }
@@ -193,6 +195,13 @@ bool CEMLFile::GetPropertyMap(PropertyMap& map) const {
   map.emplace_back("Sender", fromAddress_);
   map.emplace_back("Attachments", std::to_string(attachmentNames_.size()));
   return true;
+}
+
+void CEMLFile::ReleaseLibrary() {
+  if (gLenientOptions) g_mime_parser_options_free(gLenientOptions);
+  gLenientOptions = nullptr;
+  if (gLibraryReady) g_mime_shutdown();
+  gLibraryReady = false;
 }
 
 }  // namespace tessarin

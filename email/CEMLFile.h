@@ -38,6 +38,10 @@ class CEMLFile {
 
   CEMLFile();
   ~CEMLFile();
+
+  // Frees the mail library's process-wide tables; called when the plug-in
+  // unloads, with no message loaded. The next Load sets them up again.
+  static void ReleaseLibrary();
   CEMLFile(const CEMLFile&) = delete;
   CEMLFile& operator=(const CEMLFile&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
+#include "email/CEMLFile.h"
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
 #include "plugin/CommandTable.h"
@@ -32,9 +33,12 @@ bool PluginInit() {
 }
 
 bool PluginUnload() {
+  CEMLFile::ReleaseLibrary();
   CTessarinApp* app = TheApp();
   std::string failure;
-  if (!app || Settings().SaveAtUnload(app->SettingsFile(), &failure)) return true;
+  const bool saved = !app || Settings().SaveAtUnload(app->SettingsFile(), &failure);
+  Settings().watermark.Release();
+  if (saved) return true;
   // The choices of this run are lost; the file keeps those of the last save.
   const std::string message = "The settings could not be saved to " + app->SettingsFile() +
                               (failure.empty() ? std::string(".") : ": " + failure);

@@ -153,6 +153,12 @@ CWatermarkSettings::~CWatermarkSettings() = default;
 
 bool CWatermarkSettings::Exists() const { return settings_ != nullptr; }
 
+void CWatermarkSettings::Release() {
+  settings_.reset();
+  loadedSection_.reset();
+  loadedSettings_.reset();
+}
+
 host::Cabinet CWatermarkSettings::Settings() {
   if (!settings_) {
     OwnedCabinet fresh(Support().CabNew());
