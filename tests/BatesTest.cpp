@@ -27,7 +27,7 @@ using testing::ReadFile;
 using testing::RunTessarin;
 using testing::WriteFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 // The word of the page that starts with prefix; a word with empty text
 // when there is none.

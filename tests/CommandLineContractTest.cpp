@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "document/CAcrobatDoc.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 
@@ -24,7 +25,7 @@ using testing::ReadFile;
 using testing::RunTessarin;
 using testing::WriteFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;

@@ -27,7 +27,7 @@ using testing::ReadFile;
 using testing::RunTessarin;
 using testing::WriteFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 void MakePdf(const std::string& path, int pages) {
   CAcrobatDoc document;

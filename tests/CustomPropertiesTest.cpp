@@ -20,7 +20,7 @@ using testing::CommandOutput;
 using testing::ReadFile;
 using testing::WriteFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 TEST(CustomPropertiesTest, PairsAsTyped) {
   const struct {

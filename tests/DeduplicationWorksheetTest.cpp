@@ -10,6 +10,7 @@
 #include "dedup/CDlgDedupInfo.h"
 #include "dedup/CDlgDedupPreferences.h"
 #include "dedup/WorksheetLoadFile.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/FakeDialogSite.h"
 #include "tests/support/HostFolderTest.h"
 #include "tests/support/RunProgram.h"
@@ -23,7 +24,7 @@ namespace {
 using testing::ReadFile;
 using testing::WriteFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 constexpr const char* kOriginal =
     "From: Ann Lee\nTo: Bob Ray\nSubject: Lease terms\n\nBob, the landlord accepts the revised lease terms for the "

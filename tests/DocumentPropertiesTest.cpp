@@ -26,7 +26,7 @@ using testing::ReadFile;
 using testing::RunTessarin;
 using testing::WriteFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 std::map<std::string, std::string> PropertiesOf(const std::string& path) {
   CAcrobatDoc doc;

@@ -14,6 +14,7 @@
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "host/Tables.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/FakeDialogSite.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
@@ -32,7 +33,7 @@ using testing::RunTessarin;
 
 constexpr host::Rect kLetter{0, 0, 612, 792};
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 // --- Edit distance -----------------------------------------------------------
 

@@ -31,7 +31,7 @@ std::string Digest(const std::string& path) {
   return digest;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 // The first line of text that holds part; empty when none does.
 std::string LineWith(const std::string& text, const std::string& part) {

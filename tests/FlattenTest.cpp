@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,7 @@ namespace {
 using testing::CommandOutput;
 using testing::ReadFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 TEST(FlattenTest, CorpusFormsBecomeFlattenedCopies) {
   const std::string folder = testing::MakeTempFolder();

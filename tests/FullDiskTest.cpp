@@ -29,7 +29,7 @@ using testing::WriteFile;
 constexpr const char* kNoSpace = "No space left on device";
 constexpr const char* kBom = "\xEF\xBB\xBF";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 std::string Noise(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);

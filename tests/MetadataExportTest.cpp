@@ -11,6 +11,7 @@
 #include "engine/CExtractionJob.h"
 #include "engine/MetadataExport.h"
 #include "host/Tables.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 #include "util/Checksums.h"
@@ -60,7 +61,7 @@ std::string Digest(const std::string& path) {
   return digest;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 bool XmlParses(const std::string& path) {
   const std::string check =

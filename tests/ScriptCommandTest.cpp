@@ -9,6 +9,7 @@
 #include "document/CAcrobatDoc.h"
 #include "document/CFormField.h"
 #include "host/Tables.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 #include "util/HostFiles.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace tessarin {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 std::string FormFile(const std::string& name) { return std::string(TESSARIN_CORPUS) + "/forms/" + name; }
 

@@ -11,6 +11,7 @@
 #include "engine/CJobSettings.h"
 #include "engine/TiffTextExport.h"
 #include "host/Tables.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TestHost.h"
 
@@ -26,7 +27,7 @@ constexpr const char* kBom = "\xEF\xBB\xBF";
 
 host::CosTable& Cos() { return *host::Tables().cos; }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 // A form that draws text where the header and footer tool puts a Bates
 // number, marked the way it marks one.

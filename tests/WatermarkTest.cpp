@@ -24,7 +24,7 @@ using testing::ReadFile;
 using testing::RunTessarin;
 using testing::WriteFile;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 constexpr double kMillimetre = 72 / 25.4;
 

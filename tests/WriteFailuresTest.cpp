@@ -30,7 +30,7 @@ using testing::WriteFile;
 constexpr rlim_t kLimit = 4096;
 constexpr const char* kReason = "File too large";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Contains;
 
 class WriteFailuresTest : public ::testing::Test {
  protected:

@@ -9,6 +9,9 @@
 
 namespace tessarin::testing {
 
+// True when part occurs in text.
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // A PDF whose objects are numbered from 1 in the order given; object 1 is
 // the catalog.
 std::string BuildPdf(const std::vector<std::string>& objects);
