@@ -9,6 +9,7 @@
 #include "dedup/MessageText.h"
 #include "dedup/TextFingerprint.h"
 #include "document/CAcrobatDoc.h"
+#include "host/PDModelTable.h"
 #include "plugin/frame/Log.h"
 #include "util/CTextFileException.h"
 #include "util/CTextFileRead.h"
@@ -21,8 +22,6 @@
 namespace tessarin {
 namespace {
 
-constexpr int kDocumentObject = 1;
-constexpr int kReadTextOperation = 5;
 constexpr std::size_t kFingerprintFileSize = kFingerprintHeaderBytes + kFingerprintBytes;
 
 void PutInt32(std::string& out, std::int32_t value) {
@@ -53,7 +52,7 @@ class FingerprintCollector : public CAcrobatDoc::TextCollector {
 bool FingerprintOfPdf(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
                       const DedupSettings& settings, bool& stopped) {
   CAcrobatDoc doc;
-  if (!doc.Open(path) || doc.RequestPermission(kDocumentObject, kReadTextOperation) != 0) return false;
+  if (!doc.Open(path) || doc.RequestPermission(host::kPermDocument, host::kPermOpCopy) != 0) return false;
   FingerprintCollector collector(fingerprint, settings);
   const CAcrobatDoc::PageProgress pages = [&](const std::string& name, int page, int count) {
     if (!progress || progress(name, page, count)) return true;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/CAcrobatDoc.h"
+#include "host/PDModelTable.h"
 #include "host/Tables.h"
 #include "plugin/frame/CCustomMonitor.h"
 #include "plugin/frame/CDlgAddFiles.h"
@@ -21,9 +22,6 @@ namespace {
 constexpr const char* kFilesInfo = "Press \"Add Files...\" button to select files to add watermarks to.";
 
 constexpr std::int32_t kNoUserInterface = 3;
-// Permission request: the document's contents may be changed.
-constexpr int kPermissionDocument = 1;
-constexpr int kPermissionEdit = 4;
 
 host::ViewTable& View() { return *host::Tables().view; }
 host::SupportTable& Support() { return *host::Tables().support; }
@@ -84,7 +82,7 @@ bool StampWatermark(const std::string& path, int counter, host::Cabinet settings
     const CWatermarkSettings::Values values = CWatermarkSettings::Read(copy.get());
     CAcrobatDoc doc;
     if (!doc.Open(path)) return false;
-    if (doc.RequestPermission(kPermissionDocument, kPermissionEdit) != 0) {
+    if (doc.RequestPermission(host::kPermDocument, host::kPermOpModify) != 0) {
       LogValue("Changes not permitted", path);
       return false;
     }
