@@ -17,6 +17,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/convert/OfficeConverter.h"
 #include "host/PDModelTable.h"
@@ -367,15 +368,25 @@ int Lines(const std::string& path) {
   return count;
 }
 
-// A killed helper may stay a zombie until its new parent reaps it.
+// A killed helper may stay a zombie until its new parent reaps it, and on a
+// busy machine SIGKILL takes a moment to land on a process that is not ours
+// to wait for.
 bool AllGone(const std::string& pidFile) {
-  std::ifstream in(pidFile);
-  for (std::string pid; std::getline(in, pid);) {
-    std::string stat = ReadFile("/proc/" + pid + "/stat");
-    std::size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z') return false;
+  auto gone = [&pidFile] {
+    std::ifstream in(pidFile);
+    for (std::string pid; std::getline(in, pid);) {
+      std::string stat = ReadFile("/proc/" + pid + "/stat");
+      std::size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X')
+        return false;
+    }
+    return true;
+  };
+  for (int tries = 0; tries < 100; ++tries) {
+    if (gone()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return true;
+  return false;
 }
 
 class OfficeConverterTest : public ::testing::Test {
