@@ -26,11 +26,12 @@ mkdir -p "$scratch/docs" "$scratch/xdg"
 python3 "$here/generate.py" "$scratch/docs" "$count"
 g++ -O2 -std=c++20 -o "$scratch/reference" "$here/reference.cpp"
 
-# Seconds and peak memory (KiB) of one run.
+# Wall seconds, CPU seconds and peak memory (KiB) of one run.
 timed() {  # name command...
   local name=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$scratch/$name.time" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err" || true
+  /usr/bin/time -f "%e %U %S %M" -o "$scratch/$name.raw" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err" || true
+  tail -n 1 "$scratch/$name.raw" | awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' > "$scratch/$name.time"
 }
 
 run_tessarin() {  # name
@@ -64,7 +65,11 @@ if ((count <= reference_limit)); then
 fi
 printf '%-10s %10s %12s %12s\n' run seconds "peak MiB" duplicates
 for name in "${names[@]}"; do
-  read -r seconds kib < "$scratch/$name.time"
+  read -r seconds _ kib < "$scratch/$name.time"
   printf '%-10s %10s %12s %12s\n' "$name" "$seconds" "$((kib / 1024))" "$(wc -l < "$scratch/$name.pairs")"
 done
 echo "same duplicates as the reference: $same"
+# Cold and warm runs must agree, and with the reference where it ran.
+cmp -s "$scratch/cold.pairs" "$scratch/warm.pairs" || fail "the cold and warm runs found different duplicates"
+[[ $same != no ]] || fail "the duplicates differ from the reference's"
+[[ -s $scratch/warm.pairs ]] || fail "no duplicates found: the run failed (see $scratch/warm.err)"
