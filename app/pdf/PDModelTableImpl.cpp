@@ -512,7 +512,14 @@ void PDModelTableImpl::DocInsertPages(host::PDDoc doc, int after, host::PDDoc so
       reference = copy;
     }
   });
-  if (from.qpdf != target.qpdf) target.sources.push_back(from.qpdf);
+  if (from.qpdf != target.qpdf) {
+    // Freed with the source otherwise, so that a merge holds one input at a time.
+    if (from.providesStreamData) {
+      target.sources.push_back(from.qpdf);
+      target.sources.insert(target.sources.end(), from.sources.begin(), from.sources.end());
+    }
+    target.providesStreamData = true;
+  }
   target.hadForm = target.hadForm || from.hadForm;
   auto [major, minor] = ParseVersion(from.qpdf->getPDFVersion());
   if (VersionBelow(target.minMajor, target.minMinor, major, minor))
