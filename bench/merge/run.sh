@@ -12,6 +12,9 @@
 #              generated input is kept there and reused
 #   RUNS       timed runs per command, after one warm-up (default 3)
 #   FILES, PAGES  input size (default 500 files of 5 pages)
+#   BASELINE   a previous build of the program: its merged file and page
+#              index must equal the new ones (objects compared after
+#              `qpdf --qdf --static-id`, the file identifier left out)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -72,6 +75,32 @@ check_outputs() {
   return $status
 }
 
+# The new program's merged file and page index against BASELINE's, run
+# once more on the same portfolio.
+compare_baseline() {
+  [[ -n ${BASELINE:-} ]] || return 0
+  [[ -x $BASELINE ]] || fail "no program at BASELINE=$BASELINE"
+  local ours=$scratch/out/tessarin theirs=$scratch/out/baseline
+  prepare baseline
+  PATH=$scratch/bin:$PATH XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
+    "$BASELINE" --no convert -o "$theirs" "$scratch/portfolio.pdf" > /dev/null
+  local name status=0
+  for name in ours theirs; do
+    qpdf --qdf --static-id "${!name}/Converted To PDF.pdf" - | grep -av '^ */ID \[' > "$scratch/$name.qdf" ||
+      fail "qpdf cannot read the $name merged file"
+  done
+  if ! cmp -s "$scratch/ours.qdf" "$scratch/theirs.qdf"; then
+    echo "the merged file differs from the baseline's: diff $scratch/ours.qdf $scratch/theirs.qdf"
+    status=1
+  fi
+  if ! cmp -s "$ours/Converted To PDF.pdf.DocPageIndex.txt" "$theirs/Converted To PDF.pdf.DocPageIndex.txt"; then
+    echo "the page index differs from the baseline's"
+    status=1
+  fi
+  ((status)) || echo "baseline: the merged file's objects and the page index are the same"
+  return $status
+}
+
 report() {
   median_report "$1" <<'EOF'
 rows = [("tessarin", "`tessarin --no convert` (extract + merge + linearized save)"),
@@ -102,6 +131,7 @@ main() {
   run_rounds "$scratch/results"
   local status=0
   check_outputs || status=1
+  compare_baseline || status=1
   print_report "$scratch/results"
   return $status
 }
