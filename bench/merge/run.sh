@@ -55,7 +55,7 @@ run_tool() {  # results name command...
 round() {
   local inputs
   mapfile -t inputs < "$scratch/inputs.txt"
-  run_tessarin "$1" tessarin convert
+  run_tessarin "$1" convert convert
   run_tool "$1" qpdf qpdf --empty --pages "${inputs[@]}" -- "$scratch/out/qpdf/merged.pdf"
   run_tool "$1" qpdf-linearize qpdf --linearize --empty --pages "${inputs[@]}" -- "$scratch/out/qpdf-linearize/merged.pdf"
   run_tool "$1" pdfunite pdfunite "${inputs[@]}" "$scratch/out/pdfunite/merged.pdf"
@@ -65,7 +65,7 @@ round() {
 check_outputs() {
   local status=0
   echo "tessarin (must be right):"
-  python3 "$here/check.py" "$scratch/out/tessarin/Converted To PDF.pdf" "$files" "$pages" || status=1
+  python3 "$here/check.py" "$scratch/out/convert/Converted To PDF.pdf" "$files" "$pages" || status=1
   echo "for comparison (these tools do not carry bookmarks over):"
   local tool
   for tool in qpdf qpdf-linearize pdfunite; do
@@ -80,10 +80,13 @@ check_outputs() {
 compare_baseline() {
   [[ -n ${BASELINE:-} ]] || return 0
   [[ -x $BASELINE ]] || fail "no program at BASELINE=$BASELINE"
-  local ours=$scratch/out/tessarin theirs=$scratch/out/baseline
+  local ours=$scratch/out/convert theirs=$scratch/out/baseline
   prepare baseline
   PATH=$scratch/bin:$PATH XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
-    "$BASELINE" --no convert -o "$theirs" "$scratch/portfolio.pdf" > /dev/null
+    "$BASELINE" --no convert -o "$theirs" "$scratch/portfolio.pdf" > /dev/null || {
+    echo "the baseline program failed"
+    return 1
+  }
   local name status=0
   for name in ours theirs; do
     qpdf --qdf --static-id "${!name}/Converted To PDF.pdf" - | grep -av '^ */ID \[' > "$scratch/$name.qdf" ||
@@ -103,7 +106,7 @@ compare_baseline() {
 
 report() {
   median_report "$1" <<'EOF'
-rows = [("tessarin", "`tessarin --no convert` (extract + merge + linearized save)"),
+rows = [("convert", "`tessarin --no convert` (extract + merge + linearized save)"),
         ("tessarin-extract", "`tessarin --no extract` (the same portfolio, no merge)"),
         ("qpdf", "`qpdf --empty --pages`"),
         ("qpdf-linearize", "`qpdf --linearize --empty --pages`"),
@@ -116,10 +119,10 @@ print()
 print("| ratio | wall | CPU |")
 print("|---|---:|---:|")
 for other in ("qpdf", "qpdf-linearize", "pdfunite"):
-    print("| tessarin / %s | %.2f | %.2f |" % (other, median("tessarin", 0) / median(other, 0),
-                                            median("tessarin", 1) / median(other, 1)))
-merge_wall = median("tessarin", 0) - median("tessarin-extract", 0)
-merge_cpu = median("tessarin", 1) - median("tessarin-extract", 1)
+    print("| tessarin / %s | %.2f | %.2f |" % (other, median("convert", 0) / median(other, 0),
+                                            median("convert", 1) / median(other, 1)))
+merge_wall = median("convert", 0) - median("tessarin-extract", 0)
+merge_cpu = median("convert", 1) - median("tessarin-extract", 1)
 print("| (tessarin - extract) / qpdf-linearize | %.2f | %.2f |" % (merge_wall / median("qpdf-linearize", 0),
                                                                 merge_cpu / median("qpdf-linearize", 1)))
 EOF
