@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -364,8 +365,7 @@ class CAcrobatDoc {
   };
   // Called for a "Link" or "Widget" annotation; isLast is set for the last
   // one visited on its page. Answers false to stop the walk.
-  using LinkVisitor =
-      std::function<bool(int page, int index, bool isLast, const host::CosObj& annot, void* data)>;
+  using LinkVisitor = std::function<bool(int page, int index, bool isLast, const host::CosObj& annot, void* data)>;
   // Answers false to skip the page.
   using PageTest = std::function<bool(int page, int selection, void* data)>;
   // A bookmark that leads to a page of this document.
@@ -380,9 +380,15 @@ class CAcrobatDoc {
   // merge, keeping what was merged. Clears this document's errors first.
   bool MergeDocuments(int start, std::vector<CCombineEntry>& entries, int bookmarkView, bool flatten,
                       bool renameFields);
-  // Opens entry in input and computes its page range. False when it cannot
-  // be used: marked failed (with an error recorded here) when it does not
-  // open or forbids page extraction, not marked when the range is empty.
+  // The same, where opened[i], when set, is entry i already opened from its
+  // path: the merge takes it over instead of opening the file again, and
+  // closes it. opened is as long as entries or empty.
+  bool MergeDocuments(int start, std::vector<CCombineEntry>& entries, int bookmarkView, bool flatten, bool renameFields,
+                      std::vector<std::unique_ptr<CAcrobatDoc>>& opened);
+  // Opens entry in input, unless input already holds it, and computes its
+  // page range. False when it cannot be used: marked failed (with an error
+  // recorded here) when it does not open or forbids page extraction, not
+  // marked when the range is empty.
   bool PrepareEntry(CCombineEntry& entry, CAcrobatDoc& input);
   // Re-creates the go-to links of input's pages first..last whose target
   // lies in that range as links of this document, whose page index is the
@@ -391,8 +397,7 @@ class CAcrobatDoc {
   // Copies input's bookmark tree under parent (a bookmark of this
   // document), down to the entry's bookmark depth; go-to targets inside the
   // entry's pages move by offset, those outside lose their destination.
-  bool TransferBookmarks(const CAcrobatDoc& input, const host::CosObj& parent, int offset,
-                         const CCombineEntry& entry);
+  bool TransferBookmarks(const CAcrobatDoc& input, const host::CosObj& parent, int offset, const CCombineEntry& entry);
   // Visits the link and widget annotations of the pages in range, each page
   // from its last annotation to its first. False on a host error.
   bool ProcessLinks(const LinkRange& range, const LinkVisitor& visit, const PageTest& pageTest, void* data) const;

@@ -150,8 +150,10 @@ struct MergeOptions {
 
 // Appends one entry after page after and moves after past it. A host error
 // inside is recorded and ends only this entry.
-void MergeEntry(CAcrobatDoc& output, CCombineEntry& entry, int index, int& after, const MergeOptions& options) {
+void MergeEntry(CAcrobatDoc& output, CCombineEntry& entry, int index, int& after, const MergeOptions& options,
+                CAcrobatDoc* opened) {
   CAcrobatDoc input;
+  if (opened && opened->HasDocument()) input.Attach(opened->Detach(), false);
   if (!output.PrepareEntry(entry, input)) return;
   try {
     const int first = entry.computedFirstPage;
@@ -334,7 +336,7 @@ void ListBelow(host::PDDoc doc, const host::CosObj& parent, std::vector<CAcrobat
 }  // namespace
 
 bool CAcrobatDoc::PrepareEntry(CCombineEntry& entry, CAcrobatDoc& input) {
-  if (!input.Open(entry.path)) {
+  if (!input.HasDocument() && !input.Open(entry.path)) {
     entry.failed = true;
     AddError(Format("Cannot open input file: %s", entry.path));
     return false;
@@ -353,6 +355,12 @@ bool CAcrobatDoc::PrepareEntry(CCombineEntry& entry, CAcrobatDoc& input) {
 
 bool CAcrobatDoc::MergeDocuments(int start, std::vector<CCombineEntry>& entries, int bookmarkView, bool flatten,
                                  bool renameFields) {
+  std::vector<std::unique_ptr<CAcrobatDoc>> none;
+  return MergeDocuments(start, entries, bookmarkView, flatten, renameFields, none);
+}
+
+bool CAcrobatDoc::MergeDocuments(int start, std::vector<CCombineEntry>& entries, int bookmarkView, bool flatten,
+                                 bool renameFields, std::vector<std::unique_ptr<CAcrobatDoc>>& opened) {
   errors_.clear();
   if (!doc_) return false;
   void* data = nullptr;
@@ -365,7 +373,7 @@ bool CAcrobatDoc::MergeDocuments(int start, std::vector<CCombineEntry>& entries,
     for (std::size_t i = 0; i < entries.size(); ++i) {
       CheckCancel(*this);
       Note("File " + std::to_string(i + 1) + ": " + entries[i].path);
-      MergeEntry(*this, entries[i], static_cast<int>(i), after, options);
+      MergeEntry(*this, entries[i], static_cast<int>(i), after, options, i < opened.size() ? opened[i].get() : nullptr);
       progress.Step(static_cast<int>(i + 1));
     }
   } catch (const host::HostError& error) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 #include "host/Tables.h"
 #include "util/FileOps.h"
@@ -28,9 +29,11 @@ std::vector<std::string> ConverterExtensions() {
   return extensions;
 }
 
-bool CanMergePdf(const std::string& path) {
-  CAcrobatDoc doc;
-  return doc.Open(path) && doc.RequestPermission(host::kPermDocument, host::kPermOpModify) == 0;
+// The document opened from path when it may be merged, else null.
+std::unique_ptr<CAcrobatDoc> OpenToMerge(const std::string& path) {
+  auto doc = std::make_unique<CAcrobatDoc>();
+  if (!doc->Open(path) || doc->RequestPermission(host::kPermDocument, host::kPermOpModify) != 0) return nullptr;
+  return doc;
 }
 
 bool CanConvert(const std::string& path, const std::vector<std::string>& extensions) {
@@ -79,7 +82,11 @@ void AnnounceConversions(const std::vector<CCombineEntry>& entries, const std::v
   }
 }
 
-std::vector<CCombineEntry> BuildMergeList(CombineJob& job, std::vector<std::string>& converted) {
+// The inputs to merge, in order. A PDF input stays open (in opened, at its
+// place in the list) from the check that it may be merged to its merge:
+// every input is held open until the result is written anyway.
+std::vector<CCombineEntry> BuildMergeList(CombineJob& job, std::vector<std::string>& converted,
+                                          std::vector<std::unique_ptr<CAcrobatDoc>>& opened) {
   const std::vector<std::string> extensions = ConverterExtensions();
   AnnounceConversions(job.entries, extensions);
   std::vector<CCombineEntry> list;
@@ -88,10 +95,13 @@ std::vector<CCombineEntry> BuildMergeList(CombineJob& job, std::vector<std::stri
     entry.failed = false;
     entry.lastOutputPage = 0;
     if (TakenAsPdf(entry.path)) {
-      if (CanMergePdf(entry.path))
+      if (std::unique_ptr<CAcrobatDoc> doc = OpenToMerge(entry.path)) {
         list.push_back(entry);
-      else
+        opened.resize(list.size());
+        opened.back() = std::move(doc);
+      } else {
         job.AddJobError("File cannot be merged: " + entry.path + ", verify document access permissions.");
+      }
     } else if (!CanConvert(entry.path, extensions)) {
       job.AddJobError("File cannot be merged: " + entry.path + ". Please verify document access permissions.");
     } else if (ConvertEntry(job, entry, converted)) {
@@ -143,7 +153,8 @@ bool RunCombineJob(CombineJob& job) {
   if (!AddScratchPage(output) || job.entries.empty()) return false;
   job.errors.clear();
   std::vector<std::string> converted;
-  std::vector<CCombineEntry> list = BuildMergeList(job, converted);
+  std::vector<std::unique_ptr<CAcrobatDoc>> opened;
+  std::vector<CCombineEntry> list = BuildMergeList(job, converted, opened);
   if (list.empty()) {
     job.AddJobError(
         "No input documents are available for merging. Please verify input parameters and document access "
@@ -152,7 +163,8 @@ bool RunCombineJob(CombineJob& job) {
   }
   output.SetMessageSink(job.messageSink, job.sinkData);
   output.SetProgressMonitor(job.progressMonitor, job.progressClientData);
-  const bool merged = output.MergeDocuments(0, list, job.bookmarkView, job.flatten, job.renameFields);
+  const bool merged = output.MergeDocuments(0, list, job.bookmarkView, job.flatten, job.renameFields, opened);
+  opened.clear();
   output.SetProgressMonitor(nullptr, nullptr);
   if (job.deleteConvertedFiles)
     for (const std::string& path : converted) DeleteFileLong(path);

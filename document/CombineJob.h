@@ -54,9 +54,10 @@ struct CombineJob {
 // information, the bookmarks' state and the page mode, saves, writes the
 // page index. True when a result with pages was made and every file asked
 // for was written (a save that fails leaves no file at the output path);
-// every problem is in job.errors. Costs one open per PDF input to check it, then one more to
-// merge it; the inputs to convert are announced to the host's converters
-// together first, so slow converters take them in few runs.
+// every problem is in job.errors. Each PDF input is opened once: the open
+// that checks it may be merged is the one it is merged from. The inputs to
+// convert are announced to the host's converters together first, so slow
+// converters take them in few runs.
 bool RunCombineJob(CombineJob& job);
 
 // Writes "<output path>.DocPageIndex.txt" (made unique as "name (n).ext"),

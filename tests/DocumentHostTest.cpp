@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -261,6 +262,56 @@ TEST_F(DocumentHost, InsertedPagesRaiseTheWrittenVersion) {
   int major = 0, minor = 0;
   pd_->DocGetVersion(out.get(), major, minor);
   EXPECT_EQ(major * 10 + minor, 16);
+}
+
+// A merge frees each input once its pages are copied: what the copies
+// need must outlive it, whether their data lies in the input's file, in a
+// file the input read when written, or in a document the input copied from.
+TEST_F(DocumentHost, CopiedPagesKeepTheirContentWhenTheSourceIsClosed) {
+  const std::string text = "BT /F1 12 Tf 10 10 Td (From the file) Tj ET";
+  {
+    QPDF qpdf;
+    qpdf.emptyPDF();
+    auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 400] /Resources << >> >>");
+    page.replaceKey("/Contents", qpdf.newStream(text));
+    QPDFPageDocumentHelper(qpdf).addPage(QPDFPageObjectHelper(qpdf.makeIndirectObject(page)), false);
+    QPDFWriter(qpdf, File("source.pdf").c_str()).write();
+  }
+  const std::string payload(70000, 'p');
+  std::ofstream(File("payload.bin"), std::ios::binary) << payload;
+  struct Case {
+    const char* what;
+    std::function<Doc()> source;  // a document of one page whose content is `content`
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"opened from a file", [&] { return Open(File("source.pdf")); }, text},
+      {"copied from a file that is closed",
+       [&] {
+         Doc copy = Create();
+         pd_->DocInsertPages(copy.get(), -1, Open(File("source.pdf")).get(), 0, 1);
+         return copy;
+       },
+       text},
+      {"read from a file when written",
+       [&] {
+         Doc doc = Create();
+         AddPages(doc.get(), {300});
+         cos_->DictPut(pd_->PageObject(doc.get(), 0), "Contents",
+                       cos_->NewStreamFromFile(doc.get(), File("payload.bin")));
+         return doc;
+       },
+       payload},
+  };
+  for (const Case& c : cases) {
+    Doc target = Create();
+    pd_->DocInsertPages(target.get(), -1, c.source().get(), 0, 1);
+    Save(target.get(), File("merged.pdf"));
+    target.reset();
+    Doc merged = Open(File("merged.pdf"));
+    ASSERT_EQ(pd_->DocGetNumPages(merged.get()), 1) << c.what;
+    EXPECT_EQ(Decode(cos_->DictGet(pd_->PageObject(merged.get(), 0), "Contents")), c.content) << c.what;
+  }
 }
 
 TEST_F(DocumentHost, PageLabels) {

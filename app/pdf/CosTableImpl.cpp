@@ -289,6 +289,7 @@ host::CosObj CosTableImpl::NewStreamFromFile(host::PDDoc doc, const std::string&
     QPDFObjectHandle stream = qpdf.newStream();
     stream.replaceStreamData(std::make_shared<FileDataProvider>(path), QPDFObjectHandle::newNull(),
                              QPDFObjectHandle::newNull());
+    DocData(doc).providesStreamData = true;
     stream.getDict().replaceKey("/Length", QPDFObjectHandle::newInteger(size));
     return Wrap(stream);
   });
@@ -337,6 +338,7 @@ host::CosObj CosTableImpl::CopyToDoc(const host::CosObj& obj, host::PDDoc target
   QPDFObjectHandle handle = Unwrap(obj);
   return CallQpdf([&] {
     if (handle.getOwningQPDF() == &qpdf) return handle.isIndirect() ? obj : Wrap(handle.shallowCopy());
+    DocData(target).providesStreamData = true;
     return Wrap(CopyForeign(handle, qpdf));
   });
 }

@@ -21,9 +21,15 @@ struct PDDocData {
   // raised by pages inserted from newer files.
   int minMajor = 1;
   int minMinor = 0;
-  // Documents whose pages were copied in: qpdf reads their data lazily when
-  // this document is written, so they live as long as this one.
+  // Documents whose pages were copied in and that must live as long as
+  // this one. A copied stream reads its data from the source's file when
+  // this document is written, without the source document: only sources
+  // that provide stream data themselves are kept.
   std::vector<std::shared_ptr<QPDF>> sources;
+  // Some streams of the document take their data from a provider that needs
+  // the document itself (streams read from a file when written, streams
+  // copied in from another document).
+  bool providesStreamData = false;
   // The document, or one whose pages were copied in, had a form when it was
   // opened: its pages may carry field appearances qpdf generated.
   bool hadForm = false;

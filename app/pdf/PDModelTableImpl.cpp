@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/pdf/CosObjImpl.h"
+#include "app/pdf/FileReadSource.h"
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/QpdfErrors.h"
 #include "app/services/TemporaryFiles.h"
@@ -271,7 +272,7 @@ host::PDDoc PDModelTableImpl::DocOpen(host::HostPath path, bool repair) {
   data->path = file;
   data->fileSize = fs::file_size(file, error);
   try {
-    data->qpdf->processFile(file.c_str(), "");
+    data->qpdf->processInputSource(std::make_shared<FileReadSource>(file), "");
     // Reading the page tree now turns a broken one into an open failure.
     data->qpdf->getRoot();
     data->qpdf->getAllPages();
@@ -317,7 +318,7 @@ void PDModelTableImpl::DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::H
       written.CheckWritten();
       TempFile linearized(target);
       auto reread = NewQpdf();
-      reread->processFile(written.Path().c_str(), "");
+      reread->processInputSource(std::make_shared<FileReadSource>(written.Path()), "");
       WriteQpdf(*reread, linearized, version, true, std::make_shared<MonitorReporter>(monitor, monitorData, 50, 100));
       linearized.MoveTo();
     } else {
@@ -511,7 +512,14 @@ void PDModelTableImpl::DocInsertPages(host::PDDoc doc, int after, host::PDDoc so
       reference = copy;
     }
   });
-  if (from.qpdf != target.qpdf) target.sources.push_back(from.qpdf);
+  if (from.qpdf != target.qpdf) {
+    // Freed with the source otherwise, so that a merge holds one input at a time.
+    if (from.providesStreamData) {
+      target.sources.push_back(from.qpdf);
+      target.sources.insert(target.sources.end(), from.sources.begin(), from.sources.end());
+    }
+    target.providesStreamData = true;
+  }
   target.hadForm = target.hadForm || from.hadForm;
   auto [major, minor] = ParseVersion(from.qpdf->getPDFVersion());
   if (VersionBelow(target.minMajor, target.minMinor, major, minor))

@@ -12,6 +12,9 @@
 #              generated input is kept there and reused
 #   RUNS       timed runs per command, after one warm-up (default 3)
 #   FILES, PAGES  input size (default 500 files of 5 pages)
+#   BASELINE   a previous build of the program: its merged file and page
+#              index must equal the new ones (objects compared after
+#              `qpdf --qdf --static-id`, the file identifier left out)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -52,7 +55,7 @@ run_tool() {  # results name command...
 round() {
   local inputs
   mapfile -t inputs < "$scratch/inputs.txt"
-  run_tessarin "$1" tessarin convert
+  run_tessarin "$1" convert convert
   run_tool "$1" qpdf qpdf --empty --pages "${inputs[@]}" -- "$scratch/out/qpdf/merged.pdf"
   run_tool "$1" qpdf-linearize qpdf --linearize --empty --pages "${inputs[@]}" -- "$scratch/out/qpdf-linearize/merged.pdf"
   run_tool "$1" pdfunite pdfunite "${inputs[@]}" "$scratch/out/pdfunite/merged.pdf"
@@ -62,7 +65,7 @@ round() {
 check_outputs() {
   local status=0
   echo "tessarin (must be right):"
-  python3 "$here/check.py" "$scratch/out/tessarin/Converted To PDF.pdf" "$files" "$pages" || status=1
+  python3 "$here/check.py" "$scratch/out/convert/Converted To PDF.pdf" "$files" "$pages" || status=1
   echo "for comparison (these tools do not carry bookmarks over):"
   local tool
   for tool in qpdf qpdf-linearize pdfunite; do
@@ -72,9 +75,38 @@ check_outputs() {
   return $status
 }
 
+# The new program's merged file and page index against BASELINE's, run
+# once more on the same portfolio.
+compare_baseline() {
+  [[ -n ${BASELINE:-} ]] || return 0
+  [[ -x $BASELINE ]] || fail "no program at BASELINE=$BASELINE"
+  local ours=$scratch/out/convert theirs=$scratch/out/baseline
+  prepare baseline
+  PATH=$scratch/bin:$PATH XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
+    "$BASELINE" --no convert -o "$theirs" "$scratch/portfolio.pdf" > /dev/null || {
+    echo "the baseline program failed"
+    return 1
+  }
+  local name status=0
+  for name in ours theirs; do
+    qpdf --qdf --static-id "${!name}/Converted To PDF.pdf" - | grep -av '^ */ID \[' > "$scratch/$name.qdf" ||
+      fail "qpdf cannot read the $name merged file"
+  done
+  if ! cmp -s "$scratch/ours.qdf" "$scratch/theirs.qdf"; then
+    echo "the merged file differs from the baseline's: diff $scratch/ours.qdf $scratch/theirs.qdf"
+    status=1
+  fi
+  if ! cmp -s "$ours/Converted To PDF.pdf.DocPageIndex.txt" "$theirs/Converted To PDF.pdf.DocPageIndex.txt"; then
+    echo "the page index differs from the baseline's"
+    status=1
+  fi
+  ((status)) || echo "baseline: the merged file's objects and the page index are the same"
+  return $status
+}
+
 report() {
   median_report "$1" <<'EOF'
-rows = [("tessarin", "`tessarin --no convert` (extract + merge + linearized save)"),
+rows = [("convert", "`tessarin --no convert` (extract + merge + linearized save)"),
         ("tessarin-extract", "`tessarin --no extract` (the same portfolio, no merge)"),
         ("qpdf", "`qpdf --empty --pages`"),
         ("qpdf-linearize", "`qpdf --linearize --empty --pages`"),
@@ -87,10 +119,10 @@ print()
 print("| ratio | wall | CPU |")
 print("|---|---:|---:|")
 for other in ("qpdf", "qpdf-linearize", "pdfunite"):
-    print("| tessarin / %s | %.2f | %.2f |" % (other, median("tessarin", 0) / median(other, 0),
-                                            median("tessarin", 1) / median(other, 1)))
-merge_wall = median("tessarin", 0) - median("tessarin-extract", 0)
-merge_cpu = median("tessarin", 1) - median("tessarin-extract", 1)
+    print("| tessarin / %s | %.2f | %.2f |" % (other, median("convert", 0) / median(other, 0),
+                                            median("convert", 1) / median(other, 1)))
+merge_wall = median("convert", 0) - median("tessarin-extract", 0)
+merge_cpu = median("convert", 1) - median("tessarin-extract", 1)
 print("| (tessarin - extract) / qpdf-linearize | %.2f | %.2f |" % (merge_wall / median("qpdf-linearize", 0),
                                                                 merge_cpu / median("qpdf-linearize", 1)))
 EOF
@@ -102,6 +134,7 @@ main() {
   run_rounds "$scratch/results"
   local status=0
   check_outputs || status=1
+  compare_baseline || status=1
   print_report "$scratch/results"
   return $status
 }
