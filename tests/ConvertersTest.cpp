@@ -424,6 +424,44 @@ TEST_F(OfficeConverterTest, AnnouncedFilesShareOneRunAndResultsAreNotReused) {
   EXPECT_EQ(Lines(folder_ + "/calls"), 3);
 }
 
+// However many files a job announces, they take one run, unless their paths
+// would not fit on one command line: then as many runs as needed, and every
+// file still converts.
+TEST_F(OfficeConverterTest, AnnouncedFilesTakeOneRunUnlessTheCommandLineIsFull) {
+  struct Case {
+    std::size_t commandLineLimit;
+    int runs;
+  };
+  // Each link costs its path (the private folder and the name, about 100
+  // bytes here) and a pointer: 1,500 bytes hold about fourteen.
+  for (const Case& test : {Case{0, 1}, Case{1500, -1}}) {
+    SCOPED_TRACE(test.commandLineLimit);
+    fs::remove(folder_ + "/calls");
+    app::OfficeConverter::Options options;
+    options.program = program_;
+    options.timeLimit = std::chrono::seconds(20);
+    options.commandLineLimit = test.commandLineLimit;
+    app::OfficeConverter converter(options);
+    std::vector<std::string> files;
+    for (int i = 0; i < 120; ++i) files.push_back(Input("exhibit-" + std::to_string(i) + "-of-the-production.docx"));
+    converter.PrepareBatch(files);
+    int converted = 0;
+    for (const std::string& file : files) {
+      std::string error;
+      const std::string pdf = converter.Convert(file, error);
+      converted += !pdf.empty();
+      if (!pdf.empty()) fs::remove(pdf);
+    }
+    EXPECT_EQ(converted, 120);
+    if (test.runs > 0) {
+      EXPECT_EQ(Lines(folder_ + "/calls"), test.runs);
+    } else {
+      EXPECT_GE(Lines(folder_ + "/calls"), 5);
+      EXPECT_LE(Lines(folder_ + "/calls"), 15);
+    }
+  }
+}
+
 TEST_F(OfficeConverterTest, AHangingConversionIsKilledAtItsTimeLimit) {
   app::OfficeConverter converter({program_, std::chrono::seconds(2), 16});
   std::string hang = Input("hang.docx");

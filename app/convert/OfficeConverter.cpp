@@ -326,24 +326,47 @@ void OfficeConverter::DropResult(const std::string& file) {
   results_.erase(found);
 }
 
+// The system's limit covers the environment and every argument; soffice's
+// launcher adds a few of its own when it starts the office proper.
+std::size_t OfficeConverter::CommandLineRoom() const {
+  if (options_.commandLineLimit > 0) return options_.commandLineLimit;
+  constexpr std::size_t kOtherArguments = 64 * 1024;
+  const long system = ::sysconf(_SC_ARG_MAX);
+  std::size_t used = kOtherArguments;
+  for (char** variable = environ; variable && *variable; ++variable) used += std::strlen(*variable) + 1 + sizeof(char*);
+  const std::size_t room = system > 0 ? static_cast<std::size_t>(system) : 128 * 1024;
+  return room > used ? room - used : 0;
+}
+
 // The file asked for, then announced files that share its import filter and
-// whose output names do not clash, in announcement order.
+// whose output names do not clash, in announcement order, while their links'
+// paths fit on the command line.
 std::vector<std::string> OfficeConverter::NextBatch(const std::string& first) {
-  pending_.erase(std::remove(pending_.begin(), pending_.end(), first), pending_.end());
+  // A link's path: the private folder, "/runN/in/" and the file's name.
+  const std::size_t pathBase = WorkFolder().string().size() + 32;
+  auto cost = [pathBase](const std::string& file) {
+    return pathBase + fs::path(file).filename().string().size() + 1 + sizeof(char*);
+  };
+  const std::size_t room = CommandLineRoom();
   std::vector<std::string> batch{first};
+  std::size_t used = cost(first);
   std::set<std::string> stems{fs::path(first).stem().string()};
   const std::string filter = InputFilter(first);
-  for (auto it = pending_.begin(); it != pending_.end() && batch.size() < options_.batchSize;) {
-    bool fits = !results_.count(*it) && fs::is_regular_file(*it) && InputFilter(*it) == filter &&
-                !stems.count(fs::path(*it).stem().string());
+  std::vector<std::string> waiting;
+  for (std::string& file : pending_) {
+    if (file == first) continue;
+    const bool fits = batch.size() < options_.batchSize && used + cost(file) <= room && !results_.count(file) &&
+                      fs::is_regular_file(file) && InputFilter(file) == filter &&
+                      !stems.count(fs::path(file).stem().string());
     if (!fits) {
-      ++it;
+      waiting.push_back(std::move(file));
       continue;
     }
-    stems.insert(fs::path(*it).stem().string());
-    batch.push_back(*it);
-    it = pending_.erase(it);
+    stems.insert(fs::path(file).stem().string());
+    used += cost(file);
+    batch.push_back(std::move(file));
   }
+  pending_ = std::move(waiting);
   return batch;
 }
 
