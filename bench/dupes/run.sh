@@ -17,6 +17,8 @@
 #              generated inputs are kept there and reused
 #   RUNS       timed runs per command, after one warm-up (default 3)
 #   PAGES      page counts, smallest first (default "1000 10000")
+#   BEFORE     an earlier build of the program, timed and checked in the
+#              same rounds (rows "before") for a before/after comparison
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -39,12 +41,19 @@ generate() {
   done
 }
 
+before=${BEFORE:-}
+
 run_tessarin() {  # results pages mode options...
-  local results=$1 pages=$2 mode=$3 name="tessarin-$3-$2"
-  shift 3
+  run_program "$tessarin" tessarin "$@"
+  if [[ -n $before ]]; then run_program "$before" before "$@"; fi
+}
+
+run_program() {  # program label results pages mode options...
+  local program=$1 results=$3 pages=$4 mode=$5 name="$2-$5-$4"
+  shift 5
   prepare "$name"
   XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
-    measure "$results" "$name" "$tessarin" --yes duplicate-pages "$scratch/pages-$pages.pdf" \
+    measure "$results" "$name" "$program" --yes duplicate-pages "$scratch/pages-$pages.pdf" \
     -o "$scratch/out/$name/out.pdf" --report "$scratch/out/$name/report.htm" --mode "$mode" "$@"
 }
 
@@ -90,24 +99,26 @@ round() {
 # The last run of each size and mode: its report lists the generator's
 # duplicates in the order found, and its output has the other pages.
 check_outputs() {
-  local pages mode status=0
+  local pages mode label status=0
+  for label in tessarin ${before:+before}; do
   for pages in $sizes; do
     for mode in text visual; do
-      python3 - "$scratch" "$pages" "$mode" <<'PY' || status=1
+      python3 - "$scratch" "$pages" "$mode" "$label" <<'PY' || status=1
 import json, re, subprocess, sys
-scratch, pages, mode = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-out = "%s/out/tessarin-%s-%d" % (scratch, mode, pages)
+scratch, pages, mode, label = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+out = "%s/out/%s-%s-%d" % (scratch, label, mode, pages)
 expected = json.load(open("%s/expected-%d.json" % (scratch, pages)))[mode]
 report = open(out + "/report.htm", encoding="utf-8-sig").read()
 found = [[int(a), int(b)] for a, b in re.findall(r"<li>Page (\d+)[^<]*?of page (\d+)\)", report)]
 left = int(subprocess.run(["qpdf", "--show-npages", out + "/out.pdf"], check=True,
                           capture_output=True, text=True).stdout)
 ok = found == expected and left == pages - len(expected)
-print("%s, %d pages: %d duplicates (expected %d), %d pages left: %s"
-      % (mode, pages, len(found), len(expected), left, "ok" if ok else "DIFFERENT"))
+print("%s %s, %d pages: %d duplicates (expected %d), %d pages left: %s"
+      % (label, mode, pages, len(found), len(expected), left, "ok" if ok else "DIFFERENT"))
 sys.exit(0 if ok else 1)
 PY
     done
+  done
   done
   return $status
 }
@@ -116,6 +127,7 @@ report() {
   SIZES=$sizes median_report "$1" <<'PY'
 import os
 sizes = [int(size) for size in os.environ["SIZES"].split()]
+before = os.path.exists(results + "/before-text-%d" % sizes[0])
 print("| pages | mode | tessarin wall s | CPU s | peer | peer wall s | CPU s | ratio (wall) | ratio (CPU) |")
 print("|---:|---|---:|---:|---|---:|---:|---:|---:|")
 rows = [("text", "mutool-%d", "`mutool draw -F txt`"),
@@ -128,6 +140,10 @@ for pages in sizes:
         pw, pc = median(peer % pages, 0), median(peer % pages, 1)
         print("| %d | %s | %.2f | %.2f | %s | %.2f | %.2f | %.2f | %.2f |"
               % (pages, mode, tw, tc, label, pw, pc, tw / pw, tc / pc))
+        if before and peer.startswith("mutool") or before and mode == "visual":
+            bw, bc = median("before-%s-%d" % (mode, pages), 0), median("before-%s-%d" % (mode, pages), 1)
+            print("| %d | %s, before | %.2f | %.2f | %s | %.2f | %.2f | %.2f | %.2f |"
+                  % (pages, mode, bw, bc, label, pw, pc, bw / pw, bc / pc))
 if len(sizes) > 1:
     small, large = sizes[0], sizes[-1]
     print()
@@ -136,8 +152,10 @@ if len(sizes) > 1:
     print()
     print("| command | wall | CPU |")
     print("|---|---:|---:|")
-    for name in ("tessarin-text-%d", "tessarin-visual-%d", "mutool-%d", "reference-text-%d",
-                 "reference-visual-%d"):
+    names = ["tessarin-text-%d", "tessarin-visual-%d", "mutool-%d", "reference-text-%d", "reference-visual-%d"]
+    if before:
+        names[2:2] = ["before-text-%d", "before-visual-%d"]
+    for name in names:
         print("| %s | %.1fx | %.1fx |" % (name.replace("-%d", ""),
                                           median(name % large, 0) / median(name % small, 0),
                                           median(name % large, 1) / median(name % small, 1)))
