@@ -14,12 +14,15 @@
 #   RUNS       timed runs per command, after one warm-up (default 3)
 #   FILES      number of office files (default 50)
 #   PER_FILE   0 leaves out the one-call-a-file command (a minute a round)
+#   BEFORE     an earlier build of the program, timed and checked in the
+#              same rounds (row "before") for a before/after comparison
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-office}
 files=${FILES:-50}
 per_file=${PER_FILE:-1}
+before=${BEFORE:-}
 # soffice is chatty on its error output.
 quiet_errors=1
 source "$here/../lib.sh"
@@ -39,10 +42,11 @@ generate() {
   touch "$stamp"
 }
 
-run_tessarin() {
-  prepare tessarin "$scratch/profile"
+run_tessarin() {  # results [program name]
+  local program=${2:-$tessarin} name=${3:-tessarin}
+  prepare "$name" "$scratch/profile"
   PATH=$scratch/bin:$PATH XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
-    measure "$1" tessarin "$tessarin" --no convert -o "$scratch/out/tessarin" "$scratch/portfolio.pdf"
+    measure "$1" "$name" "$program" --no convert -o "$scratch/out/$name" "$scratch/portfolio.pdf"
 }
 
 # What a user would script: one call a file, sharing one throw-away profile
@@ -69,6 +73,7 @@ run_soffice_once() {
 
 round() {
   run_tessarin "$1"
+  if [[ -n $before ]]; then run_tessarin "$1" "$before" before; fi
   run_soffice_once "$1"
   if [[ $per_file != 0 ]]; then run_soffice "$1"; fi
 }
@@ -76,6 +81,11 @@ round() {
 check_outputs() {
   local made merged pages pdf peer status=0
   merged=$(qpdf --show-npages "$scratch/out/tessarin/Converted To PDF.pdf")
+  if [[ -n $before ]]; then
+    pages=$(qpdf --show-npages "$scratch/out/before/Converted To PDF.pdf")
+    echo "before: merged PDF of $pages pages"
+    [[ $pages -eq $merged ]] || status=1
+  fi
   for peer in soffice-once $([[ $per_file != 0 ]] && echo soffice); do
     made=$(find "$scratch/out/$peer" -name '*.pdf' | wc -l)
     pages=0
@@ -91,9 +101,12 @@ report() {
 import os
 print("| command | median wall s | CPU s |")
 print("|---|---:|---:|")
-print("| `tessarin --no convert` (convert in one run, merge, save) | %.2f | %.2f |" % (median("tessarin", 0), median("tessarin", 1)))
-print("| `soffice --headless --convert-to pdf`, one call for all files | %.2f | %.2f |" % (median("soffice-once", 0), median("soffice-once", 1)))
 per_file = os.path.exists(results + "/soffice")
+before = os.path.exists(results + "/before")
+print("| `tessarin --no convert` (convert in one run, merge, save) | %.2f | %.2f |" % (median("tessarin", 0), median("tessarin", 1)))
+if before:
+    print("| the same, earlier build (BEFORE) | %.2f | %.2f |" % (median("before", 0), median("before", 1)))
+print("| `soffice --headless --convert-to pdf`, one call for all files | %.2f | %.2f |" % (median("soffice-once", 0), median("soffice-once", 1)))
 if per_file:
     print("| `soffice --headless --convert-to pdf`, one call a file | %.2f | %.2f |" % (median("soffice", 0), median("soffice", 1)))
 print()
@@ -101,6 +114,9 @@ print("| ratio | wall | CPU | goal |")
 print("|---|---:|---:|---:|")
 print("| tessarin / soffice, one call | %.2f | %.2f | <= 1.00 |" % (median("tessarin", 0) / median("soffice-once", 0),
                                                           median("tessarin", 1) / median("soffice-once", 1)))
+if before:
+    print("| before / soffice, one call | %.2f | %.2f | |" % (median("before", 0) / median("soffice-once", 0),
+                                                       median("before", 1) / median("soffice-once", 1)))
 if per_file:
     print("| tessarin / soffice per file | %.2f | %.2f | <= 0.30 |" % (median("tessarin", 0) / median("soffice", 0),
                                                              median("tessarin", 1) / median("soffice", 1)))
