@@ -334,8 +334,10 @@ TEST_F(ConvertersTest, OfficeDocumentsConvertThroughLibreOffice) {
 
 // --- the office converter with a stand-in program --------------------------
 
-// Writes a fake PDF for every input, logs each call, and on a file whose
-// name holds "hang" sleeps (in a child, as soffice's helpers would).
+// Writes a fake PDF for every input, logs each call, on a file whose name
+// holds "hang" sleeps (in a child, as soffice's helpers would), and after a
+// file whose name holds "last-taken" ends without a word, as LibreOffice
+// does past the inputs it takes in one run.
 std::string WriteFakeOffice(const std::string& folder) {
   std::string script = folder + "/fake-soffice";
   WriteFile(script,
@@ -356,6 +358,7 @@ std::string WriteFakeOffice(const std::string& folder) {
                 folder + "/pids'; echo $$ >> '" + folder +
                 "/pids'; wait; exit 1;; esac\n"
                 "  printf '%%PDF-1.4 fake' > \"$out/$b.pdf\"\n"
+                "  case \"$f\" in *last-taken*) exit 0;; esac\n"
                 "done\n");
   fs::permissions(script, fs::perms::owner_all);
   return script;
@@ -460,6 +463,19 @@ TEST_F(OfficeConverterTest, AnnouncedFilesTakeOneRunUnlessTheCommandLineIsFull) 
       EXPECT_LE(Lines(folder_ + "/calls"), 15);
     }
   }
+}
+
+// Files a run ended without starting on are neither lost nor reported as
+// failed: they go on in the next run.
+TEST_F(OfficeConverterTest, FilesARunNeverStartedOnGoOnInTheNextRun) {
+  app::OfficeConverter converter({program_, std::chrono::seconds(20), 16});
+  std::vector<std::string> files{Input("a.docx"), Input("last-taken.docx"), Input("b.docx"), Input("c.rtf")};
+  converter.PrepareBatch(files);
+  for (const std::string& file : files) {
+    std::string error;
+    EXPECT_FALSE(converter.Convert(file, error).empty()) << file << ": " << error;
+  }
+  EXPECT_EQ(Lines(folder_ + "/calls"), 2);
 }
 
 TEST_F(OfficeConverterTest, AHangingConversionIsKilledAtItsTimeLimit) {

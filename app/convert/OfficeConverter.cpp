@@ -372,19 +372,25 @@ std::vector<std::string> OfficeConverter::NextBatch(const std::string& first) {
 
 // After a kill, the file soffice was working on runs alone, so that only it
 // can hit the limit again; the files after it go on together.
+// Files a run ended without naming go on together.
 void OfficeConverter::RunBatch(const std::vector<std::string>& files, const std::string& program) {
   std::vector<std::string> unfinished;
-  if (RunOnce(files, program, unfinished) || unfinished.empty()) return;
-  std::vector<std::string> ignored;
-  RunOnce({unfinished.front()}, program, ignored);
-  unfinished.erase(unfinished.begin());
+  bool killed = false;
+  if (RunOnce(files, program, unfinished, killed) || unfinished.empty()) return;
+  if (killed) {
+    std::vector<std::string> ignored;
+    bool again = false;
+    RunOnce({unfinished.front()}, program, ignored, again);
+    unfinished.erase(unfinished.begin());
+  }
   if (!unfinished.empty()) RunBatch(unfinished, program);
 }
 
-// One soffice run. False when it was killed; unfinished then holds the files
-// whose output cannot be trusted (none of them is recorded).
+// One soffice run. False when it was killed (killed set) or ended by itself
+// before it named every file; unfinished then holds the files whose output
+// cannot be trusted or that it never started on (none of them is recorded).
 bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::string& program,
-                              std::vector<std::string>& unfinished) {
+                              std::vector<std::string>& unfinished, bool& killed) {
   fs::path profile;
   std::string failure;
   if (!Profile(profile, failure)) {
@@ -421,16 +427,23 @@ bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::
       if (line.find(staged[i].string() + " ") != std::string::npos) started = i + 1;
   });
   if (!finished && launched) profileSpoiled_ = true;
+  killed = !finished && launched;
+  // LibreOffice 7.4 ends without a word after about 240 inputs of one run;
+  // a run that named none of its files converted none, and is not retried.
+  const bool stoppedEarly = finished && started > 0 && started < files.size();
 
   for (std::size_t i = 0; i < files.size(); ++i) {
     fs::path pdf = out / (staged[i].stem().string() + ".pdf");
-    bool settled = finished || i + 1 < started;
+    const bool skipped = stoppedEarly && i >= started;
+    bool settled = (finished && !skipped) || i + 1 < started;
     if (settled && fs::is_regular_file(pdf, error) && fs::file_size(pdf, error) > 0) {
       fs::path kept = WorkFolder() / ("result" + std::to_string(runs_) + "-" + std::to_string(i) + ".pdf");
       fs::rename(pdf, kept, error);
       Record(files[i], error ? std::string() : kept.string(), error ? "Cannot keep the converted file." : "");
     } else if (settled || !launched) {
       Record(files[i], {}, spawnError.empty() ? "LibreOffice did not convert the file." : spawnError);
+    } else if (skipped) {
+      unfinished.push_back(files[i]);
     } else if (files.size() == 1) {
       Record(files[i], {},
              "LibreOffice did not finish within " + std::to_string(options_.timeLimit.count()) + " seconds.");
@@ -439,7 +452,7 @@ bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::
     }
   }
   fs::remove_all(run, error);
-  return finished;
+  return finished && !stoppedEarly;
 }
 
 void OfficeConverter::Record(const std::string& file, const std::string& pdf, const std::string& error) {

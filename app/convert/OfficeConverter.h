@@ -8,8 +8,8 @@
 // announced runs it alone. A run takes the announced files that share the
 // asked-for file's import filter and whose output names do not clash, up to
 // batchSize and as many as the system's limit on the length of a command
-// line allows (tens of thousands of typical names); the others wait for a
-// later run.
+// line allows; the others wait for a later run. Files a run ends without
+// starting on go on in the next run.
 //
 // Each run: posix_spawn (no shell), own process group, standard input from
 // /dev/null, a throw-away profile with macros disabled and linked content
@@ -35,7 +35,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,7 +47,8 @@ class OfficeConverter {
     // Empty: "soffice" looked up on PATH at every call.
     std::string program;
     std::chrono::seconds timeLimit{120};
-    std::size_t batchSize = std::numeric_limits<std::size_t>::max();
+    // LibreOffice 7.4 takes about 240 inputs in one run and ignores the rest.
+    std::size_t batchSize = 200;
     // Bytes the arguments of one run may take (each counted with its
     // terminating zero and its pointer); 0: what the system allows, less
     // the environment and a margin.
@@ -93,7 +93,8 @@ class OfficeConverter {
   std::size_t CommandLineRoom() const;
   std::vector<std::string> NextBatch(const std::string& first);
   void RunBatch(const std::vector<std::string>& files, const std::string& program);
-  bool RunOnce(const std::vector<std::string>& files, const std::string& program, std::vector<std::string>& unfinished);
+  bool RunOnce(const std::vector<std::string>& files, const std::string& program, std::vector<std::string>& unfinished,
+               bool& killed);
   void Record(const std::string& file, const std::string& pdf, const std::string& error);
   const std::filesystem::path& WorkFolder();
   bool Profile(std::filesystem::path& profile, std::string& failure);
