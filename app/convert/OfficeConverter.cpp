@@ -371,8 +371,8 @@ std::vector<std::string> OfficeConverter::NextBatch(const std::string& first) {
 }
 
 // After a kill, the file soffice was working on runs alone, so that only it
-// can hit the limit again; the files after it go on together.
-// Files a run ended without naming go on together.
+// can hit the limit again; the files after it go on together, as do files a
+// run ended without naming.
 void OfficeConverter::RunBatch(const std::vector<std::string>& files, const std::string& program) {
   std::vector<std::string> unfinished;
   bool killed = false;

@@ -49,9 +49,9 @@ class OfficeConverter {
     std::chrono::seconds timeLimit{120};
     // LibreOffice 7.4 takes about 240 inputs in one run and ignores the rest.
     std::size_t batchSize = 200;
-    // Bytes the arguments of one run may take (each counted with its
-    // terminating zero and its pointer); 0: what the system allows, less
-    // the environment and a margin.
+    // Bytes the input files' arguments of one run may take (each counted
+    // with its terminating zero and its pointer); 0: what the system
+    // allows, less the environment and a margin for the other arguments.
     std::size_t commandLineLimit = 0;
   };
 
