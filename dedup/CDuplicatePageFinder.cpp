@@ -146,10 +146,12 @@ void CDuplicatePageFinder::BuildKey(int page, host::WordFinder finder) {
 void CDuplicatePageFinder::ComparePages(std::vector<DuplicatePageEntry>& entries) {
   for (int first = 0; first < pageCount_; ++first) {
     if (settled_[static_cast<std::size_t>(first)]) continue;
+    // Formatted once per kept page: the text is set before each of its
+    // comparisons, and a printf per pair cost more than the comparisons.
+    const std::string progress = StringPrintf("Comparing pages: %d and ", first + 1);
     for (int later = first + 1; later < pageCount_; ++later) {
       if (settled_[static_cast<std::size_t>(later)]) continue;
-      if (first % kProgressEvery == 0)
-        Report(StringPrintf("Comparing pages: %d and %d", first + 1, later + 1), first + 1);
+      if (first % kProgressEvery == 0) Report(progress + std::to_string(later + 1), first + 1);
       int difference = 0;
       if (!Matches(first, later, difference)) continue;
       const PageKey& kept = keys_[static_cast<std::size_t>(first)];

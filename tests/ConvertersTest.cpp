@@ -334,8 +334,10 @@ TEST_F(ConvertersTest, OfficeDocumentsConvertThroughLibreOffice) {
 
 // --- the office converter with a stand-in program --------------------------
 
-// Writes a fake PDF for every input, logs each call, and on a file whose
-// name holds "hang" sleeps (in a child, as soffice's helpers would).
+// Writes a fake PDF for every input, logs each call, on a file whose name
+// holds "hang" sleeps (in a child, as soffice's helpers would), and after a
+// file whose name holds "last-taken" ends without a word, as LibreOffice
+// does past the inputs it takes in one run.
 std::string WriteFakeOffice(const std::string& folder) {
   std::string script = folder + "/fake-soffice";
   WriteFile(script,
@@ -356,6 +358,7 @@ std::string WriteFakeOffice(const std::string& folder) {
                 folder + "/pids'; echo $$ >> '" + folder +
                 "/pids'; wait; exit 1;; esac\n"
                 "  printf '%%PDF-1.4 fake' > \"$out/$b.pdf\"\n"
+                "  case \"$f\" in *last-taken*) exit 0;; esac\n"
                 "done\n");
   fs::permissions(script, fs::perms::owner_all);
   return script;
@@ -422,6 +425,57 @@ TEST_F(OfficeConverterTest, AnnouncedFilesShareOneRunAndResultsAreNotReused) {
   std::string error;
   EXPECT_FALSE(converter.Convert(files[0], error).empty()) << "a second request converts again";
   EXPECT_EQ(Lines(folder_ + "/calls"), 3);
+}
+
+// However many files a job announces, they take one run, unless their paths
+// would not fit on one command line: then as many runs as needed, and every
+// file still converts.
+TEST_F(OfficeConverterTest, AnnouncedFilesTakeOneRunUnlessTheCommandLineIsFull) {
+  struct Case {
+    std::size_t commandLineLimit;
+    int runs;
+  };
+  // Each link costs its path (the private folder and the name, about 100
+  // bytes here) and a pointer: 1,500 bytes hold about fourteen.
+  for (const Case& test : {Case{0, 1}, Case{1500, -1}}) {
+    SCOPED_TRACE(test.commandLineLimit);
+    fs::remove(folder_ + "/calls");
+    app::OfficeConverter::Options options;
+    options.program = program_;
+    options.timeLimit = std::chrono::seconds(20);
+    options.commandLineLimit = test.commandLineLimit;
+    app::OfficeConverter converter(options);
+    std::vector<std::string> files;
+    for (int i = 0; i < 120; ++i) files.push_back(Input("exhibit-" + std::to_string(i) + "-of-the-production.docx"));
+    converter.PrepareBatch(files);
+    int converted = 0;
+    for (const std::string& file : files) {
+      std::string error;
+      const std::string pdf = converter.Convert(file, error);
+      converted += !pdf.empty();
+      if (!pdf.empty()) fs::remove(pdf);
+    }
+    EXPECT_EQ(converted, 120);
+    if (test.runs > 0) {
+      EXPECT_EQ(Lines(folder_ + "/calls"), test.runs);
+    } else {
+      EXPECT_GE(Lines(folder_ + "/calls"), 5);
+      EXPECT_LE(Lines(folder_ + "/calls"), 15);
+    }
+  }
+}
+
+// Files a run ended without starting on are neither lost nor reported as
+// failed: they go on in the next run.
+TEST_F(OfficeConverterTest, FilesARunNeverStartedOnGoOnInTheNextRun) {
+  app::OfficeConverter converter({program_, std::chrono::seconds(20), 16});
+  std::vector<std::string> files{Input("a.docx"), Input("last-taken.docx"), Input("b.docx"), Input("c.rtf")};
+  converter.PrepareBatch(files);
+  for (const std::string& file : files) {
+    std::string error;
+    EXPECT_FALSE(converter.Convert(file, error).empty()) << file << ": " << error;
+  }
+  EXPECT_EQ(Lines(folder_ + "/calls"), 2);
 }
 
 TEST_F(OfficeConverterTest, AHangingConversionIsKilledAtItsTimeLimit) {

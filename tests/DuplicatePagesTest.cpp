@@ -189,6 +189,35 @@ TEST_F(DuplicatePageFinderTest, SameAppearanceOnAnotherPageSizeIsNoDuplicate) {
   EXPECT_EQ(Pairs(Search(kVisual)), (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
+// Pages are looked up through a map of the page tree built once: on a tree
+// of nested nodes, listed out of object order and with an inherited media
+// box, every page must still be the one the tree walk finds.
+TEST_F(DuplicatePageFinderTest, NestedPageTreeKeepsPageOrderInBothModes) {
+  const std::vector<std::string> texts{"Alpha page", "Beta page", "Alpha page", "Gamma page", "Beta page"};
+  // 1 catalog, 2 root, 3 and 4 inner nodes, 5 font, 6.. page and content pairs.
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [4 0 R 10 0 R 3 0 R] /Count 5 /MediaBox [0 0 612 792] >>",
+                                   "<< /Type /Pages /Parent 2 0 R /Kids [12 0 R 14 0 R] /Count 2 >>",
+                                   "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R 6 0 R] /Count 2 >>",
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  // Tree order: 8, 6, 10, 12, 14 are pages 1 to 5.
+  const int order[] = {1, 0, 2, 3, 4};
+  for (int i = 0; i < 5; ++i) {
+    const int number = 6 + 2 * i;
+    const std::string parent = i < 2 ? "4" : (i == 2 ? "2" : "3");
+    objects.push_back("<< /Type /Page /Parent " + parent + " 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents " +
+                      std::to_string(number + 1) + " 0 R >>");
+    const std::string stream = "BT /F1 24 Tf 72 700 Td (" + texts[static_cast<std::size_t>(order[i])] + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+  }
+  const std::string path = testing::MakeTempFolder() + "/nested.pdf";
+  testing::WriteFile(path, testing::BuildPdf(objects));
+  ASSERT_TRUE(doc_.Open(path));
+  ASSERT_EQ(doc_.GetPageCount(), 5);
+  for (int mode : {kText, kVisual})
+    EXPECT_EQ(Pairs(Search(mode)), (std::vector<std::pair<int, int>>{{0, 2}, {1, 4}})) << mode;
+}
+
 TEST_F(DuplicatePageFinderTest, OnePageDocumentHasNoDuplicates) {
   Make({{{"Alone"}}});
   EXPECT_TRUE(Search(kText).empty());

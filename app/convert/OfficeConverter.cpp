@@ -326,42 +326,71 @@ void OfficeConverter::DropResult(const std::string& file) {
   results_.erase(found);
 }
 
+// The system's limit covers the environment and every argument; soffice's
+// launcher adds a few of its own when it starts the office proper.
+std::size_t OfficeConverter::CommandLineRoom() const {
+  if (options_.commandLineLimit > 0) return options_.commandLineLimit;
+  constexpr std::size_t kOtherArguments = 64 * 1024;
+  const long system = ::sysconf(_SC_ARG_MAX);
+  std::size_t used = kOtherArguments;
+  for (char** variable = environ; variable && *variable; ++variable) used += std::strlen(*variable) + 1 + sizeof(char*);
+  const std::size_t room = system > 0 ? static_cast<std::size_t>(system) : 128 * 1024;
+  return room > used ? room - used : 0;
+}
+
 // The file asked for, then announced files that share its import filter and
-// whose output names do not clash, in announcement order.
+// whose output names do not clash, in announcement order, while their links'
+// paths fit on the command line.
 std::vector<std::string> OfficeConverter::NextBatch(const std::string& first) {
-  pending_.erase(std::remove(pending_.begin(), pending_.end(), first), pending_.end());
+  // A link's path: the private folder, "/runN/in/" and the file's name.
+  const std::size_t pathBase = WorkFolder().string().size() + 32;
+  auto cost = [pathBase](const std::string& file) {
+    return pathBase + fs::path(file).filename().string().size() + 1 + sizeof(char*);
+  };
+  const std::size_t room = CommandLineRoom();
   std::vector<std::string> batch{first};
+  std::size_t used = cost(first);
   std::set<std::string> stems{fs::path(first).stem().string()};
   const std::string filter = InputFilter(first);
-  for (auto it = pending_.begin(); it != pending_.end() && batch.size() < options_.batchSize;) {
-    bool fits = !results_.count(*it) && fs::is_regular_file(*it) && InputFilter(*it) == filter &&
-                !stems.count(fs::path(*it).stem().string());
+  std::vector<std::string> waiting;
+  for (std::string& file : pending_) {
+    if (file == first) continue;
+    const bool fits = batch.size() < options_.batchSize && used + cost(file) <= room && !results_.count(file) &&
+                      fs::is_regular_file(file) && InputFilter(file) == filter &&
+                      !stems.count(fs::path(file).stem().string());
     if (!fits) {
-      ++it;
+      waiting.push_back(std::move(file));
       continue;
     }
-    stems.insert(fs::path(*it).stem().string());
-    batch.push_back(*it);
-    it = pending_.erase(it);
+    stems.insert(fs::path(file).stem().string());
+    used += cost(file);
+    batch.push_back(std::move(file));
   }
+  pending_ = std::move(waiting);
   return batch;
 }
 
 // After a kill, the file soffice was working on runs alone, so that only it
-// can hit the limit again; the files after it go on together.
+// can hit the limit again; the files after it go on together, as do files a
+// run ended without naming.
 void OfficeConverter::RunBatch(const std::vector<std::string>& files, const std::string& program) {
   std::vector<std::string> unfinished;
-  if (RunOnce(files, program, unfinished) || unfinished.empty()) return;
-  std::vector<std::string> ignored;
-  RunOnce({unfinished.front()}, program, ignored);
-  unfinished.erase(unfinished.begin());
+  bool killed = false;
+  if (RunOnce(files, program, unfinished, killed) || unfinished.empty()) return;
+  if (killed) {
+    std::vector<std::string> ignored;
+    bool again = false;
+    RunOnce({unfinished.front()}, program, ignored, again);
+    unfinished.erase(unfinished.begin());
+  }
   if (!unfinished.empty()) RunBatch(unfinished, program);
 }
 
-// One soffice run. False when it was killed; unfinished then holds the files
-// whose output cannot be trusted (none of them is recorded).
+// One soffice run. False when it was killed (killed set) or ended by itself
+// before it named every file; unfinished then holds the files whose output
+// cannot be trusted or that it never started on (none of them is recorded).
 bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::string& program,
-                              std::vector<std::string>& unfinished) {
+                              std::vector<std::string>& unfinished, bool& killed) {
   fs::path profile;
   std::string failure;
   if (!Profile(profile, failure)) {
@@ -398,16 +427,23 @@ bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::
       if (line.find(staged[i].string() + " ") != std::string::npos) started = i + 1;
   });
   if (!finished && launched) profileSpoiled_ = true;
+  killed = !finished && launched;
+  // LibreOffice 7.4 ends without a word after about 240 inputs of one run;
+  // a run that named none of its files converted none, and is not retried.
+  const bool stoppedEarly = finished && started > 0 && started < files.size();
 
   for (std::size_t i = 0; i < files.size(); ++i) {
     fs::path pdf = out / (staged[i].stem().string() + ".pdf");
-    bool settled = finished || i + 1 < started;
+    const bool skipped = stoppedEarly && i >= started;
+    bool settled = (finished && !skipped) || i + 1 < started;
     if (settled && fs::is_regular_file(pdf, error) && fs::file_size(pdf, error) > 0) {
       fs::path kept = WorkFolder() / ("result" + std::to_string(runs_) + "-" + std::to_string(i) + ".pdf");
       fs::rename(pdf, kept, error);
       Record(files[i], error ? std::string() : kept.string(), error ? "Cannot keep the converted file." : "");
     } else if (settled || !launched) {
       Record(files[i], {}, spawnError.empty() ? "LibreOffice did not convert the file." : spawnError);
+    } else if (skipped) {
+      unfinished.push_back(files[i]);
     } else if (files.size() == 1) {
       Record(files[i], {},
              "LibreOffice did not finish within " + std::to_string(options_.timeLimit.count()) + " seconds.");
@@ -416,7 +452,7 @@ bool OfficeConverter::RunOnce(const std::vector<std::string>& files, const std::
     }
   }
   fs::remove_all(run, error);
-  return finished;
+  return finished && !stoppedEarly;
 }
 
 void OfficeConverter::Record(const std::string& file, const std::string& pdf, const std::string& error) {

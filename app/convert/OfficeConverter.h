@@ -3,9 +3,13 @@
 //
 // Cost: soffice takes two to four seconds to start and then about a tenth of
 // a second per small file (50 small RTF files: 125 s one run each, 7 s in one
-// run), so files announced with PrepareBatch are converted together, up to
-// batchSize in one run, when the first of them is asked for; Convert of a
-// file nobody announced runs it alone.
+// run), so files announced with PrepareBatch are converted together in one
+// run when the first of them is asked for; Convert of a file nobody
+// announced runs it alone. A run takes the announced files that share the
+// asked-for file's import filter and whose output names do not clash, up to
+// batchSize and as many as the system's limit on the length of a command
+// line allows; the others wait for a later run. Files a run ends without
+// starting on go on in the next run.
 //
 // Each run: posix_spawn (no shell), own process group, standard input from
 // /dev/null, a throw-away profile with macros disabled and linked content
@@ -43,7 +47,12 @@ class OfficeConverter {
     // Empty: "soffice" looked up on PATH at every call.
     std::string program;
     std::chrono::seconds timeLimit{120};
-    std::size_t batchSize = 32;
+    // LibreOffice 7.4 takes about 240 inputs in one run and ignores the rest.
+    std::size_t batchSize = 200;
+    // Bytes the input files' arguments of one run may take (each counted
+    // with its terminating zero and its pointer); 0: what the system
+    // allows, less the environment and a margin for the other arguments.
+    std::size_t commandLineLimit = 0;
   };
 
   OfficeConverter();
@@ -81,9 +90,11 @@ class OfficeConverter {
   };
 
   static Stamp StampOf(const std::string& file);
+  std::size_t CommandLineRoom() const;
   std::vector<std::string> NextBatch(const std::string& first);
   void RunBatch(const std::vector<std::string>& files, const std::string& program);
-  bool RunOnce(const std::vector<std::string>& files, const std::string& program, std::vector<std::string>& unfinished);
+  bool RunOnce(const std::vector<std::string>& files, const std::string& program, std::vector<std::string>& unfinished,
+               bool& killed);
   void Record(const std::string& file, const std::string& pdf, const std::string& error);
   const std::filesystem::path& WorkFolder();
   bool Profile(std::filesystem::path& profile, std::string& failure);

@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Writes the input of the duplicate pages benchmark into FOLDER:
 
-pages.pdf  1,000 Letter pages of prose, 20 lines of about 90 characters each,
-           in the standard Helvetica font (not embedded). Every 10th page
-           repeats an earlier page exactly, every 25th page repeats one with
-           a single character changed, and every 50th page carries a small
-           gray image (four different images, repeated).
+pages-N.pdf     N (default 1,000) Letter pages of prose, 20 lines of about 90
+                characters each, in the standard Helvetica font (not
+                embedded), in one flat page list. Every 10th page repeats an
+                earlier original page exactly, every 25th page repeats one
+                with a single character changed, and every 50th page carries
+                a small gray image (four different images, repeated).
+expected-N.json the duplicates the search must report, as [page, kept page]
+                pairs (1-based) in the order found: "text" (within 2
+                character edits) and "visual" (same pixels).
 
-Fixed seed: the same file on every run. Needs only python3.
+Originals are pages that repeat nothing; copies are made of originals only,
+so every copy is at most one edit from the page it repeats. Fixed seed: the
+same file on every run for a given N. Usage: generate.py FOLDER [N]. Needs
+only python3.
 """
 import os
+import json
 import random
 import sys
 import zlib
@@ -21,7 +29,7 @@ WORDS = ("the court held that party agreement notice witness exhibit counsel "
          "deposition record motion order judgment claim evidence testimony "
          "contract breach damages plaintiff defendant appeal review discovery "
          "privilege document letter memo schedule invoice payment account").split()
-PAGES = 1000
+DEFAULT_PAGES = 1000
 LINES = 20
 
 
@@ -67,23 +75,45 @@ def content(lines, with_image):
     return zlib.compress(b"\n".join(ops))
 
 
-def main(folder):
+# The pairs the search reports, in its order (by kept page, then page): each
+# page against the earliest earlier page with the same key (None: a page
+# that matches nothing).
+def expected_pairs(keys):
+    first = {}
+    pairs = []
+    for number, key in enumerate(keys, 1):
+        if key is None:
+            continue
+        if key in first:
+            pairs.append([number, first[key]])
+        else:
+            first[key] = number
+    return sorted(pairs, key=lambda pair: (pair[1], pair[0]))
+
+
+def main(folder, pages):
     rng = random.Random(20261214)
     pdf = PdfWriter()
     font = pdf.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
     images = [image(pdf, rng) for _ in range(4)]
     pages_root = pdf.reserve()
-    texts = []
+    originals = []  # (page number, lines)
+    text_keys = []
+    visual_keys = []
     kids = []
-    for number in range(1, PAGES + 1):
-        if number % 10 == 0:
-            lines = texts[rng.randrange(len(texts))]
-        elif number % 25 == 0:
-            lines = near_copy(texts[rng.randrange(len(texts))], rng)
+    for number in range(1, pages + 1):
+        with_image = number % 50 == 0
+        if number % 10 == 0 or number % 25 == 0:
+            origin, source = originals[rng.randrange(len(originals))]
+            lines = source if number % 10 == 0 else near_copy(source, rng)
+            text_keys.append(origin)
+            # A changed character shows; an unchanged one ("x" for "x") does not.
+            visual_keys.append((origin, (number // 50) % 4 if with_image else None) if lines == source else None)
         else:
             lines = page_lines(rng)
-        texts.append(lines)
-        with_image = number % 50 == 0
+            originals.append((number, lines))
+            text_keys.append(number)
+            visual_keys.append((number, None))
         resources = b"/Font << /F1 %d 0 R >>" % font
         if with_image:
             resources += b" /XObject << /Im0 %d 0 R >>" % images[(number // 50) % 4]
@@ -93,8 +123,10 @@ def main(folder):
     pdf.set(pages_root, b"<< /Type /Pages /Count %d /Kids [%s] >>" % (
         len(kids), b" ".join(b"%d 0 R" % k for k in kids)))
     root = pdf.add(b"<< /Type /Catalog /Pages %d 0 R >>" % pages_root)
-    pdf.write(folder + "/pages.pdf", root)
+    pdf.write("%s/pages-%d.pdf" % (folder, pages), root)
+    with open("%s/expected-%d.json" % (folder, pages), "w") as out:
+        json.dump({"text": expected_pairs(text_keys), "visual": expected_pairs(visual_keys)}, out)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_PAGES)
