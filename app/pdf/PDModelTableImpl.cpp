@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pdf/BufferedFileInput.h"
 #include "app/pdf/CosObjImpl.h"
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/QpdfErrors.h"
@@ -271,7 +272,7 @@ host::PDDoc PDModelTableImpl::DocOpen(host::HostPath path, bool repair) {
   data->path = file;
   data->fileSize = fs::file_size(file, error);
   try {
-    data->qpdf->processFile(file.c_str(), "");
+    data->qpdf->processInputSource(std::make_shared<BufferedFileInput>(file.c_str()), "");
     // Reading the page tree now turns a broken one into an open failure.
     data->qpdf->getRoot();
     data->qpdf->getAllPages();
