@@ -91,7 +91,9 @@ class CosTable : public HostTable {
 
   // Streams: the dictionary, the stored length ("Length"), and the decoded
   // data pushed to sink in blocks without holding the whole stream. Decode
-  // raises a host error when the data cannot be decoded.
+  // raises a host error when the data cannot be decoded. The host may decode
+  // ahead on another thread while sink runs: sink must not use the stream's
+  // document.
   virtual CosObj StreamDict(const CosObj& stream) = 0;
   virtual std::int64_t StreamLength(const CosObj& stream) = 0;
   virtual void StreamDecode(const CosObj& stream, const StreamSink& sink) = 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -6,10 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/PDModelTable.h"
@@ -408,11 +411,42 @@ TEST_F(DocumentHost, NameTreeWithKidsSurvivesPutAndLoops) {
   EXPECT_TRUE(pd_->NameTreeLookup(d, "Dests", "q").IsNull());
 }
 
+// Word salad of a few MiB: compresses about 3:1, so that qpdf stores it in
+// far more than the blocks and the queue that decoding goes through.
+std::string Prose(std::size_t size) {
+  static const char* const kWords[] = {"the ",     "exhibit ", "counsel ", "of ",     "deposition ", "and ",
+                                       "payment ", "to ",      "witness ", "agreed ", "in ",         "schedule\n"};
+  std::string text;
+  std::uint32_t state = 12345;
+  while (text.size() < size) {
+    state = state * 1103515245u + 12345u;
+    text += kWords[(state >> 16) % (sizeof kWords / sizeof *kWords)];
+  }
+  text.resize(size);
+  return text;
+}
+
+// What qpdf alone pipes out of the stream before it stops, and whether it
+// decoded it all: the bytes the host must hand over, decoding ahead or not.
+std::pair<std::string, bool> DecodedByQpdf(const std::string& file, const std::string& key) {
+  QPDF qpdf;
+  qpdf.setSuppressWarnings(true);
+  qpdf.processFile(file.c_str());
+  Pl_Buffer buffer("decoded");
+  bool complete = false;
+  try {
+    complete = qpdf.getRoot().getKey(key).pipeStreamData(&buffer, 0, qpdf_dl_all, true);
+  } catch (const std::exception&) {
+  }
+  buffer.finish();
+  auto bytes = buffer.getBufferSharedPointer();
+  return {std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize()), complete};
+}
+
 TEST_F(DocumentHost, StreamsDecodeInBoundedBlocks) {
   Doc doc = Create();
   AddPages(doc.get(), {100});
-  std::string data(5 * 1024 * 1024, '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) % 251);
+  const std::string data = Prose(5 * 1024 * 1024);
   host::CosObj stream = cos_->NewStream(doc.get(), data);
   cos_->DictPut(pd_->DocGetCatalog(doc.get()), "Big", stream);
   Save(doc.get(), File("big.pdf"));
@@ -420,6 +454,7 @@ TEST_F(DocumentHost, StreamsDecodeInBoundedBlocks) {
   Doc reread = Open(File("big.pdf"));
   host::CosObj saved = cos_->DictGet(pd_->DocGetCatalog(reread.get()), "Big");
   EXPECT_EQ(cos_->NameValue(cos_->DictGet(saved, "Filter")), "FlateDecode");
+  EXPECT_GT(cos_->StreamLength(saved), std::int64_t(256 * 1024));
   EXPECT_LT(cos_->StreamLength(saved), std::int64_t(data.size()));
   std::size_t largest = 0, calls = 0;
   std::string decoded;
@@ -430,7 +465,7 @@ TEST_F(DocumentHost, StreamsDecodeInBoundedBlocks) {
     return true;
   });
   EXPECT_TRUE(decoded == data);
-  EXPECT_LE(largest, 64u * 1024);
+  EXPECT_LE(largest, 256u * 1024);
 
   EXPECT_THROW(
       cos_->StreamDecode(saved,
@@ -446,6 +481,70 @@ TEST_F(DocumentHost, StreamsDecodeInBoundedBlocks) {
   std::size_t stoppedAfter = 0;
   cos_->StreamDecode(saved, [&](const char*, std::size_t) { return ++stoppedAfter < 2; });
   EXPECT_EQ(stoppedAfter, 2u);
+  // The document is still usable after a stop: nothing of the cut decoding
+  // is left running on it.
+  EXPECT_TRUE(Decode(saved) == data);
+}
+
+// zlib data of text whose deflate data turn invalid after the first `valid`
+// bytes: a final block of the reserved type follows a full flush there.
+std::string FlateDamagedAfter(const std::string& text, std::size_t valid) {
+  z_stream zlib{};
+  EXPECT_EQ(deflateInit(&zlib, Z_DEFAULT_COMPRESSION), Z_OK);
+  std::string out;
+  auto deflateInto = [&](const char* data, std::size_t size, int flush) {
+    zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zlib.avail_in = static_cast<uInt>(size);
+    char buffer[65536];
+    do {
+      zlib.next_out = reinterpret_cast<Bytef*>(buffer);
+      zlib.avail_out = sizeof buffer;
+      deflate(&zlib, flush);
+      out.append(buffer, sizeof buffer - zlib.avail_out);
+    } while (zlib.avail_out == 0);
+  };
+  deflateInto(text.data(), valid, Z_FULL_FLUSH);
+  out += '\x07';
+  deflateInto(text.data() + valid, text.size() - valid, Z_FINISH);
+  deflateEnd(&zlib);
+  return out;
+}
+
+// A fault in the middle of a large compressed stream: the sink gets exactly
+// the bytes qpdf decodes before the fault, then the damaged error.
+TEST_F(DocumentHost, ADamagedLargeStreamFailsAfterTheBytesBeforeTheFault) {
+  const std::string data = Prose(6 * 1024 * 1024);
+  {
+    QPDF qpdf;
+    qpdf.emptyPDF();
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&qpdf);
+    stream.replaceStreamData(FlateDamagedAfter(data, 3 * 1024 * 1024 + 4321), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+    qpdf.getRoot().replaceKey("/Big", stream);
+    QPDFWriter writer(qpdf, File("damaged.pdf").c_str());
+    writer.setStreamDataMode(qpdf_s_preserve);
+    writer.write();
+  }
+  const auto [expected, complete] = DecodedByQpdf(File("damaged.pdf"), "/Big");
+  ASSERT_FALSE(complete);
+  ASSERT_GT(expected.size(), 2u * 1024 * 1024);
+  ASSERT_TRUE(expected == data.substr(0, expected.size()));
+
+  Doc damaged = Open(File("damaged.pdf"));
+  const host::CosObj big = cos_->DictGet(pd_->DocGetCatalog(damaged.get()), "Big");
+  ASSERT_GT(cos_->StreamLength(big), std::int64_t(256 * 1024));
+  std::string decoded;
+  try {
+    cos_->StreamDecode(big, [&](const char* bytes, std::size_t size) {
+      decoded.append(bytes, size);
+      return true;
+    });
+    ADD_FAILURE() << "decoded";
+  } catch (const host::HostError& error) {
+    EXPECT_EQ(error.Code(), host::kErrDamaged) << error.what();
+  }
+  EXPECT_EQ(decoded.size(), expected.size());
+  EXPECT_TRUE(decoded == expected);
 }
 
 TEST_F(DocumentHost, UndecodableStreamsRaiseDamaged) {

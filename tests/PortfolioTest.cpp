@@ -340,18 +340,29 @@ TEST_F(PortfolioTest, ReadingTheContentReplacesTheDeclaredSize) {
 }
 
 TEST_F(PortfolioTest, ADamagedStreamLeavesNoFileAndTheOthersGoOn) {
-  CAcrobatDoc doc;
-  ASSERT_TRUE(doc.CreatePortfolio({}));
-  const host::PDDoc pd = doc.GetDoc();
-  const host::CosObj broken = Cos().NewStream(pd, std::string(5000, 'z'));
-  Cos().DictPut(Cos().StreamDict(broken), "Filter", Cos().NewName(pd, "FlateDecode"));
-  ASSERT_TRUE(doc.AddEmbeddedFile("broken.bin", "", broken, true));
-  ASSERT_TRUE(doc.AddEmbeddedFile("fine.txt", "", Cos().NewStream(pd, "fine"), true));
-  std::vector<CEmbeddedFileInfo> list;
-  EXPECT_TRUE(doc.ExtractAllAttachments(dir_ + "out", true, list));
-  ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].name, "fine.txt");
-  EXPECT_FALSE(fs::exists(dir_ + "out/broken.bin"));
+  // In memory, and read back from a file in a size the host decodes ahead.
+  for (const std::size_t size : {std::size_t{5000}, std::size_t{3 * 1024 * 1024}}) {
+    SCOPED_TRACE(size);
+    CAcrobatDoc doc;
+    ASSERT_TRUE(doc.CreatePortfolio({}));
+    const host::PDDoc pd = doc.GetDoc();
+    const host::CosObj broken = Cos().NewStream(pd, std::string(size, 'z'));
+    Cos().DictPut(Cos().StreamDict(broken), "Filter", Cos().NewName(pd, "FlateDecode"));
+    ASSERT_TRUE(doc.AddEmbeddedFile("broken.bin", "", broken, true));
+    ASSERT_TRUE(doc.AddEmbeddedFile("fine.txt", "", Cos().NewStream(pd, "fine"), true));
+    if (size > 5000) {
+      ASSERT_TRUE(doc.SaveAs(dir_ + "damaged.pdf"));
+      ASSERT_TRUE(doc.Open(dir_ + "damaged.pdf"));
+      const host::CosObj names = Cos().DictGet(PD().NameTreeRoot(doc.GetDoc(), "EmbeddedFiles"), "Names");
+      const host::CosObj stored = Cos().DictGet(Cos().DictGet(Cos().ArrayGet(names, 1), "EF"), "F");
+      ASSERT_EQ(Cos().StreamLength(stored), std::int64_t(size));
+    }
+    std::vector<CEmbeddedFileInfo> list;
+    EXPECT_TRUE(doc.ExtractAllAttachments(dir_ + "out", true, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "fine.txt");
+    EXPECT_FALSE(fs::exists(dir_ + "out/broken.bin"));
+  }
 }
 
 TEST_F(PortfolioTest, BigAttachmentExtractsWithTheRightDigest) {

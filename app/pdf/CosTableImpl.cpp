@@ -11,12 +11,16 @@
 #include "app/pdf/CosObjImpl.h"
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/QpdfErrors.h"
+#include "app/pdf/StreamReadAhead.h"
 #include "host/PDModelTable.h"
 
 namespace tessarin::app {
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
+// Streams stored in at least this many bytes are decoded on a worker thread
+// while the sink works; below it, starting the thread costs more than it saves.
+constexpr long long kReadAheadFrom = 16 * 1024;
 
 // Passes decoded data on in bounded blocks. When the sink answers false or
 // raises, decoding is cut short by an exception that is no std::exception,
@@ -50,6 +54,22 @@ class SinkPipeline : public Pipeline {
   const host::StreamSink& sink_;
   std::exception_ptr sinkError_;
 };
+
+// Decodes the whole stream into sink; raises kErrDamaged when the data
+// cannot be decoded, and what the sink raised.
+void PipeDecoded(QPDFObjectHandle& handle, const host::StreamSink& sink) {
+  SinkPipeline pipeline(sink);
+  bool complete = false;
+  try {
+    complete = handle.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_all, true);
+  } catch (const SinkPipeline::Stop&) {
+    pipeline.RethrowSinkError();
+    return;
+  } catch (const std::exception& error) {
+    RaiseDocError(host::kErrDamaged, std::string("The stream's data could not be decoded: ") + error.what());
+  }
+  if (!complete) RaiseDocError(host::kErrDamaged, "The stream's data could not be decoded.");
+}
 
 // Stream data read from a file each time the stream is written.
 class FileDataProvider : public QPDFObjectHandle::StreamDataProvider {
@@ -313,17 +333,12 @@ void CosTableImpl::StreamDecode(const host::CosObj& stream, const host::StreamSi
     bool decodable = false;
     handle.pipeStreamData(nullptr, &decodable, 0, qpdf_dl_all, true);
     if (!decodable) RaiseDocError(host::kErrDamaged, "The stream's data use a filter that cannot be decoded.");
-    SinkPipeline pipeline(sink);
-    bool complete = false;
-    try {
-      complete = handle.pipeStreamData(&pipeline, nullptr, 0, qpdf_dl_all, true);
-    } catch (const SinkPipeline::Stop&) {
-      pipeline.RethrowSinkError();
-      return;
-    } catch (const std::exception& error) {
-      RaiseDocError(host::kErrDamaged, std::string("The stream's data could not be decoded: ") + error.what());
+    QPDFObjectHandle length = handle.getDict().getKey("/Length");
+    if (length.isInteger() && length.getIntValue() >= kReadAheadFrom) {
+      StreamReadAhead::Run([&](const host::StreamSink& output) { PipeDecoded(handle, output); }, sink);
+    } else {
+      PipeDecoded(handle, sink);
     }
-    if (!complete) RaiseDocError(host::kErrDamaged, "The stream's data could not be decoded.");
   });
 }
 

@@ -60,9 +60,12 @@ class CosTableImpl : public host::CosTable {
 
   host::CosObj StreamDict(const host::CosObj& stream) override;
   std::int64_t StreamLength(const host::CosObj& stream) override;
-  // Decodes in blocks of at most 64 KB through a pipeline: memory stays
-  // constant whatever the stream's size. Raises kErrDamaged when a filter
-  // is unsupported or the data are corrupt.
+  // Decodes in blocks of at most 256 KB through a pipeline: memory stays
+  // constant whatever the stream's size. A stream stored in 16 KB or more is
+  // decoded on a worker thread ahead of the sink (StreamReadAhead), so the
+  // sink must not use the stream's document. Raises kErrDamaged when a filter
+  // is unsupported or the data are corrupt, after the sink got every byte
+  // decoded before the fault.
   void StreamDecode(const host::CosObj& stream, const host::StreamSink& sink) override;
   void StreamReplace(const host::CosObj& stream, const std::string& data) override;
 

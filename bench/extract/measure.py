@@ -166,6 +166,7 @@ def report(results, scratch):
     print("Load average (1, 5, 15 min) before: %s, after: %s" % tuple(loads))
     print()
     rows = [("tessarin", "`tessarin --no extract`"),
+            ("before", "`tessarin --no extract`, BASELINE build"),
             ("pdfdetach", "`pdfdetach -saveall`"),
             ("limit", "limit: `cp` + `md5sum` of the sources"),
             ("floor", "reference: inflate + write + MD5 in Python"),
@@ -184,8 +185,8 @@ def report(results, scratch):
     if t and p and lim:
         print("| ratio | wall | CPU | goal (wall) | met |")
         print("|---|---:|---:|---:|---|")
-        for label, other, goal in (("tessarin / pdfdetach", p, 0.8), ("tessarin / limit", lim, 1.5),
-                                   ("tessarin / reference", flo, None)):
+        for label, other, goal in (("tessarin / pdfdetach", p, 0.8), ("tessarin / limit", lim, 1.3),
+                                   ("tessarin / reference", flo, None), ("tessarin / BASELINE", data["before"], None)):
             if not other:
                 continue
             wall, cpu = t["wall"] / other["wall"], t["cpu"] / other["cpu"]

@@ -9,6 +9,8 @@
 #                   generated input is kept there and reused
 #   RUNS            timed runs per command, after one warm-up (default 3)
 #   FILES, BYTES    size of the portfolio (default 2000 files, 1 GiB)
+#   BASELINE        an earlier build of the program, timed in the same rounds
+#                   as "before" (optional; its outputs are checked too)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -41,10 +43,10 @@ generate() {
   touch "$stamp"
 }
 
-run_tessarin() {  # results name portfolio
+run_tessarin() {  # results name portfolio [program]
   prepare "$2"
   XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
-    "${measure[@]}" run "$1" "$2" -- "$tessarin" --no extract -o "$scratch/out/$2" "$scratch/$3"
+    "${measure[@]}" run "$1" "$2" -- "${4:-$tessarin}" --no extract -o "$scratch/out/$2" "$scratch/$3"
 }
 
 run_pdfdetach() {
@@ -66,6 +68,7 @@ run_floor() {
 
 round() {
   run_tessarin "$1" tessarin portfolio.pdf
+  [[ -z ${BASELINE:-} ]] || run_tessarin "$1" before portfolio.pdf "$BASELINE"
   run_pdfdetach "$1" pdfdetach portfolio.pdf
   run_limit "$1" limit
   run_floor "$1" floor portfolio.pdf
@@ -78,6 +81,7 @@ save_load() { load_average > "$2/load-$1"; }  # before|after results
 
 main() {
   check_tools Release python3 qpdf pdfdetach cp md5sum
+  [[ -z ${BASELINE:-} || -x $BASELINE ]] || fail "no program at BASELINE=$BASELINE"
   generate
   local results=$scratch/results
   run_rounds "$results" save_load
@@ -85,6 +89,7 @@ main() {
   local status=0
   "${measure[@]}" verify "$scratch/manifest.tsv" "$scratch/out/tessarin" || status=1
   "${measure[@]}" verify "$scratch/manifest.tsv" "$scratch/out/pdfdetach" || status=1
+  [[ -z ${BASELINE:-} ]] || "${measure[@]}" verify "$scratch/manifest.tsv" "$scratch/out/before" || status=1
   echo
   "${measure[@]}" report "$results" "$scratch" | tee "$scratch/results.md"
   return $status
