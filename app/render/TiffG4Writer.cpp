@@ -169,18 +169,20 @@ bool TiffG4Writer::AddPage(int width, int height, double dpi, const RowSource& r
     error = "The page has no area.";
     return false;
   }
-  // The page is drawn whole, so that its images are decoded once; it is
-  // stored as two strips, upper and lower half, each compressed on its own.
+  // Two strips, upper and lower half, each drawn and compressed on its own,
+  // one after the other: drawn in one piece, a page can come out different
+  // in the rows where the strips meet.
   const int upper = (height + 1) / 2;
   const int lower = height - upper;
   Strip& top = strips_[0];
   Strip& bottom = strips_[1];
   try {
     gray_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    if (!rows(0, height, gray_.data(), error)) return false;
+    std::uint8_t* const lowerRows = gray_.data() + static_cast<std::size_t>(upper) * width;
+    if (!rows(0, upper, gray_.data(), error) || (lower > 0 && !rows(upper, lower, lowerRows, error))) return false;
     EncodeStrip(gray_.data(), width, upper, top);
     bottom.encoded.clear();
-    if (lower > 0) EncodeStrip(gray_.data() + static_cast<std::size_t>(upper) * width, width, lower, bottom);
+    if (lower > 0) EncodeStrip(lowerRows, width, lower, bottom);
   } catch (const std::bad_alloc&) {
     error = "Out of memory.";
     return false;

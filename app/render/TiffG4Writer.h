@@ -2,8 +2,8 @@
 // gray, CCITT Group 4 compressed, white is zero, its resolution recorded in
 // dots per inch. Several pages make a multi-page file.
 //
-// A page is drawn whole on the calling thread, then thresholded and
-// compressed as two strips (its upper and lower half); libtiff stores the
+// A page is drawn, thresholded and compressed as two strips (its upper and
+// lower half), one after the other on the calling thread; libtiff stores the
 // strips and writes the tags (the compression is G4Encoder's: libtiff's own
 // encoder cost 13 ms a dense page, more than drawing it). The page buffer
 // (one gray byte a pixel, 8.4 MB for Letter) is kept for the next page. One
