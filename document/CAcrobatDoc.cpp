@@ -545,22 +545,52 @@ bool CAcrobatDoc::SaveAs(const std::string& path) {
   return true;
 }
 
+std::string CAcrobatDoc::FromPdfConverterFor(const std::string& path, const std::string& converterName) const {
+  const std::string ext = ExtensionOf(path);
+  for (const host::ConverterInfo& converter : host::Tables().view->EnumFromPDFConverters()) {
+    const bool matches =
+        converterName.empty() ? ContainsIgnoringCase(converter.extensions, ext) : converter.uniqueName == converterName;
+    if (matches) return converter.uniqueName;
+  }
+  return {};
+}
+
 bool CAcrobatDoc::ExportWithConverter(const std::string& path, const std::string& converterName) {
   host::ViewTable* view = host::Tables().view;
   if (!doc_ || path.empty() || !view) return false;
-  const std::string ext = ExtensionOf(path);
   try {
-    for (const host::ConverterInfo& converter : view->EnumFromPDFConverters()) {
-      const bool matches = converterName.empty() ? ContainsIgnoringCase(converter.extensions, ext)
-                                                 : converter.uniqueName == converterName;
-      if (!matches) continue;
-      if (view->ConvertFromPDF(converter.uniqueName, doc_, path)) return true;
-      const std::string failure = view->ConversionFailure();
-      if (!failure.empty()) AddError(failure);
-      return false;
-    }
+    const std::string converter = FromPdfConverterFor(path, converterName);
+    if (converter.empty()) return false;
+    if (view->ConvertFromPDF(converter, doc_, path)) return true;
+    const std::string failure = view->ConversionFailure();
+    if (!failure.empty()) AddError(failure);
   } catch (const host::HostError& error) {
     AddError(error.what());
+  }
+  return false;
+}
+
+host::FromPDFConversion CAcrobatDoc::StartExportWithConverter(const std::string& path,
+                                                              const std::string& converterName) {
+  host::ViewTable* view = host::Tables().view;
+  if (!doc_ || path.empty() || !view) return nullptr;
+  try {
+    const std::string converter = FromPdfConverterFor(path, converterName);
+    if (!converter.empty()) return view->StartConvertFromPDF(converter, doc_, path);
+  } catch (const host::HostError& error) {
+    AddError(error.what());
+  }
+  return nullptr;
+}
+
+bool CAcrobatDoc::FinishExport(host::FromPDFConversion conversion, std::string& failure) {
+  failure.clear();
+  host::ViewTable* view = host::Tables().view;
+  if (!conversion || !view) return false;
+  try {
+    return view->FinishConvertFromPDF(conversion, failure);
+  } catch (const host::HostError& error) {
+    failure = error.what();
   }
   return false;
 }

@@ -268,6 +268,15 @@ class CAcrobatDoc {
   // extension. False when none matches or the conversion fails; a failed
   // conversion records the viewer's reason.
   bool ExportWithConverter(const std::string& path, const std::string& converterName);
+  // The same conversion, which the host may finish after this returns while
+  // the caller goes on; it converts the document as it is now. Null when no
+  // converter matches or on a host error (recorded). Each one started is
+  // ended by FinishExport.
+  host::FromPDFConversion StartExportWithConverter(const std::string& path, const std::string& converterName);
+  // Waits for a started conversion: true when its file was written;
+  // otherwise false, with the host's reason in failure (empty when it gave
+  // none, or for a null conversion).
+  static bool FinishExport(host::FromPDFConversion conversion, std::string& failure);
   // Host batch commands (host/ViewTable.h). RunCommand gives command its
   // inputs from this document (SetCommandInputs with GetFilePath) and
   // executes it: false when the status is kCommandFailed or there is no
@@ -415,6 +424,9 @@ class CAcrobatDoc {
 
   const host::ProgressMonitor* ActiveMonitor(void*& clientData) const;
   bool ConvertWithConverters(const std::string& path, const std::string& ext);
+  // The from-PDF converter named converterName, or (empty) the first that
+  // writes path's extension; empty when none.
+  std::string FromPdfConverterFor(const std::string& path, const std::string& converterName) const;
   bool BuildFromText(const std::string& path);
   void StampDeletedNote(int page);
 

@@ -355,7 +355,11 @@ void CExtractionJob::MakeInputTheOnlyFile(CAcrobatDoc& document, const std::stri
   MakeUniqueFileName(path, UniqueNameStyle::Underscore);
   CEmbeddedFileInfo record;
   const std::size_t errorsBefore = document.GetErrors().size();
-  if (!document.SaveAs(path)) {
+  // The job never changes the input, so its own bytes are the file: a copy
+  // keeps the user's file as it is and costs no rewrite. Only when the copy
+  // fails does the document write itself, and say why that failed too.
+  int copyError = 0;
+  if (!CopyFileLong(inputPath, path, copyError) && !document.SaveAs(path)) {
     ItemFailed(document.LastError());
     for (std::size_t i = errorsBefore; i < document.GetErrors().size(); ++i)
       report_.Write("<p>" + HtmlEncode(document.GetErrors()[i]) + "</p>\n");

@@ -134,16 +134,24 @@ bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPa
   source.FlattenFormFields();
   const std::string prefix = StringPrintf("File_%d_", number) + FileTitleOf(path);
   const int count = source.GetPageCount();
+  std::deque<PendingPage> pending;
+  bool exported = true;
   try {
-    for (int page = 0; page < count; ++page) ExportPage(source, page, prefix + StringPrintf("_Page_%d", page + 1), pages);
+    for (int page = 0; page < count; ++page) {
+      ExportPage(source, page, prefix + StringPrintf("_Page_%d", page + 1), pages, pending);
+      while (pending.size() > kPagesInFlight) FinishPage(pending, pages);
+    }
   } catch (const host::HostError&) {
-    return false;
+    exported = false;
   }
-  return true;
+  // Pages started before a failure are finished too: they stay on disk.
+  while (!pending.empty()) FinishPage(pending, pages);
+  return exported;
 }
 
 // Host errors leave through the caller's frame.
-void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string& pageBase, DocumentPages& pages) {
+void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string& pageBase, DocumentPages& pages,
+                                std::deque<PendingPage>& pending) {
   // The three files of a page share one free base name, so that an earlier
   // export in the same folder is never replaced.
   std::string base = pageBase;
@@ -167,9 +175,10 @@ void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string
     if (single.AcquirePage(0, first)) first.ReadBatesNumber(bates);
   }
   // The host's reasons name the file.
+  std::vector<std::string> failures;
   const auto failed = [&](const std::string& path) {
     const std::string reason = single.LastError();
-    pages.failures.push_back(reason.empty() ? "Cannot write " + path + "." : reason);
+    failures.push_back(reason.empty() ? "Cannot write " + path + "." : reason);
   };
   single.SetSaveFlags(host::kSaveFull);
   if (single.SaveAs(pdfPath)) {
@@ -183,10 +192,22 @@ void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string
     pages.texts.push_back(textPath);
   else
     failed(textPath);
-  if (single.ExportWithConverter(tiffPath, kTiffConverter))
-    pages.tiffs.push_back(tiffPath);
-  else
-    failed(tiffPath);
+  const host::FromPDFConversion tiff = single.StartExportWithConverter(tiffPath, kTiffConverter);
+  pending.push_back({std::move(failures), tiffPath, single.LastError(), tiff});
+}
+
+void TiffTextExport::FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages) {
+  PendingPage& page = pending.front();
+  std::string failure;
+  const bool written = CAcrobatDoc::FinishExport(page.tiff, failure);
+  pages.failures.insert(pages.failures.end(), page.failures.begin(), page.failures.end());
+  if (written) {
+    pages.tiffs.push_back(page.tiffPath);
+  } else {
+    const std::string& reason = failure.empty() ? page.reasonSoFar : failure;
+    pages.failures.push_back(reason.empty() ? "Cannot write " + page.tiffPath + "." : reason);
+  }
+  pending.pop_front();
 }
 
 void TiffTextExport::WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages) {

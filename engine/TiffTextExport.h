@@ -14,9 +14,13 @@
 //
 // Images and text come from the host's converters "com.adobe.acrobat.tiff",
 // "com.adobe.acrobat.text" (then "com.adobe.acrobat.plain-text"). Cost:
-// those conversions plus one page copy and one save a page.
+// those conversions plus one page copy and one save a page. The host may
+// write a page's TIFF while the next pages are made; a document's results
+// are all in before its load file lines are written.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -70,8 +74,24 @@ class TiffTextExport {
     std::vector<std::string> failures;
   };
 
+  // A page whose TIFF the host may still be writing, with the failures of
+  // its PDF and text in the order they happened.
+  struct PendingPage {
+    std::vector<std::string> failures;
+    std::string tiffPath;
+    // The page document's last error once the TIFF was started: the reason
+    // given when the conversion itself gives none.
+    std::string reasonSoFar;
+    host::FromPDFConversion tiff = nullptr;
+  };
+  // Pages whose TIFFs the host may write while the next pages are made.
+  static constexpr std::size_t kPagesInFlight = 3;
+
   bool ExportPages(const std::string& path, int number, DocumentPages& pages);
-  void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages);
+  void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages,
+                  std::deque<PendingPage>& pending);
+  // Waits for the oldest pending page's TIFF and files its results.
+  static void FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages);
   void WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages);
   void WriteSummationRecord(CJobOutputFile& summation, const std::string& path, const DocumentPages& pages);
   void WritePageLoadFile(const std::string& path, const std::vector<std::string>& pages);

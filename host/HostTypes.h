@@ -69,6 +69,8 @@ struct HostMenuBarTag;
 using MenuBar = HostMenuBarTag*;
 struct HostBatchCommandTag;
 using BatchCommand = HostBatchCommandTag*;
+struct HostFromPDFConversionTag;
+using FromPDFConversion = HostFromPDFConversionTag*;
 
 }  // namespace host
 #pragma GCC visibility pop

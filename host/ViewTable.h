@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ struct ConverterInfo {
 enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2, Partial = 3 };
 
 class ViewTable : public HostTable {
+ protected:
+  // What a conversion that ended at its start answers.
+  struct FinishedConversion {
+    bool ok = false;
+    std::string failure;
+  };
+
  public:
   virtual MenuBar GetMenuBar() = 0;
   // nullptr when the bar has no menu of that name.
@@ -98,6 +106,23 @@ class ViewTable : public HostTable {
   // Why the last ConvertFromPDF failed (with the system's reason when a
   // write failed), for reports; empty after a success.
   virtual std::string ConversionFailure() { return {}; }
+  // Starts what ConvertFromPDF does and may return before it is done: the
+  // host may finish it on a thread of its own while the caller goes on. It
+  // converts doc as it is at this call; doc may change or close at once.
+  // Every conversion started is finished once with FinishConvertFromPDF, on
+  // every path; each one holds what its page needs until then, so callers
+  // keep only a few going. A host without background work converts at once.
+  virtual FromPDFConversion StartConvertFromPDF(const std::string& uniqueName, PDDoc doc, const std::string& path) {
+    const bool ok = ConvertFromPDF(uniqueName, doc, path);
+    return reinterpret_cast<FromPDFConversion>(new FinishedConversion{ok, ok ? std::string() : ConversionFailure()});
+  }
+  // Waits for the conversion to end: what ConvertFromPDF would have
+  // answered, and on failure its ConversionFailure text in failure.
+  virtual bool FinishConvertFromPDF(FromPDFConversion conversion, std::string& failure) {
+    const std::unique_ptr<FinishedConversion> done(reinterpret_cast<FinishedConversion*>(conversion));
+    failure = done ? done->failure : std::string();
+    return done && done->ok;
+  }
 
   // Pages as the viewer draws them and reads their words; a view that
   // offers neither raises. A document's state is read at each call, so

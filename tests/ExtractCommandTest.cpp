@@ -195,6 +195,23 @@ TEST_F(ExtractCommandTest, ExtractsFilesAndNestedAttachmentsWithReports) {
   }
 }
 
+// A PDF that is no portfolio is its own only file: the user's bytes, as
+// they are, with their own digest in the report.
+TEST_F(ExtractCommandTest, APlainPdfIsKeptAsTheUsersOwnBytes) {
+  CAcrobatDoc two;
+  ASSERT_TRUE(two.CreateNew());
+  ASSERT_TRUE(two.AddBlankPage(-1));
+  ASSERT_TRUE(two.AddBlankPage(0));
+  ASSERT_TRUE(two.AttachFile(Src("note.txt"), ""));
+  ASSERT_TRUE(two.SaveAs(home_ + "/Two.pdf"));
+  two.Close();
+  const ProgramResult result = Extract({home_ + "/Two.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(out_ + "/Two.pdf"), ReadFile(home_ + "/Two.pdf"));
+  EXPECT_EQ(ReadFile(out_ + "/note.txt"), "note text\n");
+  EXPECT_TRUE(Contains(ReadFile(out_ + "/PDF Portfolio Extraction Report.csv"), Digest(home_ + "/Two.pdf")));
+}
+
 TEST_F(ExtractCommandTest, SpreadsheetTablesOpenInTheOfficeSuite) {
   if (std::system("soffice --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no office suite";
   ASSERT_EQ(Extract({root_ + "/Case.pdf"}).exitCode, 0);

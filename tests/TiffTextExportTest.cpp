@@ -146,6 +146,29 @@ TEST_F(TiffTextExportTest, MemoExportedSecondGivesPagesAndLoadFiles) {
                        tiffs + "File_2_Memo_Page_1.txt, File_2_Memo_Page_1\n"));
 }
 
+// The host writes page images on threads of its own while the next pages
+// are made: each one is still its own page's, byte for byte what the
+// converter writes from that page's PDF on its own, and the load files
+// list them in page order.
+TEST_F(TiffTextExportTest, PagesWrittenAtOnceEqualPagesWrittenOneByOne) {
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 9; ++i)
+    texts.push_back("Page " + std::to_string(i) + std::string(static_cast<std::size_t>(i), 'W'));
+  MakePdf(in_ + "Long.pdf", texts);
+  ASSERT_TRUE(Export({in_ + "Long.pdf"}));
+  std::string opticon = kBom;
+  for (int i = 1; i <= 9; ++i) {
+    const std::string base = "File_1_Long_Page_" + std::to_string(i);
+    CAcrobatDoc page;
+    ASSERT_TRUE(page.Open(out_ + "PDF/" + base + ".pdf"));
+    const std::string alone = out_ + base + ".tif";
+    ASSERT_TRUE(page.ExportWithConverter(alone, "com.adobe.acrobat.tiff"));
+    EXPECT_EQ(ReadFile(Tiff(base)), ReadFile(alone)) << base;
+    opticon += base + ",VOLUME," + Tiff(base) + (i == 1 ? ",Y,,,9\n" : ",,,,\n");
+  }
+  EXPECT_EQ(ReadFile(out_ + "TIFF and TEXT/OpticonLoadFile.log"), opticon);
+}
+
 TEST_F(TiffTextExportTest, LabelsAdvanceByPagesAndTenDigitsAtMost) {
   MakePdf(in_ + "Memo.pdf", {"one", "two", "three"});
   MakePdf(in_ + "Short.PDF", {"only"});

@@ -1,9 +1,12 @@
 #include "app/convert/FromPdfConverters.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "app/render/TiffG4Writer.h"
 
@@ -49,6 +52,53 @@ bool FromPdfConverters::Convert(const std::string& uniqueName, host::PDDoc doc, 
   }
   std::remove(path.c_str());
   return false;
+}
+
+host::FromPDFConversion FromPdfConverters::Start(const std::string& uniqueName, host::PDDoc doc,
+                                                 const std::string& path) {
+  auto job = std::make_unique<TiffPageWorkers::Job>();
+  job->path = path;
+  job->dpi = kTiffDpi;
+  if (uniqueName == kTiff) job->raster = OnlyPageRaster(doc);
+  if (job->raster && !workers_ && !noWorkers_) {
+    try {
+      workers_ =
+          std::make_unique<TiffPageWorkers>(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+    } catch (const std::system_error&) {
+      noWorkers_ = true;
+    }
+  }
+  if (job->raster && workers_) {
+    workers_->Post(*job);
+  } else if (job->raster) {
+    TiffPageWorkers::Write(*job, tiff_);
+    job->raster.reset();
+  } else {
+    job->ok = Convert(uniqueName, doc, path);
+    job->error = lastError_;
+  }
+  return reinterpret_cast<host::FromPDFConversion>(job.release());
+}
+
+bool FromPdfConverters::Finish(host::FromPDFConversion conversion, std::string& failure) {
+  const std::unique_ptr<TiffPageWorkers::Job> job(reinterpret_cast<TiffPageWorkers::Job*>(conversion));
+  failure.clear();
+  if (!job) return false;
+  if (job->raster && workers_) workers_->Wait(*job);
+  // Released on this thread, which made it.
+  job->raster.reset();
+  if (!job->ok) failure = job->error;
+  return job->ok;
+}
+
+std::unique_ptr<MuPdfPages::Raster> FromPdfConverters::OnlyPageRaster(host::PDDoc doc) {
+  try {
+    std::shared_ptr<MuPdfPages::Snapshot> snapshot = pages_.Snap(doc);
+    if (MuPdfPages::PageCount(*snapshot) == 1) return MuPdfPages::RasterOf(snapshot, 0, kTiffDpi);
+  } catch (const host::HostError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
 }
 
 bool FromPdfConverters::WriteTiff(const std::shared_ptr<MuPdfPages::Snapshot>& snapshot, const std::string& path) {

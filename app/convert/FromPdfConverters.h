@@ -13,14 +13,19 @@
 // Convert answers false, leaving nothing at path, for an unknown converter,
 // a document the engine cannot read, or a file that cannot be written
 // (LastError then names the file and the system's reason); it never raises. Cost of a Letter page of text at 300 dpi: a few ms for the
-// TIFF (drawn and compressed on two threads), about 2 ms for the text; an
-// unchanged document is parsed, and a page interpreted, once for both.
+// TIFF, about 2 ms for the text; an unchanged document is parsed, and a
+// page interpreted, once for both.
+//
+// Start and Finish split a conversion in two: the TIFF of a one-page
+// document is drawn and written by TiffPageWorkers (one thread a core)
+// while the caller goes on; any other conversion is done within Start.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/convert/TiffPageWorkers.h"
 #include "app/render/MuPdfPages.h"
 #include "app/render/TiffG4Writer.h"
 #include "host/ViewTable.h"
@@ -39,8 +44,16 @@ class FromPdfConverters {
   std::vector<host::ConverterInfo> Enumerate() const;
   bool Convert(const std::string& uniqueName, host::PDDoc doc, const std::string& path);
   const std::string& LastError() const { return lastError_; }
+  // Reads doc now; never raises. Every conversion started is finished.
+  host::FromPDFConversion Start(const std::string& uniqueName, host::PDDoc doc, const std::string& path);
+  // Waits for it; Convert's answer, and LastError's text in failure.
+  bool Finish(host::FromPDFConversion conversion, std::string& failure);
 
  private:
+  // The raster of doc's only page for a worker, or null when doc has more
+  // pages or cannot be read (Convert then does the work and says why).
+  std::unique_ptr<MuPdfPages::Raster> OnlyPageRaster(host::PDDoc doc);
+
   bool WriteTiff(const std::shared_ptr<MuPdfPages::Snapshot>& snapshot, const std::string& path);
   bool WriteText(MuPdfPages::Snapshot& snapshot, const std::string& path, bool windowsStyle);
 
@@ -49,6 +62,10 @@ class FromPdfConverters {
   // size without new memory.
   TiffG4Writer tiff_;
   std::string lastError_;
+  // Started at the first background conversion; null where no thread could
+  // be had (the work is then done within Start).
+  std::unique_ptr<TiffPageWorkers> workers_;
+  bool noWorkers_ = false;
 };
 
 }  // namespace tessarin::app

@@ -181,17 +181,19 @@ fz_display_list* NewPageList(fz_context* ctx, fz_page* page, char* error) {
   return list;
 }
 
-// One band of a page on a context of its own, so that bands can be drawn on
-// several threads; anti-aliasing off there only.
-bool DrawBand(fz_context* base, fz_display_list* list, fz_matrix ctm, fz_irect band, unsigned char* samples,
-              char* error) {
+// A context of its own for drawing a page image, so that it can be drawn on
+// another thread while this one goes on; anti-aliasing off there only. Null
+// when MuPDF cannot make one.
+fz_context* NewDrawingContext(fz_context* base) {
   fz_context* ctx = fz_clone_context(base);
-  if (!ctx) {
-    std::snprintf(error, kErrorSize, "The PDF engine cannot start.");
-    return false;
-  }
+  if (!ctx) return nullptr;
   Silence(ctx);
   fz_set_aa_level(ctx, 0);
+  return ctx;
+}
+
+bool DrawBand(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect band, unsigned char* samples,
+              char* error) {
   fz_pixmap* pixmap = nullptr;
   fz_device* device = nullptr;
   bool ok = true;
@@ -212,7 +214,6 @@ bool DrawBand(fz_context* base, fz_display_list* list, fz_matrix ctm, fz_irect b
     CopyMessage(ctx, error);
     ok = false;
   }
-  fz_drop_context(ctx);
   return ok;
 }
 
@@ -425,11 +426,16 @@ fz_display_list* MuPdfPages::Snapshot::List(int page) {
 }
 
 struct MuPdfPages::Raster::State {
-  ~State() { fz_drop_display_list(snapshot->Context(), list); }
+  ~State() {
+    fz_drop_display_list(ctx, list);
+    fz_drop_context(ctx);
+  }
+  // Released last: it holds the context the others were cloned from.
   std::shared_ptr<Snapshot> snapshot;
-  fz_display_list* list;
-  fz_matrix ctm;
-  fz_irect box;
+  fz_context* ctx = nullptr;
+  fz_display_list* list = nullptr;
+  fz_matrix ctm = fz_identity;
+  fz_irect box{};
 };
 
 MuPdfPages::Raster::Raster(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -444,7 +450,7 @@ bool MuPdfPages::Raster::DrawRows(int first, int count, std::uint8_t* pixels, st
   band.y0 += first;
   band.y1 = band.y0 + count;
   char message[kErrorSize] = {};
-  if (DrawBand(state_->snapshot->Context(), state_->list, state_->ctm, band, pixels, message)) return true;
+  if (DrawBand(state_->ctx, state_->list, state_->ctm, band, pixels, message)) return true;
   error = message;
   return false;
 }
@@ -457,7 +463,12 @@ std::unique_ptr<MuPdfPages::Raster> MuPdfPages::RasterOf(const std::shared_ptr<S
   const fz_matrix ctm = fz_scale(zoom, zoom);
   const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_display_list(ctx, list), ctm));
   if (box.x1 <= box.x0 || box.y1 <= box.y0) Raise("The page has no area.");
-  auto state = std::make_unique<Raster::State>(Raster::State{snapshot, nullptr, ctm, box});
+  auto state = std::make_unique<Raster::State>();
+  state->snapshot = snapshot;
+  state->ctm = ctm;
+  state->box = box;
+  state->ctx = NewDrawingContext(ctx);
+  if (!state->ctx) Raise("The PDF engine cannot start.");
   state->list = fz_keep_display_list(ctx, list);
   return std::unique_ptr<Raster>(new Raster(std::move(state)));
 }

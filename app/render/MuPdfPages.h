@@ -13,7 +13,7 @@
 //
 // Failures raise host::HostError (kErrDamaged for a document MuPDF cannot
 // read or a page it cannot interpret). Not thread-safe: the host calls it on
-// its one thread; only Raster::DrawRows may run on other threads.
+// its one thread; only Raster::DrawRows may run on another thread.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +52,10 @@ class MuPdfPages {
   // See host::ViewTable::DrawPage.
   static void Draw(Snapshot& snapshot, int page, double scale, host::Bitmap& bitmap);
   // The page as shown (crop box, rotation) at dpi, ready to be drawn in
-  // 8-bit gray a band of rows at a time, from several threads at once.
-  // Drawn without anti-aliasing, so that a threshold keeps strokes sharp.
+  // 8-bit gray a band of rows at a time, on a context of its own: on
+  // another thread while this one goes on with other pages. Drawn without
+  // anti-aliasing, so that a threshold keeps strokes sharp. Made and
+  // destroyed on the thread that calls Snap.
   class Raster;
   static std::unique_ptr<Raster> RasterOf(const std::shared_ptr<Snapshot>& snapshot, int page, double dpi);
   // Words with quads in page space; see host::Word.
@@ -71,7 +73,8 @@ class MuPdfPages {
     int Width() const;
     int Height() const;
     // Rows [first, first + count) into pixels, Width() bytes a row, 0 black.
-    // Thread-safe. False with MuPDF's reason when the page cannot be drawn.
+    // One call at a time, on any thread. False with MuPDF's reason when the
+    // page cannot be drawn.
     bool DrawRows(int first, int count, std::uint8_t* pixels, std::string& error) const;
 
    private:

@@ -11,8 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/render/G4Encoder.h"
@@ -128,29 +126,18 @@ bool TiffG4Writer::Failed(const std::string& what, std::string& error) {
   return false;
 }
 
-// Runs on a worker thread too: nothing may leave it as an exception.
-void TiffG4Writer::MakeStrip(const RowSource& rows, int width, int first, int count, Strip& strip) noexcept {
-  strip.error.clear();
-  strip.failed = true;
-  try {
-    if (!strip.encoder || strip.encoder->Width() != width)
-      strip.encoder = std::make_unique<G4Encoder>(width);
-    else
-      strip.encoder->Reset();
-    strip.gray.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(count));
-    if (!rows(first, count, strip.gray.data(), strip.error)) return;
-    std::vector<std::uint8_t> bits((static_cast<std::size_t>(width) + 7) / 8);
-    for (int row = 0; row < count; ++row) {
-      PackRow(strip.gray.data() + static_cast<std::size_t>(row) * width, width, bits.data());
-      strip.encoder->AddRow(bits.data());
-    }
-    strip.encoded = strip.encoder->Finish();
-    strip.failed = false;
-  } catch (const std::bad_alloc&) {
-    strip.error = "Out of memory.";
-  } catch (const std::exception& error) {
-    strip.error = error.what();
+// Compresses count rows of gray starting at gray into strip.encoded.
+void TiffG4Writer::EncodeStrip(const std::uint8_t* gray, int width, int count, Strip& strip) {
+  if (!strip.encoder || strip.encoder->Width() != width)
+    strip.encoder = std::make_unique<G4Encoder>(width);
+  else
+    strip.encoder->Reset();
+  std::vector<std::uint8_t> bits((static_cast<std::size_t>(width) + 7) / 8);
+  for (int row = 0; row < count; ++row) {
+    PackRow(gray + static_cast<std::size_t>(row) * width, width, bits.data());
+    strip.encoder->AddRow(bits.data());
   }
+  strip.encoded = strip.encoder->Finish();
 }
 
 void TiffG4Writer::SetPageFields(int width, int height, double dpi, std::uint32_t rowsPerStrip, int number,
@@ -182,28 +169,26 @@ bool TiffG4Writer::AddPage(int width, int height, double dpi, const RowSource& r
     error = "The page has no area.";
     return false;
   }
+  // Two strips, upper and lower half, each drawn and compressed on its own,
+  // one after the other: drawn in one piece, a page can come out different
+  // in the rows where the strips meet.
   const int upper = (height + 1) / 2;
   const int lower = height - upper;
   Strip& top = strips_[0];
   Strip& bottom = strips_[1];
-  bottom.failed = false;
-  bottom.encoded.clear();
-  std::thread worker;
   try {
-    if (lower > 0) worker = std::thread([&] { MakeStrip(rows, width, upper, lower, bottom); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the same work one strip after the other.
-  }
-  MakeStrip(rows, width, 0, upper, top);
-  if (worker.joinable())
-    worker.join();
-  else if (lower > 0)
-    MakeStrip(rows, width, upper, lower, bottom);
-  for (const Strip& strip : strips_) {
-    if (strip.failed) {
-      error = strip.error;
-      return false;
-    }
+    gray_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    std::uint8_t* const lowerRows = gray_.data() + static_cast<std::size_t>(upper) * width;
+    if (!rows(0, upper, gray_.data(), error) || (lower > 0 && !rows(upper, lower, lowerRows, error))) return false;
+    EncodeStrip(gray_.data(), width, upper, top);
+    bottom.encoded.clear();
+    if (lower > 0) EncodeStrip(lowerRows, width, lower, bottom);
+  } catch (const std::bad_alloc&) {
+    error = "Out of memory.";
+    return false;
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return false;
   }
 
   SetPageFields(width, height, dpi, static_cast<std::uint32_t>(upper), number, count);

@@ -2,11 +2,12 @@
 // gray, CCITT Group 4 compressed, white is zero, its resolution recorded in
 // dots per inch. Several pages make a multi-page file.
 //
-// A page is cut into two strips that are drawn, thresholded and compressed
-// at the same time on two threads; libtiff stores the strips and writes the
-// tags (the compression is G4Encoder's: libtiff's own encoder cost 13 ms a
-// dense page, more than drawing it). The strip buffers (one gray byte a
-// pixel of the page, 8.4 MB for Letter) are kept for the next page. A
+// A page is drawn, thresholded and compressed as two strips (its upper and
+// lower half), one after the other on the calling thread; libtiff stores the
+// strips and writes the tags (the compression is G4Encoder's: libtiff's own
+// encoder cost 13 ms a dense page, more than drawing it). The page buffer
+// (one gray byte a pixel, 8.4 MB for Letter) is kept for the next page. One
+// writer serves one thread at a time; several writers may work at once. A
 // failure leaves no file behind: Close, Discard or the destructor removes a
 // file that was not written in full.
 #pragma once
@@ -27,8 +28,8 @@ namespace tessarin::app {
 class TiffG4Writer {
  public:
   // Fills rows [first, first + count) of a page as 8-bit gray (0 black),
-  // width bytes a row, into pixels. Called from two threads at once for the
-  // two strips of a page; false with a reason when the page cannot be drawn.
+  // width bytes a row, into pixels; false with a reason when the page cannot
+  // be drawn.
   using RowSource = std::function<bool(int first, int count, std::uint8_t* pixels, std::string& error)>;
 
   TiffG4Writer();
@@ -53,14 +54,11 @@ class TiffG4Writer {
   static void PackRow(const std::uint8_t* gray, int width, std::uint8_t* bits);
 
  private:
-  // One strip of a page: its gray rows and their compressed bytes, both
-  // kept for the next page.
+  // One strip of a page: its compressed bytes and encoder, kept for the
+  // next page.
   struct Strip {
-    std::vector<std::uint8_t> gray;
     std::vector<std::uint8_t> encoded;
     std::unique_ptr<G4Encoder> encoder;
-    bool failed = false;
-    std::string error;
   };
 
   struct Output;
@@ -68,13 +66,14 @@ class TiffG4Writer {
   void Abandon();
   bool Failed(const std::string& what, std::string& error);
   void SetPageFields(int width, int height, double dpi, std::uint32_t rowsPerStrip, int number, int count);
-  static void MakeStrip(const RowSource& rows, int width, int first, int count, Strip& strip) noexcept;
+  static void EncodeStrip(const std::uint8_t* gray, int width, int count, Strip& strip);
 
   TIFF* tiff_ = nullptr;
   // The open file; every write and the close are checked against it.
   std::unique_ptr<Output> output_;
   std::string path_;
   bool failed_ = false;
+  std::vector<std::uint8_t> gray_;
   Strip strips_[2];
 };
 

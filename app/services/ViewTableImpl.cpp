@@ -146,6 +146,15 @@ bool ViewTableImpl::ConvertFromPDF(const std::string& uniqueName, host::PDDoc do
 
 std::string ViewTableImpl::ConversionFailure() { return fromPdf_.LastError(); }
 
+host::FromPDFConversion ViewTableImpl::StartConvertFromPDF(const std::string& uniqueName, host::PDDoc doc,
+                                                           const std::string& path) {
+  return fromPdf_.Start(uniqueName, doc, path);
+}
+
+bool ViewTableImpl::FinishConvertFromPDF(host::FromPDFConversion conversion, std::string& failure) {
+  return fromPdf_.Finish(conversion, failure);
+}
+
 void ViewTableImpl::DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) {
   const auto unchanged = unchanged_.find(doc);
   if (unchanged == unchanged_.end()) {

@@ -62,6 +62,9 @@ class ViewTableImpl : public host::ViewTable {
   std::vector<host::ConverterInfo> EnumFromPDFConverters() override;
   bool ConvertFromPDF(const std::string& uniqueName, host::PDDoc doc, const std::string& path) override;
   std::string ConversionFailure() override;
+  host::FromPDFConversion StartConvertFromPDF(const std::string& uniqueName, host::PDDoc doc,
+                                              const std::string& path) override;
+  bool FinishConvertFromPDF(host::FromPDFConversion conversion, std::string& failure) override;
   void SetCommandStatus(host::CommandStatus status) override;
   void DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) override;
   host::WordFinder WordFinderNew(host::PDDoc doc) override;

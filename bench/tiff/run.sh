@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Times `tessarin --no tiff-text` on a 300-page text PDF and a 100-page
-# scanned-image PDF against Ghostscript's G4 TIFF device plus pdftotext on
-# the same files. See bench/README.md. No network; needs python3,
-# Ghostscript (`gs`), poppler-utils and libtiff-tools.
+# scanned-image PDF against Ghostscript's G4 TIFF device plus pdftotext, and
+# against MuPDF alone (`mutool draw` to 1-bit images, then to text), on the
+# same files. See bench/README.md. No network; needs python3, Ghostscript
+# (`gs`), poppler-utils, mupdf-tools and libtiff-tools.
 #
 # Environment (all optional):
 #   TESSARIN   the program (default: build-release/tessarin in the tree)
+#   BASELINE   an earlier build of the program whose pages must come out the
+#              same (default /work/baseline/build-release/tessarin when it
+#              is there): timed in the same rounds, and every TIFF's pixels
+#              (tiffcmp) and every text file (cmp) of its last run compared
+#              with the program's; any difference makes the exit status 1
 #   BENCH_DIR  scratch folder (default /tmp/tessarin-bench-tiff); the
 #              generated inputs are kept there and reused
 #   RUNS       timed runs per command, after one warm-up (default 3)
@@ -13,8 +19,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-tiff}
-missing_hint=" (gs: apt-get install ghostscript)"
+missing_hint=" (gs: apt-get install ghostscript; mutool: apt-get install mupdf-tools)"
 source "$here/../lib.sh"
+baseline=${BASELINE:-/work/baseline/build-release/tessarin}
 
 generate() {
   if [[ -s $scratch/text.pdf && -s $scratch/scan.pdf && -e $scratch/generated-v1 ]]; then
@@ -28,10 +35,11 @@ generate() {
   touch "$scratch/generated-v1"
 }
 
-run_tessarin() {  # results input
-  prepare "tessarin-$2"
+run_tessarin() {  # results input [name program]
+  local name=${3:-tessarin} program=${4:-$tessarin}
+  prepare "$name-$2"
   XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
-    measure "$1" "tessarin-$2" "$tessarin" --no tiff-text -o "$scratch/out/tessarin-$2" "$scratch/$2.pdf"
+    measure "$1" "$name-$2" "$program" --no tiff-text -o "$scratch/out/$name-$2" "$scratch/$2.pdf"
 }
 
 # One TIFF a page, then the text of all pages in one pdftotext call (one call
@@ -43,41 +51,99 @@ run_reference() {  # results input
     _ "$scratch/$2.pdf" "$scratch/out/reference-$2"
 }
 
+# The renderer alone: one 1-bit image a page, then the text of all pages.
+run_mupdf() {  # results input
+  prepare "mupdf-$2"
+  quiet_errors=1 measure "$1" "mupdf-$2" bash -c \
+    'mutool draw -q -r 300 -c mono -o "$2/page_%d.pbm" "$1" && mutool draw -q -F txt -o "$2/text.txt" "$1"' \
+    _ "$scratch/$2.pdf" "$scratch/out/mupdf-$2"
+}
+
 round() {
   local input
   for input in text scan; do
     run_tessarin "$1" "$input"
+    if [[ -x $baseline ]]; then run_tessarin "$1" "$input" baseline "$baseline"; fi
     run_reference "$1" "$input"
+    run_mupdf "$1" "$input"
   done
 }
 
+# Every page of the last timed runs, the program's against the baseline's:
+# TIFF pixels and text bytes. Returns 1 on a missing page or a difference.
+compare_with_baseline() {  # input
+  local ours="$scratch/out/tessarin-$1/TIFF and TEXT" theirs="$scratch/out/baseline-$1/TIFF and TEXT"
+  local page base differ=0 pages=0
+  for page in "$theirs"/File_1_*.tif; do
+    base=$(basename "$page" .tif)
+    pages=$((pages + 1))
+    if ! tiffcmp "$page" "$ours/$base.tif" >/dev/null 2>&1; then
+      echo "  $base.tif: pixels differ" >&2
+      differ=1
+    fi
+    if ! cmp -s "$theirs/$base.txt" "$ours/$base.txt"; then
+      echo "  $base.txt: text differs" >&2
+      differ=1
+    fi
+  done
+  [[ $(find "$ours" -name 'File_1_*.tif' | wc -l) -eq $pages ]] || { echo "  page counts differ" >&2; differ=1; }
+  echo "$1: $pages pages compared with $baseline: $([[ $differ == 0 ]] && echo same || echo DIFFERENT)"
+  return $differ
+}
+
 check_outputs() {
-  local input tiffs folder
+  local input tiffs folder status=0
   for input in text scan; do
     folder="$scratch/out/tessarin-$input/TIFF and TEXT"
     tiffs=$(find "$folder" -name 'File_1_*.tif' | wc -l)
     echo "$input: $tiffs TIFF pages, $(find "$folder" -name 'File_1_*.txt' | wc -l) text pages"
     tiffinfo "$folder/File_1_${input}_Page_1.tif" | grep -E 'Compression Scheme|Resolution|Bits/Sample' | sed 's/^/  /'
+    if [[ -x $baseline ]]; then
+      compare_with_baseline "$input" || status=1
+    else
+      echo "$input: no baseline program at $baseline (set BASELINE): pages not compared"
+    fi
   done
+  return $status
 }
 
 report() {
   median_report "$1" <<'EOF'
-print("| input | tessarin wall s | CPU s | gs + pdftotext wall s | CPU s | ratio (wall) | ratio (CPU) |")
-print("|---|---:|---:|---:|---:|---:|---:|")
+import os
+print("| input | command | median wall s | CPU s | peak RSS MiB |")
+print("|---|---|---:|---:|---:|")
+names = (("tessarin", "`tessarin --no tiff-text`"), ("baseline", "the same, baseline build"),
+         ("reference", "`gs -sDEVICE=tiffg4 -r300` + `pdftotext`"),
+         ("mupdf", "`mutool draw -r 300 -c mono` + `mutool draw -F txt`"))
+for input in ("text", "scan"):
+    for name, command in names:
+        if not os.path.exists("%s/%s-%s" % (results, name, input)):
+            continue
+        key = name + "-" + input
+        print("| %s | %s | %.2f | %.2f | %.1f |" % (input, command, median(key, 0), median(key, 1),
+                                                 median(key, 2) / 1024))
+print()
+print("| input | ratio to | wall | CPU | goal |")
+print("|---|---|---:|---:|---|")
+goals = {"reference": {"text": "<= 0.5 wall", "scan": "<= 0.7 wall"}, "mupdf": {"text": "<= 1.2 CPU", "scan": "<= 1.2 CPU"}}
 for input in ("text", "scan"):
     tw, tc = median("tessarin-" + input, 0), median("tessarin-" + input, 1)
-    rw, rc = median("reference-" + input, 0), median("reference-" + input, 1)
-    print("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |" % (input, tw, tc, rw, rc, tw / rw, tc / rc))
+    for name in ("baseline", "reference", "mupdf"):
+        if not os.path.exists("%s/%s-%s" % (results, name, input)):
+            continue
+        w, c = median(name + "-" + input, 0), median(name + "-" + input, 1)
+        print("| %s | %s | %.2f | %.2f | %s |" % (input, name, tw / w, tc / c, goals.get(name, {}).get(input, "")))
 EOF
 }
 
 main() {
-  check_tools Release python3 gs pdftotext tiffinfo
+  check_tools Release python3 gs pdftotext mutool tiffinfo tiffcmp
   generate
   run_rounds "$scratch/results"
-  check_outputs
+  local status=0
+  check_outputs || status=1
   print_report "$scratch/results"
+  return $status
 }
 
 main "$@"
