@@ -11,6 +11,8 @@
 #   RUNS       timed rounds of each benchmark after one warm-up (default 3)
 #   ONLY       benchmarks to run, e.g. "tiff merge" (default: all)
 #   RECORD     1: also append the table to bench/README.md's history
+#   BASELINE   an earlier build: the benchmarks that can time it in the same
+#              rounds do, and fail when its outputs differ from the program's
 # Each benchmark's own size settings (FILES, PAGES, COUNT...) pass through.
 set -uo pipefail
 
@@ -60,15 +62,19 @@ def figures(bench, name):
 # bench, workload, tessarin's run, peer (label, run), goal (ratio of wall times)
 ROWS = [
     ("tiff", "TIFF+text, 300 text pages", "tessarin-text", "gs + pdftotext", "reference-text", 0.5),
-    ("tiff", "TIFF+text, 300 text pages", "tessarin-text", "mutool draw (mono + txt)", "mutool-text", None),
+    ("tiff", "TIFF+text, 300 text pages", "tessarin-text", "mutool draw (mono + txt)", "mupdf-text", None),
+    ("tiff", "TIFF+text, 100 scanned pages", "tessarin-scan", "mutool draw (mono + txt)", "mupdf-scan", None),
     ("tiff", "TIFF+text, 100 scanned pages", "tessarin-scan", "gs + pdftotext", "reference-scan", 0.7),
     ("extract", "extract 2,000 files / 1 GiB", "tessarin", "cp + md5sum", "limit", 1.3),
     ("extract", "extract 2,000 files / 1 GiB", "tessarin", "pdfdetach", "pdfdetach", None),
     ("merge", "merge 500 x 5 pages", "convert", "pdfunite", "pdfunite", 1.5),
     ("merge", "merge 500 x 5 pages", "convert", "qpdf --empty --pages", "qpdf", None),
+    ("office", "office, 50 files", "tessarin", "earlier build", "before", None),
     ("office", "office, 50 files", "tessarin", "one soffice call", "soffice-once", 1.0),
-    ("dupes", "duplicate pages, text", "tessarin-text", "mutool draw -F txt", "mutool-text", 1.5),
-    ("dupes", "duplicate pages, visual", "tessarin-visual", "gs thumbnails + md5sum", "reference-visual", None),
+    ("dupes", "duplicate pages, 10,000, text", "tessarin-text-10000", "mutool draw -F txt", "mutool-10000", 1.5),
+    ("dupes", "duplicate pages, text: 10x pages", "tessarin-text-10000", "itself at 1,000 pages", "tessarin-text-1000", 11.0),
+    ("dupes", "duplicate pages, 10,000, visual", "tessarin-visual-10000", "gs thumbnails + md5sum", "reference-visual-10000", None),
+    ("dupes", "duplicate pages, visual: 10x pages", "tessarin-visual-10000", "itself at 1,000 pages", "tessarin-visual-1000", 11.0),
     ("stamp", "watermark 1,000 pages", "watermark", "qpdf --overlay", "qpdf", 1.0),
     ("stamp", "add-bates 1,000 pages", "add-bates", "qpdf --overlay", "qpdf", 1.0),
     ("msg", "500 MSG expanded", "expanded", "cp -r of the expansion", "limit", None),

@@ -17,7 +17,7 @@
 #              generated inputs are kept there and reused
 #   RUNS       timed runs per command, after one warm-up (default 3)
 #   PAGES      page counts, smallest first (default "1000 10000")
-#   BEFORE     an earlier build of the program, timed and checked in the
+#   BASELINE   an earlier build of the program, timed and checked in the
 #              same rounds (rows "before") for a before/after comparison
 set -euo pipefail
 
@@ -41,7 +41,7 @@ generate() {
   done
 }
 
-before=${BEFORE:-}
+before=${BASELINE:-}
 
 run_tessarin() {  # results pages mode options...
   run_program "$tessarin" tessarin "$@"

@@ -14,7 +14,7 @@
 #   RUNS       timed runs per command, after one warm-up (default 3)
 #   FILES      number of office files (default 50)
 #   PER_FILE   0 leaves out the one-call-a-file command (a minute a round)
-#   BEFORE     an earlier build of the program, timed and checked in the
+#   BASELINE   an earlier build of the program, timed and checked in the
 #              same rounds (row "before") for a before/after comparison
 set -euo pipefail
 
@@ -22,7 +22,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-office}
 files=${FILES:-50}
 per_file=${PER_FILE:-1}
-before=${BEFORE:-}
+before=${BASELINE:-}
 # soffice is chatty on its error output.
 quiet_errors=1
 source "$here/../lib.sh"
@@ -105,7 +105,7 @@ per_file = os.path.exists(results + "/soffice")
 before = os.path.exists(results + "/before")
 print("| `tessarin --no convert` (convert in one run, merge, save) | %.2f | %.2f |" % (median("tessarin", 0), median("tessarin", 1)))
 if before:
-    print("| the same, earlier build (BEFORE) | %.2f | %.2f |" % (median("before", 0), median("before", 1)))
+    print("| the same, earlier build (BASELINE) | %.2f | %.2f |" % (median("before", 0), median("before", 1)))
 print("| `soffice --headless --convert-to pdf`, one call for all files | %.2f | %.2f |" % (median("soffice-once", 0), median("soffice-once", 1)))
 if per_file:
     print("| `soffice --headless --convert-to pdf`, one call a file | %.2f | %.2f |" % (median("soffice", 0), median("soffice", 1)))

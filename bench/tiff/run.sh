@@ -8,8 +8,7 @@
 # Environment (all optional):
 #   TESSARIN   the program (default: build-release/tessarin in the tree)
 #   BASELINE   an earlier build of the program whose pages must come out the
-#              same (default /work/baseline/build-release/tessarin when it
-#              is there): timed in the same rounds, and every TIFF's pixels
+#              same (default: none): timed in the same rounds, and every TIFF's pixels
 #              (tiffcmp) and every text file (cmp) of its last run compared
 #              with the program's; any difference makes the exit status 1
 #   BENCH_DIR  scratch folder (default /tmp/tessarin-bench-tiff); the
@@ -21,7 +20,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-tiff}
 missing_hint=" (gs: apt-get install ghostscript; mutool: apt-get install mupdf-tools)"
 source "$here/../lib.sh"
-baseline=${BASELINE:-/work/baseline/build-release/tessarin}
+baseline=${BASELINE:-}
 
 generate() {
   if [[ -s $scratch/text.pdf && -s $scratch/scan.pdf && -e $scratch/generated-v1 ]]; then
