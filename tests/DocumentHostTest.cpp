@@ -521,7 +521,9 @@ TEST_F(DocumentHost, ADamagedLargeStreamFailsAfterTheBytesBeforeTheFault) {
     stream.replaceStreamData(FlateDamagedAfter(data, 3 * 1024 * 1024 + 4321), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
     qpdf.getRoot().replaceKey("/Big", stream);
-    QPDFWriter writer(qpdf, File("damaged.pdf").c_str());
+    // qpdf keeps the name, not a copy of it.
+    const std::string path = File("damaged.pdf");
+    QPDFWriter writer(qpdf, path.c_str());
     writer.setStreamDataMode(qpdf_s_preserve);
     writer.write();
   }

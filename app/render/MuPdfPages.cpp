@@ -70,19 +70,6 @@ fz_document* OpenMemory(fz_context* ctx, const unsigned char* data, std::size_t 
   return &doc->super;
 }
 
-// Without the map, every page lookup walks the page tree from its root: on a
-// flat list of n pages that is O(n) a page. A tree the map cannot be built
-// from is left to the walk, which reports its damage page by page as before.
-bool MapPageTree(fz_context* ctx, fz_document* doc) {
-  bool mapped = false;
-  fz_try(ctx) {
-    pdf_load_page_tree(ctx, pdf_document_from_fz_document(ctx, doc));
-    mapped = true;
-  }
-  fz_catch(ctx) {}
-  return mapped;
-}
-
 int CountPages(fz_context* ctx, fz_document* doc, char* error) {
   int count = -1;
   fz_try(ctx) { count = fz_count_pages(ctx, doc); }
@@ -298,11 +285,9 @@ class MuPdfPages::Snapshot {
     char error[kErrorSize] = {};
     doc_ = OpenMemory(context_.get(), bytes_->getBuffer(), bytes_->getSize(), error);
     if (!doc_) Raise(error);
-    pageTreeMapped_ = MapPageTree(context_.get(), doc_);
   }
   ~Snapshot() {
     fz_drop_display_list(context_.get(), list_);
-    if (pageTreeMapped_) pdf_drop_page_tree(context_.get(), pdf_document_from_fz_document(context_.get(), doc_));
     fz_drop_document(context_.get(), doc_);
   }
   Snapshot(const Snapshot&) = delete;
@@ -322,7 +307,6 @@ class MuPdfPages::Snapshot {
   std::shared_ptr<fz_context> context_;
   std::shared_ptr<Buffer> bytes_;
   fz_document* doc_ = nullptr;
-  bool pageTreeMapped_ = false;
   fz_display_list* list_ = nullptr;
   int listPage_ = -1;
 };
