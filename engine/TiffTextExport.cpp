@@ -17,6 +17,11 @@
 namespace tessarin {
 namespace {
 
+// The host's reason, which names the file, or one of our own.
+std::string WriteFailure(const std::string& reason, const std::string& path) {
+  return reason.empty() ? "Cannot write " + path + "." : reason;
+}
+
 constexpr const char* kCancelText = "Processing has been canceled by user.";
 constexpr const char* kTiffConverter = "com.adobe.acrobat.tiff";
 constexpr const char* kTextConverter = "com.adobe.acrobat.text";
@@ -174,12 +179,8 @@ void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string
     CAcrobatPage first;
     if (single.AcquirePage(0, first)) first.ReadBatesNumber(bates);
   }
-  // The host's reasons name the file.
   std::vector<std::string> failures;
-  const auto failed = [&](const std::string& path) {
-    const std::string reason = single.LastError();
-    failures.push_back(reason.empty() ? "Cannot write " + path + "." : reason);
-  };
+  const auto failed = [&](const std::string& path) { failures.push_back(WriteFailure(single.LastError(), path)); };
   single.SetSaveFlags(host::kSaveFull);
   if (single.SaveAs(pdfPath)) {
     pagePdfs_.push_back(pdfPath);
@@ -204,8 +205,7 @@ void TiffTextExport::FinishPage(std::deque<PendingPage>& pending, DocumentPages&
   if (written) {
     pages.tiffs.push_back(page.tiffPath);
   } else {
-    const std::string& reason = failure.empty() ? page.reasonSoFar : failure;
-    pages.failures.push_back(reason.empty() ? "Cannot write " + page.tiffPath + "." : reason);
+    pages.failures.push_back(WriteFailure(failure.empty() ? page.reasonSoFar : failure, page.tiffPath));
   }
   pending.pop_front();
 }
