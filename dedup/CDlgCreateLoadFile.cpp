@@ -1,15 +1,20 @@
 #include "dedup/CDlgCreateLoadFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "dedup/CDlgDedupPreferences.h"
 #include "dedup/MessageText.h"
 #include "dedup/NearDuplicates.h"
 #include "dedup/WorksheetLoadFile.h"
+#include "document/CAcrobatDoc.h"
+#include "host/PDModelTable.h"
 #include "plugin/frame/CCustomMonitor.h"
 #include "records/CRecordGrid.h"
 #include "records/HelpTopic.h"
@@ -33,6 +38,8 @@ constexpr const char* kModified = "Modified";
 constexpr const char* kMD5 = "MD5";
 constexpr const char* kBates = "Bates (Editable)";
 constexpr const char* kPermissionError = "File permission error";
+constexpr const char* kEmptyFile = "Empty file";
+constexpr const char* kUnreadableFile = "Unreadable file";
 
 constexpr const char* kSpreadsheetFilter =
     "Comma Separated Values (CSV) Text File (*.csv)|*.csv|Tab Delimited Text File (*.txt)|*.txt|Excel Spreadsheet "
@@ -78,6 +85,20 @@ ReportFormat FormatOf(const std::string& path) {
   if (EqualsIgnoringCase(extension, "txt")) return ReportFormat::TabText;
   if (EqualsIgnoringCase(extension, "xml")) return ReportFormat::ExcelXml;
   return ReportFormat::Csv;
+}
+
+// Why a file gave no text, in the words of its "Contained In" cell: only a
+// file the system or the document's permissions keep from being read is a
+// permission error.
+std::string FingerprintFailure(const std::string& path) {
+  struct stat info {};
+  if (::access(path.c_str(), R_OK) != 0) return kPermissionError;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) return kEmptyFile;
+  CAcrobatDoc document;
+  if (CAcrobatDoc::IsPdfFile(path) && document.Open(path) &&
+      document.RequestPermission(host::kPermDocument, host::kPermOpCopy) != 0)
+    return kPermissionError;
+  return kUnreadableFile;
 }
 
 }  // namespace
@@ -310,7 +331,7 @@ void CDlgCreateLoadFile::RunDeduplication() {
       SetCell(row, kIsDuplicate, "No");
       row.colour = kWhite;
     } else if (entry->second.empty()) {
-      SetCell(row, kContainedIn, kPermissionError);
+      SetCell(row, kContainedIn, FingerprintFailure(row.cells[Column(kPath)]));
       row.colour = kYellow;
       ++failed_;
     } else {
@@ -353,18 +374,20 @@ void CDlgCreateLoadFile::SaveList(const std::string& title, bool unique, bool du
     shown.push_back(i);
   }
   CTableReportWriter writer;
-  if (!writer.Open(path, columns, FormatOf(path)))
-    return Message("Cannot create output file. Please select a different location.");
+  const auto failed = [&] {
+    ++outputFailures_;
+    Message("Cannot create output file. Please select a different location.\n" + writer.Failure() + ".");
+  };
+  if (!writer.Open(path, columns, FormatOf(path))) return failed();
   int written = 0;
-  bool ok = true;
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     if (IsDuplicate(r) ? !duplicates : !unique) continue;
     std::vector<std::string> cells;
     for (std::size_t column : shown) cells.push_back(rows_[r].cells[column]);
-    ok = writer.AddRow(cells) && ok;
+    if (!writer.AddRow(cells)) break;
     ++written;
   }
-  if (!writer.Close() || !ok) return Message("Cannot create output file. Please select a different location.");
+  if (!writer.Close()) return failed();
   if (Ask(StringPrintf("%d record(s) have been saved.\nDo you want to open the output file?", written)))
     OpenWithShell(path, "open");
 }
@@ -374,8 +397,6 @@ void CDlgCreateLoadFile::SaveLoadFile() {
   if (!Site()) return;
   const std::string path = Site()->PickSaveFile(kLoadFileFilter, "LoadFile.txt");
   if (path.empty()) return;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Message("Cannot create output file.");
   std::string text = kLoadFileTitleLine;
   int lines = 0;
   for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -385,9 +406,11 @@ void CDlgCreateLoadFile::SaveLoadFile() {
   }
   std::string crlf;
   for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  out << crlf;
-  out.close();
-  if (!out) return Message("Cannot create output file.");
+  int error = 0;
+  if (!WriteFileWhole(path, crlf, error)) {
+    ++outputFailures_;
+    return Message("Cannot create output file.\nCannot write " + path + ": " + std::strerror(error) + ".");
+  }
   Message(StringPrintf("%d file record(s) have been saved into load file.", lines));
 }
 
@@ -395,9 +418,15 @@ void CDlgCreateLoadFile::CopyFiles(CopyMode mode) {
   if (mode != CopyMode::Selected && !ProceedUndeduplicated("copy")) return;
   int attempts = 0;
   int copied = 0;
+  std::vector<std::string> failures;
   const std::string folder = Site() ? Site()->PickFolder("Select Destination Folder") : std::string();
   // A folder named on a command line may not exist yet.
-  if (!folder.empty() && CreateFolderTree(folder)) {
+  std::error_code made;
+  if (!folder.empty()) std::filesystem::create_directories(folder, made);
+  if (!folder.empty() && !CreateFolderTree(folder)) {
+    ++outputFailures_;
+    failures.push_back("Cannot create the folder " + folder + ": " + (made ? made.message() : "not a folder"));
+  } else if (!folder.empty()) {
     for (std::size_t r = 0; r < rows_.size(); ++r) {
       const bool takes = mode == CopyMode::Selected ? rows_[r].selected
                          : mode == CopyMode::Unique ? !IsDuplicate(r)
@@ -407,10 +436,18 @@ void CDlgCreateLoadFile::CopyFiles(CopyMode mode) {
       EnsureTrailingSeparator(target);
       target += FileNameOf(Cell(r, kPath));
       ++attempts;
-      copied += MakeUniqueFileName(target, UniqueNameStyle::Underscore) && ShellCopyFile(Cell(r, kPath), target);
+      int error = 0;
+      if (!MakeUniqueFileName(target, UniqueNameStyle::Underscore))
+        failures.push_back("Cannot copy " + Cell(r, kPath) + ": no free name in " + folder);
+      else if (!CopyFileLong(Cell(r, kPath), target, error))
+        failures.push_back("Cannot copy " + Cell(r, kPath) + " to " + target + ": " + std::strerror(error));
+      else
+        ++copied;
     }
   }
+  failedCopies_ += failures.size();
   Message(StringPrintf("%d out of %d file(s) has been copied to a destination folder.", copied, attempts));
+  ReportErrors(failures);
 }
 
 void CDlgCreateLoadFile::RemoveDuplicates() {

@@ -80,6 +80,10 @@ class CDlgCreateLoadFile : public host::Dialog {
   // Files whose fingerprint failed in the last run.
   std::size_t FailedCount() const { return failed_; }
   std::size_t DuplicateCount() const;
+  // Lists and load files that could not be written, and files that could
+  // not be copied, since the dialog was made.
+  int OutputFailures() const { return outputFailures_; }
+  std::size_t FailedCopies() const { return failedCopies_; }
   void SaveList(const std::string& title, bool unique, bool duplicates);
   void SaveLoadFile();
   enum class CopyMode { Selected, Unique, Duplicates };
@@ -116,6 +120,8 @@ class CDlgCreateLoadFile : public host::Dialog {
   DedupSettings settings_;
   bool deduplicated_ = false;
   std::size_t failed_ = 0;
+  int outputFailures_ = 0;
+  std::size_t failedCopies_ = 0;
   RunOutcome lastRun_ = RunOutcome::NotRun;
 };
 

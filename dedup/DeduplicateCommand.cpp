@@ -21,8 +21,10 @@ void DeduplicateCommand() {
   const Outcome outcome = worksheet.LastRun();
   const bool nothingDone = outcome == Outcome::TooFewFiles || outcome == Outcome::Cancelled ||
                            (outcome == Outcome::Done && worksheet.FailedCount() == worksheet.RowCount());
-  if (nothingDone) return view.SetCommandStatus(host::CommandStatus::Failed);
-  if (worksheet.FailedCount() > 0) view.SetCommandStatus(host::CommandStatus::Partial);
+  // A list or load file that was asked for and not written fails the run,
+  // as the outputs of the other commands do; a copy that failed is an item.
+  if (nothingDone || worksheet.OutputFailures() > 0) return view.SetCommandStatus(host::CommandStatus::Failed);
+  if (worksheet.FailedCount() > 0 || worksheet.FailedCopies() > 0) view.SetCommandStatus(host::CommandStatus::Partial);
 }
 
 }  // namespace tessarin

@@ -1,5 +1,7 @@
 #include "email/EMLPortfolioCommand.h"
 
+#include <filesystem>
+
 #include "document/CAcrobatDoc.h"
 #include "email/ConvertEMLToPDF.h"
 #include "host/Tables.h"
@@ -22,10 +24,14 @@ constexpr char kProposedName[] = "PDF Portfolio from EML Files.pdf";
 
 // The folder the per-message files are made in: beside the output, so that
 // they are on its disk, under a name of its own.
-std::string MakeWorkFolder(const std::string& outputPath) {
+std::string MakeWorkFolder(const std::string& outputPath, std::string& failure) {
   std::string folder = FolderOf(outputPath) + FileTitleOf(outputPath) + " (work)";
   MakeUniqueFolderName(folder);
-  return CreateFolderTree(folder) ? folder : std::string();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (CreateFolderTree(folder)) return folder;
+  failure = "Cannot create the folder " + folder + ": " + (error ? error.message() : "not a folder");
+  return {};
 }
 
 void ShowFailures(const std::vector<std::string>& failed) {
@@ -89,10 +95,11 @@ bool BuildEMLPortfolio(const std::vector<std::string>& inputs, const std::string
   EMLPortfolioOutcome& result = outcome ? *outcome : local;
   result = {};
   CAcrobatDoc portfolio;
-  const std::string workFolder = MakeWorkFolder(outputPath);
+  std::string failure;
+  const std::string workFolder = MakeWorkFolder(outputPath, failure);
   if (workFolder.empty() || !portfolio.CreatePortfolio(EMLPortfolioFields())) {
     if (!workFolder.empty()) DeleteFolderTree(workFolder);
-    View().Alert("Cannot create output portfolio file.");
+    View().Alert("Cannot create output portfolio file." + (failure.empty() ? std::string() : "\n" + failure));
     return false;
   }
   result.created = true;
@@ -118,7 +125,7 @@ bool BuildEMLPortfolio(const std::vector<std::string>& inputs, const std::string
   result.saved = portfolio.SaveAs(outputPath);
   if (!result.saved) {
     LogValue("Portfolio not saved", portfolio.LastError());
-    View().Alert("An error occured while trying to save an output file.");
+    View().Alert("An error occured while trying to save an output file.\n" + portfolio.LastError());
   }
   portfolio.Close();
   DeleteFolderTree(workFolder);

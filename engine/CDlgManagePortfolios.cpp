@@ -25,8 +25,11 @@ constexpr const char* kMsgReadFailed =
     "An error occured while trying to open MSG file.\nPlease verify that it is a valid MSG file.";
 constexpr const char* kPdfOpenFailed =
     "An error occured while trying to open PDF Portfolio.\nPlease verify that it is a valid PDF file.";
+// The job still takes such a document, as its own single entry: the second
+// line says so, as the message about page attachments does.
 constexpr const char* kNoAttachments =
-    "The selected document is not a PDF portfolio and does not contain any file attachments.";
+    "The selected document is not a PDF portfolio and does not contain any file attachments.\nIt can be still used "
+    "for processing, but as a single document entry.";
 constexpr const char* kOnlyPageAttachments =
     "The selected document is not a PDF Portfolio, however it contains file attachments.\nIt can be still used "
     "for processing, but as a single document entry.";

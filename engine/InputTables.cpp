@@ -76,7 +76,7 @@ void InputTables::Open(CTableReportWriter& table, const std::string& path, const
 // The table is closed by its failure; what it holds would pass for the whole.
 void InputTables::Failed(CTableReportWriter& table, bool opened) {
   const int code = table.ErrorCode();
-  DeleteFileLong(table.OutputPath());
+  table.Close();
   failures_.push_back(std::string(opened ? "Cannot write " : "Cannot create ") + table.OutputPath() +
                       (code ? std::string(": ") + std::strerror(code) : std::string()) +
                       (opened ? "; the incomplete file was removed." : "."));

@@ -129,6 +129,9 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
 }
 
 void TiffTextExport::WritePageLoadFile(const std::string& path, const std::vector<std::string>& pages) {
+  // The page folders exist only once a page was written there; a load file
+  // of no pages still says so.
+  CreateFolderTree(FolderOf(path));
   std::string failure;
   if (!WriteLoadFile(path, pages, true, &failure)) outputFailures_.push_back(failure);
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs one fuzzing harness on its seeds; libFuzzer options pass through.
 #   fuzz/run.sh NAME [OPTION...]     NAME: portfolio zip cabinet text_file dates msg eml
+#                                  control_file
 # The harness comes from $TESSARIN_FUZZ_BUILD (default build-fuzz). Work
 # folder $TESSARIN_FUZZ_BUILD/fuzz/work/NAME: corpus/ grows across runs,
 # artifacts/ receives crashing inputs. Seeds: fuzz/seeds/NAME and, for PDFs

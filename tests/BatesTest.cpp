@@ -152,14 +152,78 @@ TEST_F(AddBatesTest, ControlFileStampsEveryRecordAndTheNumbersReadBack) {
   EXPECT_TRUE(Contains(report, "<li>ERROR: Control file record has fewer data fields than a first record.</li>"));
   EXPECT_TRUE(Contains(report, "<li>ERROR: Cannot open the document: " + folder_ + "/sub/missing.pdf</li>"));
   for (const char* name : {"font", "colour", "locked"})
-    EXPECT_TRUE(Contains(
-        report, "<li>ERROR: Cannot add Bates numbers to the document: " + folder_ + "/sub/" + name + ".pdf</li>"))
+    EXPECT_TRUE(
+        Contains(report, "<li>ERROR: Cannot add Bates numbers to the document: " + folder_ + "/sub/" + name + ".pdf ("))
         << name;
+  EXPECT_TRUE(Contains(report, "/sub/locked.pdf (its permissions do not allow changes)</li>")) << report;
   EXPECT_TRUE(Contains(report, "<li>Input file " + folder_ + "/sub/c.pdf has been processed and saved as: " + c));
   EXPECT_TRUE(Contains(report, "3 out of 7 input documents have been processed sucessfully."));
   for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFile(folder_ + "/" + name), bytes) << name;
   for (const char* name : {"font-out.pdf", "colour-out.pdf", "locked-out.pdf"})
     EXPECT_FALSE(fs::exists(folder_ + "/sub/" + name)) << name;
+}
+
+// The shipped template's rows work as they stand once their folder is
+// real: a blank DestFolder saves into the record's folder, an empty SaveAs
+// keeps the input and numbers a copy; a DestFolder without SaveAs saves the
+// input's name there.
+TEST_F(AddBatesTest, TemplateRowShapesAndDestinationFolders) {
+  const fs::path shipped = fs::path(TESSARIN_BINARY).parent_path() / "ControlFileTemplate.CSV";
+  std::string control = ReadFile(shipped.string());
+  const std::string templateFolder = "/cases/2026-0141/production";
+  ASSERT_NE(control.find(templateFolder), std::string::npos) << control;
+  control.replace(control.find(templateFolder), templateFolder.size(), folder_);
+  control += "Memo.pdf," + folder_ + ",,MEMO,,4,1,,,,,,,,,,,,," + folder_ + "/sub\r\n";
+  WriteFile(folder_ + "/control.csv", control);
+  for (const char* name : {"Contract.pdf", "Letter.pdf", "Memo.pdf"})
+    WriteFile(folder_ + "/" + name, testing::PagesPdf(2));
+  const std::string letter = ReadFile(folder_ + "/Letter.pdf");
+  const std::string memo = ReadFile(folder_ + "/Memo.pdf");
+
+  const ProgramResult result = AddBates();
+  EXPECT_EQ(result.exitCode, 0) << result.err << result.out;
+  EXPECT_TRUE(Contains(result.out, "3 out of 3 input documents have been processed successfully.")) << result.out;
+  EXPECT_EQ(NumberOn(folder_ + "/Contract-Bates.pdf", 2, "ABC").text, "ABC000002");
+  EXPECT_EQ(NumberOn(folder_ + "/Letter (1).pdf", 1, "ABC").text, "ABC000004");
+  EXPECT_EQ(NumberOn(folder_ + "/sub/Memo.pdf", 2, "MEMO").text, "MEMO0002");
+  EXPECT_EQ(ReadFile(folder_ + "/Letter.pdf"), letter);
+  EXPECT_EQ(ReadFile(folder_ + "/Memo.pdf"), memo);
+}
+
+// A number that would be stamped as something else than the record says is
+// refused with a report line of its own; the other records are done.
+TEST_F(AddBatesTest, NumbersOutOfRangeAreReportedPerRecord) {
+  WriteFile(folder_ + "/doc.pdf", testing::PagesPdf(2));
+  struct Case {
+    const char* digits;
+    const char* start;
+    const char* reason;
+  } cases[] = {
+      {"6", "-5", "StartNumber \"-5\" is not a whole number from 0 to 2147483647."},
+      {"6", "99999999999999999999",
+       "StartNumber \"99999999999999999999\" is not a whole number from 0 to "
+       "2147483647."},
+      {"6", "12abc", "StartNumber \"12abc\" is not a whole number from 0 to 2147483647."},
+      {"1000000", "1", "NumDigits \"1000000\" is not a whole number from 0 to 20."},
+      {"-3", "1", "NumDigits \"-3\" is not a whole number from 0 to 20."},
+      {"6", "2147483647", "The numbers from StartNumber 2147483647 on pages 1 to 2 go past 2147483647."},
+  };
+  std::string control = "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber\r\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    control += "doc.pdf," + folder_ + ",bad" + std::to_string(i) + ".pdf,B,," + cases[i].digits + "," + cases[i].start +
+               "\r\n";
+  control += "doc.pdf," + folder_ + ",good.pdf,G,,3, 7 \r\n";
+  WriteFile(folder_ + "/control.csv", control);
+
+  const ProgramResult result = AddBates();
+  EXPECT_EQ(result.exitCode, 3) << result.err << result.out;
+  const std::string report = ReadFile(folder_ + "/control.csv.Report.htm");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(Contains(report, cases[i].reason)) << cases[i].reason << "\n" << report;
+    EXPECT_FALSE(fs::exists(folder_ + "/bad" + std::to_string(i) + ".pdf")) << i;
+  }
+  EXPECT_EQ(NumberOn(folder_ + "/good.pdf", 2, "G").text, "G008");
+  EXPECT_TRUE(Contains(report, "1 out of 7 input documents have been processed sucessfully.")) << report;
 }
 
 // An empty SaveAs stamps the input itself: kept beside it as " (1)" while

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -98,6 +99,35 @@ TEST_F(CommandLineTest, UnreadableSoleInputFailsEveryCommand) {
       EXPECT_FALSE(fs::exists(out + "/Converted To PDF.pdf")) << what;
     }
   }
+}
+
+// --no answers every question no and opens nothing, not even what a command
+// shows without asking; --yes opens it.
+TEST_F(CommandLineTest, NoOpensNothing) {
+  const std::string portfolio = MakePortfolio(home_ + "/Case.pdf");
+  const std::string eml = home_ + "/letter.eml";
+  WriteFile(eml, "From: Ann <ann@example.com>\r\nTo: Bob <bob@example.com>\r\nSubject: Lease\r\n\r\nTerms.\r\n");
+  const std::string record = home_ + "/opened";
+  const std::string opener = home_ + "/opener";
+  WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", home_ + "/config"},
+                                                  {"XDG_DATA_HOME", home_ + "/data"},
+                                                  {"XDG_DOCUMENTS_DIR", home_ + "/documents"},
+                                                  {"TESSARIN_OPENER", opener}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"--no", "convert", "-o", home_ + "/converted", portfolio},
+      {"--no", "eml-portfolio", "-o", home_ + "/mail/P.pdf", eml},
+      {"--no", "extract", "-o", home_ + "/extracted", portfolio},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    const ProgramResult result = RunTessarin(command, env);
+    EXPECT_EQ(result.exitCode, 0) << command[1] << result.err;
+    EXPECT_FALSE(fs::exists(record)) << command[1] << ": " << ReadFile(record);
+  }
+  const ProgramResult yes = RunTessarin({"--yes", "eml-portfolio", "-o", home_ + "/mail/Q.pdf", eml}, env);
+  EXPECT_EQ(yes.exitCode, 0) << yes.err;
+  EXPECT_TRUE(Contains(ReadFile(record), home_ + "/mail/Q.pdf")) << yes.out;
 }
 
 struct SignalCase {

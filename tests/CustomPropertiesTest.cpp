@@ -68,6 +68,11 @@ TEST(CustomPropertiesCommandTest, PairsReachEveryFileAndNothingElseChanges) {
   ASSERT_EQ(std::system(("qpdf --replace-input '" + files[0] + "' --linearize").c_str()), 0);
   const std::string broken = folder + "/broken.pdf";
   WriteFile(broken, "%PDF-1.7\nbroken");
+  // Its permissions forbid changes, as the watermark command honours too.
+  const std::string locked = folder + "/locked.pdf";
+  ASSERT_EQ(std::system(("qpdf --encrypt '' owner 256 --modify=none -- '" + files[1] + "' '" + locked + "'").c_str()),
+            0);
+  const std::string lockedBefore = ReadFile(locked);
   WriteFile(folder + "/pairs.txt", "\xEF\xBB\xBFMatter = 2026-0141\r\n\r\n  Reviewer=J. Doe=Senior  \r\n");
   const std::string textBefore = CommandOutput("pdftotext '" + files[1] + "' -");
   std::vector<std::string> arguments = {"--yes",
@@ -76,13 +81,17 @@ TEST(CustomPropertiesCommandTest, PairsReachEveryFileAndNothingElseChanges) {
                                         "--load-from-text-file=" + folder + "/pairs.txt",
                                         files[0],
                                         files[1],
-                                        broken};
+                                        broken,
+                                        locked};
   const testing::ProgramResult result =
       testing::RunTessarin(arguments, {{"XDG_CONFIG_HOME", folder + "/config"}, {"XDG_DATA_HOME", folder + "/data"}});
   EXPECT_EQ(result.exitCode, 3) << result.err << result.out;
-  EXPECT_TRUE(Contains(result.err, "Total number of files updated: 2 out of 3.")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Total number of files updated: 2 out of 4.")) << result.err;
   EXPECT_TRUE(Contains(result.out, "Cannot open " + broken)) << result.out;
+  EXPECT_TRUE(Contains(result.out, "Error saving file " + locked + ": its permissions do not allow changes"))
+      << result.out;
   EXPECT_EQ(ReadFile(broken), "%PDF-1.7\nbroken");
+  EXPECT_EQ(ReadFile(locked), lockedBefore);
   for (const std::string& file : files) {
     const std::string info = CommandOutput("pdfinfo -custom '" + file + "'");
     for (const char* line : {"Revision:        17", "Title:           Exhibit Ü 12", "Matter:          2026-0141",

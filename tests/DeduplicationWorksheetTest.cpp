@@ -90,14 +90,23 @@ TEST_F(WorksheetTest, RunColoursDuplicatesAndFailures) {
   const std::string reply = Write("reply.txt", Reply(kOriginal));
   const std::string other = Write("other.txt", "minutes of the board meeting\n");
   const std::string eml = Write("broken.eml", "not a message\n");
-  CDlgCreateLoadFile sheet({original, reply, other, eml}, "", "");
+  // Files that give no text say why: only what permissions keep from being
+  // read is a permission error.
+  const std::string empty = Write("empty.pdf", "");
+  const std::string garbage = Write("garbage.pdf", "%PDF-1.4\n\x01\x02 not a document\n");
+  const std::string locked = root_ + "/locked.pdf";
+  WriteFile(root_ + "/open.pdf", testing::MakeLinkedPdf("locked", 1));
+  ASSERT_EQ(
+      std::system(("qpdf --encrypt '' owner 256 --extract=n -- '" + root_ + "/open.pdf' '" + locked + "'").c_str()), 0);
+  CDlgCreateLoadFile sheet({original, reply, other, eml, empty, garbage, locked}, "", "");
   testing::OpenOn(sheet, site_);
   sheet.OnCommand(CDlgCreateLoadFile::kIdRun);
-  EXPECT_EQ(Column(sheet, "Is Duplicate"), (std::vector<std::string>{"Yes", "No", "No", "No"}));
-  EXPECT_EQ(Column(sheet, "Contained In"), (std::vector<std::string>{reply, "", "", "File permission error"}));
+  EXPECT_EQ(Column(sheet, "Is Duplicate"), (std::vector<std::string>{"Yes", "No", "No", "No", "No", "No", "No"}));
+  EXPECT_EQ(Column(sheet, "Contained In"), (std::vector<std::string>{reply, "", "", "Unreadable file", "Empty file",
+                                                                     "Unreadable file", "File permission error"}));
   EXPECT_EQ(sheet.RowColour(0), CDlgCreateLoadFile::kPink);
   EXPECT_EQ(sheet.RowColour(1), CDlgCreateLoadFile::kWhite);
-  EXPECT_EQ(sheet.RowColour(3), CDlgCreateLoadFile::kYellow);
+  for (std::size_t row = 3; row < 7; ++row) EXPECT_EQ(sheet.RowColour(row), CDlgCreateLoadFile::kYellow) << row;
   EXPECT_EQ(sheet.FailedCount(), 1u);
   ASSERT_EQ(site_.messages.size(), 2u);
   EXPECT_EQ(site_.messages[0],
@@ -302,7 +311,7 @@ TEST_F(DeduplicateProgramTest, LoadFileAndUnreadableFiles) {
   EXPECT_EQ(result.exitCode, 3) << result.err;
   EXPECT_TRUE(Contains(result.err, "Cannot compute text fingerprint for m.eml")) << result.err;
   const std::string list = ReadFile(root_ + "/out.txt");
-  EXPECT_TRUE(Contains(list, "m.eml\t" + eml + "\tNo\tFile permission error\t")) << list;
+  EXPECT_TRUE(Contains(list, "m.eml\t" + eml + "\tNo\tUnreadable file\t")) << list;
   EXPECT_TRUE(Contains(list, "a.txt\t" + a + "\tYes\t" + b + "\t")) << list;
   EXPECT_TRUE(Contains(list, "\tABC-2\r\n")) << list;
 

@@ -146,7 +146,7 @@ TEST(FilePropertiesCommandTest, CorpusInEveryFormat) {
   EXPECT_TRUE(Contains(csvRows, "Cannot open file,Cannot open file"));
   const std::string json = CommandOutput(
       "python3 -c \"import json,sys; json.load(open(sys.argv[1], "
-      "encoding='utf-8-sig')); print('parsed')\" '" +
+      "encoding='utf-8')); print('parsed')\" '" +
       folder + "/properties.json' 2>&1");
   EXPECT_TRUE(Contains(json, "parsed")) << json;
   if (app::OfficeConverter().Program().empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";

@@ -212,6 +212,19 @@ TEST_F(ExtractCommandTest, APlainPdfIsKeptAsTheUsersOwnBytes) {
   EXPECT_TRUE(Contains(ReadFile(out_ + "/PDF Portfolio Extraction Report.csv"), Digest(home_ + "/Two.pdf")));
 }
 
+// A PDF with no attachments at all is said to be taken as one entry, and
+// it is.
+TEST_F(ExtractCommandTest, APlainPdfWithoutAttachmentsIsTakenAsOneEntry) {
+  WriteFile(home_ + "/Plain.pdf", testing::MakeLinkedPdf("plain", 1));
+  const ProgramResult result = Extract({home_ + "/Plain.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.out + result.err,
+                       "The selected document is not a PDF portfolio and does not contain any file attachments.\nIt "
+                       "can be still used for processing, but as a single document entry."))
+      << result.out << result.err;
+  EXPECT_EQ(ReadFile(out_ + "/Plain.pdf"), ReadFile(home_ + "/Plain.pdf"));
+}
+
 TEST_F(ExtractCommandTest, SpreadsheetTablesOpenInTheOfficeSuite) {
   if (std::system("soffice --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no office suite";
   ASSERT_EQ(Extract({root_ + "/Case.pdf"}).exitCode, 0);
@@ -352,6 +365,22 @@ TEST_F(ExtractCommandTest, RenamingAndNumbering) {
   for (const char* name : {"5__letter.pdf", "5_1__note.txt", "5_2__enclosure.pdf", "6__ledger.csv", "7__photo.bin"})
     EXPECT_TRUE(fs::exists(out_ + "/" + name)) << name;
   EXPECT_EQ(Digest(out_ + "/7__photo.bin"), Digest(Src("photo.bin")));
+}
+
+// A name of several fields is given as the window builds it: the buttons
+// pressed again for each part.
+TEST_F(ExtractCommandTest, NamesOfSeveralFieldsFromTheCommandLine) {
+  ProgramResult result =
+      Extract({"--rename-files-using-medata-information=yes", "--add-metadata-field",
+               "--select-metadata-field-to-add=<Subject>", "--add-static-text", "--text=-", "--add-metadata-field",
+               "--select-metadata-field-to-add=<From>", root_ + "/Case.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(Digest(out_ + "/Contract-Ann.pdf"), Digest(Src("letter.pdf")));
+  // A field given twice to the one dialog it opens is still refused.
+  result = Extract({"--rename-files-using-medata-information=yes", "--add-metadata-field",
+                    "--select-metadata-field-to-add=<Subject>", "--select-metadata-field-to-add=<From>",
+                    root_ + "/Case.pdf"});
+  EXPECT_EQ(result.exitCode, 2) << result.err;
 }
 
 TEST_F(ExtractCommandTest, SeparateInputsGetFoldersOfTheirOwn) {

@@ -94,6 +94,10 @@ class FullDiskTest : public ::testing::Test {
     Portfolio("Scans.pdf", {src + "first.pdf", src + "second.pdf"});
 
     WriteFile(root_ + "/Pages.pdf", testing::MakeLinkedPdf("exhibit", 12));
+    WriteFile(src + "memo.txt", "minutes of the board meeting\n");
+    WriteFile(src + "letter.eml",
+              "From: Ann Lee <ann@example.com>\r\nTo: Bob Ray <bob@example.com>\r\nSubject: Lease\r\n"
+              "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\n\r\nThe landlord accepts the terms.\r\n");
   }
 
   static void Portfolio(const std::string& name, const std::vector<std::string>& files) {
@@ -144,6 +148,22 @@ class FullDiskTest : public ::testing::Test {
   }
 
   static std::string Src(const std::string& name) { return root_ + "/src/" + name; }
+
+  // Runs command (a shell line that may use $SMALL_FOLDER and $TESSARIN) on
+  // a file system that holds what setup put there and is then filled up;
+  // what its "out" folder held at the end is then under Seen().
+  ProgramResult RunOnFullDisk(const std::string& setup, const std::string& command) {
+    return testing::RunInSmallFileSystem(
+        "64k", home_ + "/disk",
+        "mkdir \"$SMALL_FOLDER/out\"\n" + setup + "\nhead -c 1M /dev/zero > \"$SMALL_FOLDER/filler\" 2>/dev/null\n" +
+            command + "\nstatus=$?\nrm \"$SMALL_FOLDER/filler\"; cp -a \"$SMALL_FOLDER/.\" '" + home_ +
+            "/seen/'; exit $status",
+        {{"XDG_CONFIG_HOME", home_ + "/config"},
+         {"XDG_DATA_HOME", home_ + "/data"},
+         {"XDG_DOCUMENTS_DIR", home_ + "/documents"},
+         {"TESSARIN_OPENER", "false"},
+         {"INPUTS", root_}});
+  }
 
   static inline std::string root_;
   std::string home_;
@@ -264,6 +284,110 @@ TEST_F(FullDiskTest, MetadataTableThatDoesNotFitLeavesTheEarlierOne) {
   EXPECT_EQ(ReadFile(home_ + "/seen/table.csv"), "earlier\n");
   ExpectNothingPartial();
 }
+
+// Every command whose output does not fit says why, exits with the status
+// that says what was lost, leaves no partial file under a final name, and
+// leaves the earlier file it was to replace as it was.
+struct FullDiskCase {
+  std::string name;
+  std::string setup;    // shell lines run before the disk fills up
+  std::string command;  // the tessarin command line
+  int exitCode;
+  std::vector<std::string> errorTexts;  // on standard error, besides the reason
+  std::string kept;                     // a file of out/ that must still read "earlier\n"
+  std::vector<std::string> absent;      // files of out/ that must not be there
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class FullDiskCommandTest : public FullDiskTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskCommandTest, OutputThatDoesNotFitIsNamedWithItsReason) {
+  const FullDiskCase& c = GetParam();
+  const ProgramResult result = RunOnFullDisk(c.setup, c.command);
+  ASSERT_NE(result.exitCode, 97) << result.err;
+  EXPECT_EQ(result.exitCode, c.exitCode) << result.err << result.out;
+  EXPECT_TRUE(Contains(result.err, kNoSpace)) << result.err << result.out;
+  for (const std::string& text : c.errorTexts) EXPECT_TRUE(Contains(result.err, text)) << text << "\n" << result.err;
+  if (!c.kept.empty()) {
+    EXPECT_EQ(ReadFile(Seen(c.kept)), "earlier\n");
+  }
+  for (const std::string& name : c.absent) EXPECT_FALSE(fs::exists(Seen(name))) << name;
+  ExpectNothingPartial();
+}
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+std::vector<FullDiskCase> FullDiskCases() {
+  // The suite's inputs are made in SetUpTestSuite, after this runs: their
+  // paths are read from the shell variable the fixture sets.
+  const std::string in = "\"$INPUTS\"/";
+  const std::string out = "\"$SMALL_FOLDER/out/";
+  const std::string tessarin = "\"$TESSARIN\" --yes ";
+  std::vector<FullDiskCase> cases;
+  for (const char* extension : {"csv", "htm", "xml", "txt", "json"}) {
+    const std::string report = std::string("report.") + extension;
+    cases.push_back({std::string("FileProperties_") + extension,
+                     "echo earlier > " + out + report + "\"",
+                     tessarin + "file-properties -o " + out + report + "\" " + in + "Pages.pdf " + in + "Case.pdf",
+                     1,
+                     {report},
+                     report,
+                     {}});
+  }
+  cases.push_back({"DeduplicateList",
+                   "echo earlier > " + out + "list.csv\"",
+                   tessarin + "deduplicate -o " + out + "list.csv\" " + in + "src/note.txt " + in + "src/memo.txt",
+                   1,
+                   {"list.csv"},
+                   "list.csv",
+                   {}});
+  cases.push_back({"DeduplicateSpreadsheet",
+                   "echo earlier > " + out + "all.txt\"",
+                   tessarin + "deduplicate --save-file-list-as-spreadsheet=" + out + "all.txt\" " + in +
+                       "src/note.txt " + in + "src/memo.txt",
+                   1,
+                   {"all.txt"},
+                   "all.txt",
+                   {}});
+  cases.push_back({"DeduplicateCopies",
+                   "mkdir " + out + "copies\"",
+                   tessarin + "deduplicate --copy-unique-files-to-folder=" + out + "copies\" " + in + "src/note.txt " +
+                       in + "src/memo.txt",
+                   3,
+                   {"Cannot copy", "copies/note.txt"},
+                   "",
+                   {"copies/note.txt", "copies/memo.txt"}});
+  cases.push_back({"EmlPortfolio",
+                   "",
+                   tessarin + "eml-portfolio -o " + out + "P.pdf\" " + in + "src/letter.eml",
+                   1,
+                   {"P.pdf"},
+                   "",
+                   {"P.pdf"}});
+  cases.push_back({"Watermark",
+                   "",
+                   tessarin + "watermark -o " + out + "\" " + in + "Pages.pdf",
+                   1,
+                   {"Pages.pdf", "cannot be modified"},
+                   "",
+                   {"Pages.pdf"}});
+  // The control file, and so the report beside it, on the full disk; the
+  // stamped copy goes there too.
+  cases.push_back({"AddBates",
+                   "printf 'Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber,DestFolder\\r\\n"
+                   "Pages.pdf,%s,Stamped.pdf,ABC,,6,1,%s\\r\\n' \"$INPUTS\" \"$SMALL_FOLDER/out\" > " +
+                       out + "control.csv\"",
+                   tessarin + "add-bates " + out + "control.csv\"",
+                   1,
+                   {"control.csv.Report.htm"},
+                   "",
+                   {"Stamped.pdf", "control.csv.Report.htm"}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FullDiskCommandTest, ::testing::ValuesIn(FullDiskCases()),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 // The settings of a run that cannot save them are lost, and it says so; the
 // file keeps the choices of the last run that could.

@@ -372,5 +372,25 @@ TEST_F(HelpPagesTest, CaptionsAreEscapedForRoffAndBash) {
             (std::vector<std::string>{"it-s-odd back-slash-home caf\xC3\xA9", "--r\xC3\xA9sum\xC3\xA9-style="}));
 }
 
+// Every help topic a dialog opens, and every page the contents link to, is
+// a page of the built help.
+TEST(HelpPagesTest, TopicsTheProgramOpensAreInTheBuiltHelp) {
+  const std::filesystem::path sources = std::filesystem::path(__FILE__).parent_path().parent_path();
+  const std::filesystem::path help = std::filesystem::path(TESSARIN_BINARY).parent_path() / "Tessarin.CHM";
+  std::set<std::string> topics;
+  const std::regex opened(R"re(ShowHelpTopic\("([^"]+)"\))re");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() != ".cpp" || path.find("/build") != std::string::npos) continue;
+    const std::string text = ReadFile(path);
+    for (std::sregex_iterator it(text.begin(), text.end(), opened), end; it != end; ++it) topics.insert((*it)[1]);
+  }
+  ASSERT_GE(topics.size(), 4u);
+  const std::string contents = ReadFile((help / "index.html").string());
+  const std::regex linked(R"re(href="([^"#]+)")re");
+  for (std::sregex_iterator it(contents.begin(), contents.end(), linked), end; it != end; ++it) topics.insert((*it)[1]);
+  for (const std::string& topic : topics) EXPECT_TRUE(std::filesystem::is_regular_file(help / topic)) << topic;
+}
+
 }  // namespace
 }  // namespace tessarin

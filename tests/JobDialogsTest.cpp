@@ -220,7 +220,8 @@ TEST_F(ManagePortfoliosTest, SortOrderTellsWhatKindOfDocumentItIs) {
   AddFiles({Write("plain.pdf", PlainPdf())});
   EXPECT_EQ(site_.messages,
             std::vector<std::string>{"The selected document is not a PDF portfolio and does not contain any file "
-                                     "attachments."});
+                                     "attachments.\nIt can be still used for processing, but as a single document "
+                                     "entry."});
   EXPECT_EQ(dialog.gridShown, 0);
 
   site_.messages.clear();

@@ -40,7 +40,8 @@ if mode == 'xml':
         rows.append([''.join(n.data for n in d.childNodes if n.nodeType == n.TEXT_NODE)
                      for d in r.getElementsByTagNameNS(ns, 'Data')])
 elif mode == 'json':
-    rows = [list(item.values()) for item in json.load(open(src, encoding='utf-8-sig'))['Data']]
+    # Plain UTF-8: a byte-order mark is refused, as JSON readers refuse it.
+    rows = [list(item.values()) for item in json.load(open(src, encoding='utf-8'))['Data']]
 elif mode in ('csv', 'tab'):
     with open(src, encoding='utf-8-sig', newline='') as f:
         rows = list(csv.reader(f, delimiter=',' if mode == 'csv' else '\t'))
@@ -166,7 +167,7 @@ TEST_F(TableReportWriterTest, EveryFormatReadsBackAwkwardValues) {
       }
       EXPECT_TRUE(writer.Close());
     }
-    EXPECT_EQ(ReadFile(path).substr(0, 3), kBom);
+    EXPECT_EQ(ReadFile(path).substr(0, 3) == kBom, format.format != ReportFormat::Json) << format.mode;
     EXPECT_EQ(ReadBack(format.mode, path), expected);
   }
 }
@@ -307,7 +308,8 @@ TEST_F(TableReportWriterTest, JsonRows) {
     CTableReportWriter writer;
     ASSERT_TRUE(writer.Open(empty, Columns({"A"}), ReportFormat::Json));
   }
-  EXPECT_EQ(ReadFile(empty), kBom + "{\"Data\":[\r\n]}\r\n");
+  // No byte-order mark: JSON readers refuse one.
+  EXPECT_EQ(ReadFile(empty), "{\"Data\":[\r\n]}\r\n");
 
   const std::string path = dir_ + "rows.json";
   CTableReportWriter writer;
@@ -318,12 +320,12 @@ TEST_F(TableReportWriterTest, JsonRows) {
   ASSERT_TRUE(writer.AddRow(Strings{}));
   EXPECT_EQ(writer.RowCount(), 3);
   writer.Close();
-  EXPECT_EQ(ReadFile(path), kBom +
-                                "{\"Data\":[\r\n"
-                                "{\"A\":\"1\\n2\",\"Say \\\"x\\\"\":\"c:\\\\dir\",\"Unknown\":\"extra\"}\r\n"
-                                ", {\"A\":\"t\\tb\\b\",\"Say \\\"x\\\"\":\"\\u0001\\f\"}\r\n"
-                                ", {}\r\n"
-                                "]}\r\n");
+  EXPECT_EQ(ReadFile(path),
+            "{\"Data\":[\r\n"
+            "{\"A\":\"1\\n2\",\"Say \\\"x\\\"\":\"c:\\\\dir\",\"Unknown\":\"extra\"}\r\n"
+            ", {\"A\":\"t\\tb\\b\",\"Say \\\"x\\\"\":\"\\u0001\\f\"}\r\n"
+            ", {}\r\n"
+            "]}\r\n");
 }
 
 TEST_F(TableReportWriterTest, HtmlTable) {
@@ -368,7 +370,7 @@ TEST_F(TableReportWriterTest, Lifecycle) {
   ASSERT_TRUE(writer.AddRow(Strings{"2"}));
   writer.Close();
   EXPECT_FALSE(writer.AddRow(Strings{"3"}));
-  EXPECT_EQ(ReadFile(second), kBom + "{\"Data\":[\r\n{\"B\":\"2\"}\r\n]}\r\n");
+  EXPECT_EQ(ReadFile(second), "{\"Data\":[\r\n{\"B\":\"2\"}\r\n]}\r\n");
 }
 
 TEST_F(TableReportWriterTest, DestroyingAnOpenWriterFinishesTheFile) {
@@ -381,17 +383,48 @@ TEST_F(TableReportWriterTest, DestroyingAnOpenWriterFinishesTheFile) {
   EXPECT_TRUE(EndsWith(ReadFile(path), "<td>1</td></tr>\n</table>\n\n</body>\n</html>\n"));
 }
 
-TEST_F(TableReportWriterTest, FailedWriteIsReportedAndClosesTheReport) {
-  CTableReportWriter writer;
-  bool failed = false;
-  {
-    FileSizeLimit limit(4096);
-    ASSERT_TRUE(writer.Open(dir_ + "full.csv", Columns({"A"}), ReportFormat::Csv));
-    for (int i = 0; i < 1000 && !failed; ++i) failed = !writer.AddRow(Strings{std::string(100, 'x')});
+// A table that cannot be written whole (a full disk) says why, leaves no
+// partial file, and leaves the file it was to replace as it was.
+TEST_F(TableReportWriterTest, FailedWriteIsReportedAndKeepsTheEarlierFile) {
+  for (const auto& [format, name] : {std::pair{ReportFormat::Csv, "full.csv"},
+                                     {ReportFormat::TabText, "full.txt"},
+                                     {ReportFormat::Json, "full.json"},
+                                     {ReportFormat::Html, "full.htm"},
+                                     {ReportFormat::ExcelXml, "full.xml"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_ + name;
+    std::ofstream(path) << "earlier report";
+    CTableReportWriter writer;
+    bool failed = false;
+    {
+      FileSizeLimit limit(4096);
+      ASSERT_TRUE(writer.Open(path, Columns({"A"}), format));
+      for (int i = 0; i < 1000 && !failed; ++i) failed = !writer.AddRow(Strings{std::string(100, 'x')});
+      EXPECT_FALSE(writer.Close());
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_FALSE(writer.AddRow(Strings{"more"}));
+    EXPECT_EQ(writer.Failure(), "Cannot write " + path + ": File too large");
+    EXPECT_EQ(ReadFile(path), "earlier report");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{name});
+    fs::remove(path);
   }
-  EXPECT_TRUE(failed);
-  EXPECT_FALSE(writer.IsOpen());
-  EXPECT_FALSE(writer.AddRow(Strings{"more"}));
+}
+
+// A table written whole takes the place of the earlier file only at Close.
+TEST_F(TableReportWriterTest, TableReplacesTheEarlierFileWhenClosed) {
+  const std::string path = dir_ + "table.csv";
+  std::ofstream(path) << "earlier report";
+  CTableReportWriter writer;
+  ASSERT_TRUE(writer.Open(path, Columns({"A"}), ReportFormat::Csv));
+  ASSERT_TRUE(writer.AddRow(Strings{"row"}));
+  EXPECT_EQ(ReadFile(path), "earlier report");
+  ASSERT_TRUE(writer.Close());
+  EXPECT_EQ(ReadFile(path), kBom + "A\r\nrow\r\n");
+  EXPECT_EQ(writer.Failure(), "");
 }
 
 class HtmlReportFileTest : public TableReportWriterTest {};

@@ -371,5 +371,28 @@ TEST(TiffTextCommandTest, ExportsAPdfFromTheCommandLine) {
   EXPECT_TRUE(Contains(ReadFile(tiffs + "SummationLoadFile.dii"), "@T A000001 2\n"));
 }
 
+// A portfolio with no PDF among its files: its files are converted and
+// exported, and the page load file is written into the folder it names.
+TEST(TiffTextCommandTest, PortfolioWithoutPdfItems) {
+  testing::UseRealHost();
+  const std::string home = testing::MakeTempFolder();
+  const std::string note = home + "/note.txt";
+  testing::WriteFile(note, "Minutes of the meeting\n");
+  const std::string in = home + "/Notes.pdf";
+  {
+    CAcrobatDoc portfolio;
+    ASSERT_TRUE(portfolio.CreatePortfolio({"Subject"}));
+    ASSERT_TRUE(portfolio.AttachFile(note, ""));
+    ASSERT_TRUE(portfolio.SaveAs(in));
+  }
+  const std::string out = home + "/out";
+  const testing::ProgramResult result = testing::RunTessarin(
+      {"--no", "tiff-text", "-o", out, in}, {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"}});
+  EXPECT_EQ(result.exitCode, 0) << result.err << result.out;
+  EXPECT_FALSE(Contains(result.err, "LoadFilePDF.txt")) << result.err;
+  EXPECT_TRUE(fs::exists(out + "/PDF/LoadFilePDF.txt"));
+  EXPECT_TRUE(Contains(ReadFile(out + "/TIFF and TEXT/ConversionReport.txt"), "has been converted")) << result.out;
+}
+
 }  // namespace
 }  // namespace tessarin

@@ -1,10 +1,14 @@
 #include "tools/BatesCommands.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
+#include "host/PDModelTable.h"
 #include "host/Tables.h"
 #include "plugin/frame/CCustomMonitor.h"
 #include "plugin/frame/CDlgAddFiles.h"
@@ -118,6 +122,13 @@ class BatesRun {
     previousFolder_ = folder;
     std::string input = folder + "/" + Value(fields, "Filename");
     CollapseSeparators(input);
+    std::string invalid;
+    if (!NumbersOf(fields, invalid)) {
+      LogValue("Record left out", input + ": " + invalid);
+      Problem("<li>ERROR: Record " + std::to_string(counted_) + " (" + XmlEncode(input) + "): " + XmlEncode(invalid) +
+              "</li>");
+      return;
+    }
 
     CAcrobatDoc doc;
     if (!doc.Open(input)) {
@@ -126,16 +137,23 @@ class BatesRun {
     }
     BatesStampSettings settings;
     std::string failure;
+    if (doc.RequestPermission(host::kPermDocument, host::kPermOpModify) != 0) {
+      Problem("<li>ERROR: Cannot add Bates numbers to the document: " + XmlEncode(input) +
+              ReasonText("its permissions do not allow changes") + "</li>");
+      return;
+    }
     if (!SettingsOf(fields, doc.GetPageCount(), settings, failure) || !AddBatesNumbers(doc, settings, &failure)) {
       LogValue("Cannot add Bates numbers to " + input, failure);
-      Problem("<li>ERROR: Cannot add Bates numbers to the document: " + XmlEncode(input) + "</li>");
+      Problem("<li>ERROR: Cannot add Bates numbers to the document: " + XmlEncode(input) + ReasonText(failure) +
+              "</li>");
       return;
     }
     const std::string output = OutputPath(fields, folder, input);
     doc.SetSaveFlags(CAcrobatDoc::kPlainSaveFlags);
     if (!doc.SaveAs(output)) {
       for (const std::string& error : doc.GetErrors()) LogValue("Cannot save " + output, error);
-      Problem("<li>ERROR: Cannot save input document: " + XmlEncode(input) + " as: " + XmlEncode(output) + "</li>");
+      Problem("<li>ERROR: Cannot save input document: " + XmlEncode(input) + " as: " + XmlEncode(output) +
+              ReasonText(doc.LastError()) + "</li>");
       return;
     }
     ++done_;
@@ -157,6 +175,29 @@ class BatesRun {
   int Integer(const std::vector<std::string>& fields, const char* column) const {
     return LeadingInteger(Value(fields, column));
   }
+  static std::string ReasonText(const std::string& reason) {
+    return reason.empty() ? std::string() : " (" + XmlEncode(reason) + ")";
+  }
+
+  // The number of digits and the first number, each a whole number in its
+  // range (an empty StartNumber keeps 1); false, with the reason, for a
+  // value that would be stamped as something else than it says.
+  bool NumbersOf(const std::vector<std::string>& fields, std::string& invalid) {
+    digits_ = 0;
+    startNumber_ = 1;
+    // Empty reads as 0, as any number without digits did.
+    const std::string digits = Value(fields, "NumDigits");
+    if (Given(fields, "NumDigits") && !WholeNumberIn(digits, 0, kMaxDigits, digits_)) {
+      invalid = "NumDigits \"" + digits + "\" is not a whole number from 0 to " + std::to_string(kMaxDigits) + ".";
+      return false;
+    }
+    const std::string start = Value(fields, "StartNumber");
+    if (Given(fields, "StartNumber") && !WholeNumberIn(start, 0, INT_MAX, startNumber_)) {
+      invalid = "StartNumber \"" + start + "\" is not a whole number from 0 to " + std::to_string(INT_MAX) + ".";
+      return false;
+    }
+    return true;
+  }
 
   // False, with the reason, for a value that cannot be stamped.
   bool SettingsOf(const std::vector<std::string>& fields, int pageCount, BatesStampSettings& settings,
@@ -164,7 +205,7 @@ class BatesRun {
     settings.lastPage = pageCount - 1;
     settings.prefix = Value(fields, "Prefix");
     settings.suffix = Value(fields, "Suffix");
-    settings.digits = Integer(fields, "NumDigits");
+    settings.digits = digits_;
     const int last = settings.lastPage;
     if (Given(fields, "PageStart")) {
       const int value = Integer(fields, "PageStart");
@@ -193,7 +234,13 @@ class BatesRun {
       settings.green = static_cast<std::uint8_t>(rgb >> 8);
       settings.blue = static_cast<std::uint8_t>(rgb);
     }
-    if (Given(fields, "StartNumber")) settings.startNumber = Integer(fields, "StartNumber");
+    settings.startNumber = startNumber_;
+    if (static_cast<long long>(settings.startNumber) + settings.lastPage - settings.firstPage > INT_MAX) {
+      failure = "The numbers from StartNumber " + std::to_string(settings.startNumber) + " on pages " +
+                std::to_string(settings.firstPage + 1) + " to " + std::to_string(settings.lastPage + 1) + " go past " +
+                std::to_string(INT_MAX) + ".";
+      return false;
+    }
     settings.replace = EqualsIgnoringCase(Trim(Value(fields, "RemoveNumbers")), "yes");
     return true;
   }
@@ -201,16 +248,15 @@ class BatesRun {
   std::string OutputPath(const std::vector<std::string>& fields, const std::string& folder,
                          const std::string& input) const {
     std::string name = Trim(Value(fields, "SaveAs"));
+    // A DestFolder left empty is the record's folder; one given without a
+    // SaveAs takes the input's own name.
+    const std::string destination = Has("DestFolder") ? Trim(Value(fields, "DestFolder")) : std::string();
     std::string output = input;
     if (!name.empty()) {
       MakeValidFileName(name);
-      if (Has("DestFolder")) {
-        std::string destination = Value(fields, "DestFolder");
-        EnsureTrailingSeparator(destination);
-        output = destination + name;
-      } else {
-        output = folder + "/" + name;
-      }
+      output = (destination.empty() ? folder : destination) + "/" + name;
+    } else if (!destination.empty()) {
+      output = destination + "/" + FileNameOf(input);
     }
     CollapseSeparators(output);
     if (options_.keepExisting) MakeUniqueFileName(output, UniqueNameStyle::Parenthesis);
@@ -225,7 +271,11 @@ class BatesRun {
   CControlFileReader& reader_;
   const CAddBatesOptions& options_;
   CHtmlReportFile& report_;
+  static constexpr int kMaxDigits = 20;
+
   std::string previousFolder_;
+  int digits_ = 0;
+  int startNumber_ = 1;
   int counted_ = 0;
   int done_ = 0;
   int shortRecords_ = 0;
@@ -331,9 +381,13 @@ void AddBatesNumbersCommand(CAddBatesOptions& options) {
   if (options.writeReport) {
     reportPath = options.controlFile + ".Report.htm";
     MakeUniqueFileName(reportPath, UniqueNameStyle::Parenthesis);
+    errno = 0;
     if (!report.Open(reportPath, kAddTitle, kAddTitle)) {
+      const int error = errno;
+      DeleteFileLong(reportPath);
       View().SetCommandStatus(host::CommandStatus::Failed);
-      View().Alert("Cannot create the report file " + reportPath + ".");
+      View().Alert("Cannot create the report file " + reportPath +
+                   (error ? std::string(": ") + std::strerror(error) : std::string()) + ".");
       return;
     }
   }
@@ -352,8 +406,24 @@ void AddBatesNumbersCommand(CAddBatesOptions& options) {
     report.Close();
   } catch (const CTextFileException& error) {
     monitor.Hide();
+    const std::string stopped = ". The Bates numbering stopped after " + std::to_string(run.Done()) + " of " +
+                                std::to_string(run.Counted()) + " input documents";
     View().SetCommandStatus(host::CommandStatus::Failed);
-    View().Alert("The Bates numbering stopped: " + std::string(error.what()));
+    // A failed write closes the report; a failed read leaves it open.
+    if (options.writeReport && !report.IsOpen()) {
+      // What the report holds would pass for the whole run.
+      DeleteFileLong(reportPath);
+      View().Alert("Cannot write the report " + reportPath + ": " + std::strerror(error.ErrorCode()) + stopped +
+                   "; the report was removed.");
+    } else {
+      try {
+        report.Close();
+      } catch (const CTextFileException&) {
+        DeleteFileLong(reportPath);
+      }
+      View().Alert("Cannot read the control file " + options.controlFile + ": " + std::strerror(error.ErrorCode()) +
+                   stopped + ".");
+    }
     return;
   }
   monitor.Hide();

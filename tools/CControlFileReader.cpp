@@ -75,4 +75,20 @@ int LeadingInteger(const std::string& text) {
   return static_cast<int>(value);
 }
 
+bool WholeNumberIn(const std::string& text, long long low, long long high, int& value) {
+  const std::string digits = Trim(text);
+  std::size_t i = digits.empty() || (digits[0] != '+' && digits[0] != '-') ? 0 : 1;
+  if (i == digits.size()) return false;
+  long long number = 0;
+  for (; i < digits.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(digits[i]))) return false;
+    number = number * 10 + (digits[i] - '0');
+    if (number > high && number > -low) return false;
+  }
+  if (digits[0] == '-') number = -number;
+  if (number < low || number > high || number < INT_MIN || number > INT_MAX) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
 }  // namespace tessarin

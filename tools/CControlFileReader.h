@@ -40,5 +40,8 @@ class CControlFileReader {
 // and a sign allowed); 0 when there are none. Values beyond the 32-bit range
 // stop at its ends.
 int LeadingInteger(const std::string& text);
+// The text, less surrounding white space, as a decimal integer (a sign
+// allowed) from low to high; false for anything else, value unchanged.
+bool WholeNumberIn(const std::string& text, long long low, long long high, int& value);
 
 }  // namespace tessarin

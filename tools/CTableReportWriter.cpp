@@ -1,14 +1,17 @@
 #include "tools/CTableReportWriter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "tools/CHtmlReportFile.h"
 #include "util/CRegularExpression.h"
 #include "util/CTextFileException.h"
 #include "util/CTextFileWrite.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/TextEncoders.h"
+#include "util/Unicode.h"
 
 namespace tessarin {
 namespace {
@@ -60,6 +63,8 @@ struct CTableReportWriter::Members {
   bool detectLinks = false;
   bool relativeLinks = false;
   std::string path;
+  // Where the table is written until Close puts it at path.
+  std::string temporary;
   std::string folder;
   int rowCount = 0;
   int error = 0;
@@ -96,35 +101,57 @@ bool CTableReportWriter::Open(const std::string& path, const std::vector<CExcelX
   m_->format = format;
   m_->columns = columns;
   m_->error = 0;
+  m_->temporary = TemporaryPathBeside(path);
+  if (m_->temporary.empty()) {
+    m_->error = EEXIST;
+    return false;
+  }
   try {
     errno = 0;
     if (Start(columns)) return true;
-    m_->error = errno;
-    return false;
+    m_->error = errno ? errno : EIO;
   } catch (const CTextFileException& error) {
     m_->error = error.ErrorCode();
-    return false;
   }
+  Discard();
+  return false;
+}
+
+void CTableReportWriter::Discard() {
+  for (CTextFileWrite* file : {static_cast<CTextFileWrite*>(&m_->text), static_cast<CTextFileWrite*>(&m_->html)}) {
+    try {
+      file->Close();
+    } catch (const CTextFileException&) {
+    }
+  }
+  if (!m_->temporary.empty()) DeleteFileLong(m_->temporary);
+  m_->temporary.clear();
+}
+
+std::string CTableReportWriter::Failure() const {
+  if (m_->error == 0) return {};
+  return "Cannot write " + m_->path + ": " + std::strerror(m_->error);
 }
 
 bool CTableReportWriter::Start(const std::vector<CExcelXLSField>& columns) {
   Members& m = *m_;
   switch (m.format) {
     case ReportFormat::ExcelXml:
-      if (!m.text.Open(m.path, CTextFileBase::kUtf8)) return false;
+      if (!m.text.Open(m.temporary, CTextFileBase::kUtf8)) return false;
       WriteExcelStart(columns);
       break;
     case ReportFormat::Csv:
     case ReportFormat::TabText:
       m.separator = m.format == ReportFormat::Csv ? ',' : '\t';
-      if (!m.text.Open(m.path, CTextFileBase::kUtf8)) return false;
+      if (!m.text.Open(m.temporary, CTextFileBase::kUtf8)) return false;
       break;
     case ReportFormat::Json:
-      if (!m.text.Open(m.path, CTextFileBase::kUtf8)) return false;
+      // UTF-8 without a byte-order mark: JSON readers refuse one.
+      if (!m.text.Open(m.temporary, CTextFileBase::kCodePage)) return false;
       m.text.WriteLine("{\"Data\":[");
       return true;
     case ReportFormat::Html: {
-      if (!m.html.Open(m.path, m.title, m.heading)) return false;
+      if (!m.html.Open(m.temporary, m.title, m.heading)) return false;
       std::vector<std::string> titles;
       for (const CExcelXLSField& column : columns) titles.push_back(column.value);
       return m.html.TableBegin(titles, "nolines");
@@ -231,16 +258,26 @@ void CTableReportWriter::WriteHtmlRow(const std::vector<CExcelXLSField>& row) {
 }
 
 bool CTableReportWriter::Close() {
-  if (!IsOpen()) return true;
-  try {
-    WriteEnd();
-    m_->text.Close();
-    m_->html.Close();
-    return true;
-  } catch (const CTextFileException& error) {
-    m_->error = error.ErrorCode();
-    return false;
+  if (m_->temporary.empty()) return true;
+  if (IsOpen() && m_->error == 0) {
+    try {
+      WriteEnd();
+      m_->text.Close();
+      m_->html.Close();
+    } catch (const CTextFileException& error) {
+      m_->error = error.ErrorCode();
+    }
   }
+  if (m_->error == 0) {
+    int error = 0;
+    if (MoveFileReplace(m_->temporary, m_->path, error)) {
+      m_->temporary.clear();
+      return true;
+    }
+    m_->error = error;
+  }
+  Discard();
+  return false;
 }
 
 void CTableReportWriter::WriteEnd() {
@@ -275,9 +312,10 @@ std::string CTableReportWriter::JsonEscape(std::string_view value) {
   static constexpr std::string_view kShortEscaped = "\\\"\b\f\n\r\t";
   static constexpr std::string_view kShortEscapes[] = {"\\\\", "\\\"", "\\b", "\\f", "\\n", "\\r", "\\t"};
   static constexpr char kHex[] = "0123456789abcdef";
+  const std::string valid = ValidUtf8(value);
   std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
+  out.reserve(valid.size());
+  for (const char c : valid) {
     const std::size_t shortEscape = kShortEscaped.find(c);
     if (shortEscape != std::string_view::npos) {
       out += kShortEscapes[shortEscape];

@@ -1,10 +1,14 @@
 // Writes a table (a header row, then one row per item) to a file in one of
 // five formats, row by row as rows arrive: nothing but the header titles is
-// kept in memory. Files are UTF-8 with a byte-order mark, created or emptied;
-// lines of the Excel XML, CSV, tab text and JSON forms end in CR LF.
+// kept in memory. Files are UTF-8, with a byte-order mark except JSON (whose
+// readers refuse one); lines of the Excel XML, CSV, tab text and JSON forms
+// end in CR LF.
 //
-// A write error closes the file: the call that met it answers false and so
-// does every later AddRow.
+// The table is written beside its path under a temporary name and takes the
+// path only when Close has written it whole: a failed table leaves no
+// partial file and leaves a file it was to replace as it was. A write error
+// closes the file: the call that met it answers false and so does every
+// later AddRow and the Close that follows.
 #pragma once
 
 #include <memory>
@@ -59,8 +63,10 @@ class CTableReportWriter {
   // A row of "String" cells.
   bool AddRow(const std::vector<std::string>& values);
 
-  // Writes the end of the format and closes the file; nothing when no report
-  // is open. False when the end could not be written out.
+  // Writes the end of the format, closes the file and puts it at the output
+  // path, replacing what was there. False, with nothing at the path changed,
+  // when any write since Open failed or the file could not be put in place;
+  // true when no report was opened.
   bool Close();
 
   bool IsOpen() const;
@@ -68,6 +74,9 @@ class CTableReportWriter {
   // The system's error code of the last Open, AddRow or Close that failed
   // on a file operation (a full disk gives ENOSPC); 0 when none has.
   int ErrorCode() const;
+  // "Cannot write <path>: <the system's reason>" after a failed Open,
+  // AddRow or Close; empty when none has failed.
+  std::string Failure() const;
   // Rows written since Open; the header row counts in the Excel XML, CSV and
   // tab text forms.
   int RowCount() const;
@@ -75,7 +84,8 @@ class CTableReportWriter {
   // The delimited-text rule: every '"' doubled, and the value enclosed in
   // '"' when it held a '"' or holds CR, LF or the separator.
   static std::string QuoteDelimited(std::string_view value, char separator);
-  // A JSON string body: '\\', '"' and every control character escaped.
+  // A JSON string body: '\\', '"' and every control character escaped,
+  // ill-formed UTF-8 replaced.
   static std::string JsonEscape(std::string_view value);
   // filePath relative to folder: the leading parts the two share (compared
   // exactly) dropped, one "../" per remaining folder part.
@@ -92,6 +102,7 @@ class CTableReportWriter {
   void WriteJsonRow(const std::vector<CExcelXLSField>& row);
   void WriteHtmlRow(const std::vector<CExcelXLSField>& row);
   void WriteEnd();
+  void Discard();
   std::string LinkFor(const CExcelXLSField& cell) const;
 
   std::unique_ptr<Members> m_;

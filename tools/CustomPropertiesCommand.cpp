@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/CAcrobatDoc.h"
+#include "host/PDModelTable.h"
 #include "host/Tables.h"
 #include "plugin/frame/CDlgAddFiles.h"
 #include "plugin/frame/CDlgShowErrors.h"
@@ -40,13 +41,20 @@ void SetCustomPropertiesCommand(std::string& remembered) {
       errors.push_back(StringPrintf("Cannot open %s", path.c_str()));
       continue;
     }
+    // As the other modifying commands: a document whose permissions forbid
+    // changes is left as it is.
+    if (doc.RequestPermission(host::kPermDocument, host::kPermOpModify) != 0) {
+      errors.push_back(StringPrintf("Error saving file %s", path.c_str()) + ": its permissions do not allow changes");
+      continue;
+    }
     bool written = true;
     for (const auto& [name, value] : map)
       if (!name.empty()) written = doc.SetInfoText(name, value) && written;
     if (written && doc.SaveAs(path)) {
       ++updated;
     } else {
-      errors.push_back(StringPrintf("Error saving file %s", path.c_str()));
+      const std::string reason = doc.LastError();
+      errors.push_back(StringPrintf("Error saving file %s", path.c_str()) + (reason.empty() ? "" : ": " + reason));
     }
   }
   const int total = static_cast<int>(files.size());

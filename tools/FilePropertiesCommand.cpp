@@ -81,7 +81,8 @@ void ExtractFilePropertiesCommand() {
   const std::vector<CExcelXLSField> columns = Columns();
   if (!writer.Open(output, columns, format)) {
     View().SetCommandStatus(host::CommandStatus::Failed);
-    return View().Alert("Cannot create output file. Please select a different location or filename.");
+    return View().Alert("Cannot create output file. Please select a different location or filename.\n" +
+                        writer.Failure());
   }
   CCustomMonitor monitor;
   monitor.Create();
@@ -102,12 +103,12 @@ void ExtractFilePropertiesCommand() {
       ++skipped;
     }
   }
-  const bool written = writer.Close() && writer.ErrorCode() == 0;
+  const bool written = writer.Close();
   monitor.Hide();
   monitor.Destroy();
   if (!written) {
     View().SetCommandStatus(host::CommandStatus::Failed);
-    return View().Alert("The report " + output + " could not be written completely.");
+    return View().Alert(writer.Failure() + ". The report was not written.");
   }
   View().SetCommandStatus(read == 0      ? host::CommandStatus::Failed
                           : skipped == 0 ? host::CommandStatus::Succeeded

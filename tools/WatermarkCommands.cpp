@@ -75,15 +75,22 @@ bool RunWatermarkCommand(CAcrobatDoc& doc, host::Cabinet settings) {
   }
 }
 
-bool StampWatermark(const std::string& path, int counter, host::Cabinet settings) {
+bool StampWatermark(const std::string& path, int counter, host::Cabinet settings, std::string* reason) {
+  std::string unused;
+  std::string& why = reason ? *reason : unused;
+  why.clear();
   try {
     const HostHold<host::Cabinet> copy = {Support().CabDuplicate(settings),
                                           [](host::Cabinet cabinet) { Support().CabDestroy(cabinet); }};
     const CWatermarkSettings::Values values = CWatermarkSettings::Read(copy.get());
     CAcrobatDoc doc;
-    if (!doc.Open(path)) return false;
+    if (!doc.Open(path)) {
+      why = doc.LastError().empty() ? "it does not open" : doc.LastError();
+      return false;
+    }
     if (doc.RequestPermission(host::kPermDocument, host::kPermOpModify) != 0) {
       LogValue("Changes not permitted", path);
+      why = "its permissions do not allow changes";
       return false;
     }
     std::string text = values.srcText;
@@ -91,14 +98,19 @@ bool StampWatermark(const std::string& path, int counter, host::Cabinet settings
     ReplaceAll(text, "<<filecounter>>", StringPrintf("%06d", counter));
     Support().CabPutText(copy.get(), "SRCTEXT", text);
     Support().CabPutBool(copy.get(), "REPLACE", true);
-    if (!RunWatermarkCommand(doc, copy.get())) return false;
+    if (!RunWatermarkCommand(doc, copy.get())) {
+      why = "the watermark could not be added";
+      return false;
+    }
     const std::string target = values.saveIntoInputFiles ? path : TargetPath(path, values.outputFolder);
     doc.SetSaveFlags(CAcrobatDoc::kPlainSaveFlags);
     if (doc.SaveAs(target)) return true;
     for (const std::string& error : doc.GetErrors()) LogValue("Cannot save " + target, error);
+    why = doc.LastError().empty() ? "cannot save " + target : doc.LastError();
     return false;
   } catch (const host::HostError& error) {
     LogValue("Watermark failed on " + path, error.what());
+    why = error.what();
     return false;
   }
 }
@@ -125,10 +137,11 @@ void AddWatermarksCommand(CWatermarkSettings& settings) {
     if (monitor.IsCanceled()) break;
     monitor.SetText(StringPrintf("Processing file %d out of %d...", i, total));
     monitor.SetValue(i + 1);
-    if (StampWatermark(files[i], i + 1, settings.Settings())) {
+    std::string reason;
+    if (StampWatermark(files[i], i + 1, settings.Settings(), &reason)) {
       ++processed;
     } else {
-      skipped.push_back(files[i]);
+      skipped.push_back(reason.empty() ? files[i] : files[i] + " (" + reason + ")");
     }
   }
   monitor.Hide();
@@ -142,6 +155,7 @@ void AddWatermarksCommand(CWatermarkSettings& settings) {
       StringPrintf("Total files processed: %d\n   Files skipped: %d", processed, static_cast<int>(skipped.size())));
   CDlgShowErrors errors(skipped);
   errors.SetHeading("The followings files cannot be modified:");
+  errors.SetReportsProblems(true);
   host::Tables().win->RunModalDialog(errors);
 }
 

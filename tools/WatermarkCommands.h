@@ -24,8 +24,9 @@ void AddWatermarksCommand(CWatermarkSettings& settings);
 // expanded for the document (page 0), "<<filecounter>>" as "%06d" of
 // counter, and "REPLACE" on; then saves it over the input or, as
 // "name (n).pdf" when taken, into the output folder (the documents
-// folder's "Tessarin" when none is set). False when any step fails.
-bool StampWatermark(const std::string& path, int counter, host::Cabinet settings);
+// folder's "Tessarin" when none is set). False when any step fails,
+// with why in reason when one is given.
+bool StampWatermark(const std::string& path, int counter, host::Cabinet settings, std::string* reason = nullptr);
 
 // Runs the host's watermark command on the document with a copy of
 // settings; false when it cannot be made, fails or a host error occurs.

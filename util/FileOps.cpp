@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -199,6 +201,54 @@ bool MoveFileReplace(const std::string& from, const std::string& to, int& error)
   }
   if (!SyncFileAndFolder(to)) return Fail(errno, error);
   return Succeed(error);
+}
+
+std::string TemporaryPathBeside(const std::string& target) {
+  // Room for the marker in a file name of at most 255 bytes, cut at a
+  // character boundary.
+  constexpr std::size_t kMaxNameBytes = 200;
+  std::string name = FileNameOf(target);
+  if (name.size() > kMaxNameBytes) {
+    std::size_t cut = kMaxNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  const std::string folder = target.find('/') == std::string::npos ? std::string() : FolderOf(target);
+  static std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random()));
+    const std::string path = folder + "." + name + ".~tessarin-" + hex + ".tmp";
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return path;
+  }
+  return {};
+}
+
+bool WriteFileWhole(const std::string& path, const std::string& content, int& error) {
+  const std::string temporary = TemporaryPathBeside(path);
+  if (temporary.empty()) return Fail(EEXIST, error);
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.Valid()) return Fail(errno, error);
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t count = ::write(fd.Get(), content.data() + written, content.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      const int code = count < 0 ? errno : EIO;
+      ::unlink(temporary.c_str());
+      return Fail(code, error);
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  int code = 0;
+  if (!fd.Close())
+    code = errno;
+  else
+    MoveFileReplace(temporary, path, code);
+  if (code == 0) return Succeed(error);
+  ::unlink(temporary.c_str());
+  return Fail(code, error);
 }
 
 bool DeleteFileLong(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -21,6 +21,16 @@ bool MoveFileLong(const std::string& from, const std::string& to, int& error);
 // Moves, replacing an existing target, across volumes too. Returns only after
 // the target's data and its folder entry have been flushed to disk.
 bool MoveFileReplace(const std::string& from, const std::string& to, int& error);
+// A free name beside target (in its folder) for a file that is to become
+// target once written whole: hidden, in the form the host's own saves use,
+// so that a process killed while writing leaves nothing a user would take
+// for an output, and a later save into the folder clears it away. Empty
+// when no free name was found.
+std::string TemporaryPathBeside(const std::string& target);
+// Writes content to a file beside path and moves it onto path: the file
+// appears whole, replacing what was there, or not at all. On failure false
+// and the system's error code in error.
+bool WriteFileWhole(const std::string& path, const std::string& content, int& error);
 // Deletes one file (not a folder).
 bool DeleteFileLong(const std::string& path);
 // Creates the file, truncating an existing one, and closes it at once; true

@@ -306,6 +306,11 @@ bool CliFrontEnd::Confirm(const std::string& question) {
   return yes;
 }
 
+std::optional<bool> CliFrontEnd::Open(const std::string&) {
+  if (answer_ == Answer::No || InterruptSignal() != 0) return false;
+  return std::nullopt;
+}
+
 int CliFrontEnd::RunModal(host::Dialog& dialog) {
   if (request_.describe && depth_ == 0) {
     Describe(dialog, 0);

@@ -88,6 +88,8 @@ class CliFrontEnd : public FrontEnd {
 
   void Alert(const std::string& message) override;
   bool Confirm(const std::string& question) override;
+  // With --no, or once the run was signalled to stop, nothing is opened.
+  std::optional<bool> Open(const std::string& target) override;
   int RunModal(host::Dialog& dialog) override;
   void ModelessChanged(host::Dialog& dialog, bool visible) override;
   void Progress(const std::string& text, int value, int duration) override;

@@ -303,7 +303,12 @@ int RunDialogs(const Invocation& invocation, CliRequest& request, const std::str
 int RunPlugInCommand(const Invocation& invocation) {
   const CliCommand& command = *tessarin::app::FindCliCommand(invocation.command);
   CliRequest request;
-  if (!ParseOrTell(invocation, request)) return kExitUsage;
+  // The buttons that add one part of a name each time they are pressed, and
+  // the choices of the dialogs they open: a name of several parts needs them
+  // again ("<Subject>-<Date>"). A choice given twice to one dialog is still
+  // refused there.
+  if (!ParseOrTell(invocation, request, {"add-metadata-field", "select-metadata-field-to-add", "add-static-text", "text"}))
+    return kExitUsage;
   if (request.describe) {
     std::cout << "Usage: tessarin " << command.command << " " << command.synopsis << "\n"
               << command.summary << ".\n\n";
