@@ -197,15 +197,15 @@ TEST_F(AddBatesTest, NumbersOutOfRangeAreReportedPerRecord) {
   struct Case {
     const char* digits;
     const char* start;
-    const char* reason;
+    const char* reason;  // as the HTML report writes it
   } cases[] = {
-      {"6", "-5", "StartNumber \"-5\" is not a whole number from 0 to 2147483647."},
+      {"6", "-5", "StartNumber &quot;-5&quot; is not a whole number from 0 to 2147483647."},
       {"6", "99999999999999999999",
-       "StartNumber \"99999999999999999999\" is not a whole number from 0 to "
+       "StartNumber &quot;99999999999999999999&quot; is not a whole number from 0 to "
        "2147483647."},
-      {"6", "12abc", "StartNumber \"12abc\" is not a whole number from 0 to 2147483647."},
-      {"1000000", "1", "NumDigits \"1000000\" is not a whole number from 0 to 20."},
-      {"-3", "1", "NumDigits \"-3\" is not a whole number from 0 to 20."},
+      {"6", "12abc", "StartNumber &quot;12abc&quot; is not a whole number from 0 to 2147483647."},
+      {"1000000", "1", "NumDigits &quot;1000000&quot; is not a whole number from 0 to 20."},
+      {"-3", "1", "NumDigits &quot;-3&quot; is not a whole number from 0 to 20."},
       {"6", "2147483647", "The numbers from StartNumber 2147483647 on pages 1 to 2 go past 2147483647."},
   };
   std::string control = "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber\r\n";

@@ -307,7 +307,8 @@ int RunPlugInCommand(const Invocation& invocation) {
   // the choices of the dialogs they open: a name of several parts needs them
   // again ("<Subject>-<Date>"). A choice given twice to one dialog is still
   // refused there.
-  if (!ParseOrTell(invocation, request, {"add-metadata-field", "select-metadata-field-to-add", "add-static-text", "text"}))
+  if (!ParseOrTell(invocation, request,
+                   {"add-metadata-field", "select-metadata-field-to-add", "add-static-text", "text"}))
     return kExitUsage;
   if (request.describe) {
     std::cout << "Usage: tessarin " << command.command << " " << command.synopsis << "\n"
