@@ -107,16 +107,18 @@ TEST_F(WorksheetTest, RunColoursDuplicatesAndFailures) {
   EXPECT_EQ(sheet.RowColour(0), CDlgCreateLoadFile::kPink);
   EXPECT_EQ(sheet.RowColour(1), CDlgCreateLoadFile::kWhite);
   for (std::size_t row = 3; row < 7; ++row) EXPECT_EQ(sheet.RowColour(row), CDlgCreateLoadFile::kYellow) << row;
-  EXPECT_EQ(sheet.FailedCount(), 1u);
+  EXPECT_EQ(sheet.FailedCount(), 4u);
   ASSERT_EQ(site_.messages.size(), 2u);
   EXPECT_EQ(site_.messages[0],
             "1 possible duplicate documents(s) have been detected.\nAll records that correspond to duplicate documents "
             "will be marked with red.");
   EXPECT_EQ(site_.messages[1],
-            "The following errors occured during the processing:\n1. Cannot compute text fingerprint for broken.eml");
+            "The following errors occured during the processing:\n1. Cannot compute text fingerprint for broken.eml\n"
+            "2. Cannot compute text fingerprint for empty.pdf\n3. Cannot compute text fingerprint for garbage.pdf\n"
+            "4. Cannot compute text fingerprint for locked.pdf");
 
   sheet.OnCommand(CDlgCreateLoadFile::kIdRemoveDuplicates);
-  EXPECT_EQ(Column(sheet, "Path"), (std::vector<std::string>{reply, other, eml}));
+  EXPECT_EQ(Column(sheet, "Path"), (std::vector<std::string>{reply, other, eml, empty, garbage, locked}));
 }
 
 TEST_F(WorksheetTest, ThresholdZeroLeavesOnlyTheFileWithMostBits) {

@@ -316,8 +316,6 @@ TEST_P(FullDiskCommandTest, OutputThatDoesNotFitIsNamedWithItsReason) {
   ExpectNothingPartial();
 }
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
 std::vector<FullDiskCase> FullDiskCases() {
   // The suite's inputs are made in SetUpTestSuite, after this runs: their
   // paths are read from the shell variable the fixture sets.

@@ -374,7 +374,7 @@ TEST_F(HelpPagesTest, CaptionsAreEscapedForRoffAndBash) {
 
 // Every help topic a dialog opens, and every page the contents link to, is
 // a page of the built help.
-TEST(HelpPagesTest, TopicsTheProgramOpensAreInTheBuiltHelp) {
+TEST(HelpTopicsTest, TopicsTheProgramOpensAreInTheBuiltHelp) {
   const std::filesystem::path sources = std::filesystem::path(__FILE__).parent_path().parent_path();
   const std::filesystem::path help = std::filesystem::path(TESSARIN_BINARY).parent_path() / "Tessarin.CHM";
   std::set<std::string> topics;

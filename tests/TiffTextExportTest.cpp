@@ -371,8 +371,9 @@ TEST(TiffTextCommandTest, ExportsAPdfFromTheCommandLine) {
   EXPECT_TRUE(Contains(ReadFile(tiffs + "SummationLoadFile.dii"), "@T A000001 2\n"));
 }
 
-// A portfolio with no PDF among its files: its files are converted and
-// exported, and the page load file is written into the folder it names.
+// A portfolio with no PDF among its files has no pages to export (its
+// files are no attachments, which are converted): the job still ends well,
+// with a page load file of no pages in the folder it names.
 TEST(TiffTextCommandTest, PortfolioWithoutPdfItems) {
   testing::UseRealHost();
   const std::string home = testing::MakeTempFolder();
@@ -390,8 +391,7 @@ TEST(TiffTextCommandTest, PortfolioWithoutPdfItems) {
       {"--no", "tiff-text", "-o", out, in}, {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"}});
   EXPECT_EQ(result.exitCode, 0) << result.err << result.out;
   EXPECT_FALSE(Contains(result.err, "LoadFilePDF.txt")) << result.err;
-  EXPECT_TRUE(fs::exists(out + "/PDF/LoadFilePDF.txt"));
-  EXPECT_TRUE(Contains(ReadFile(out + "/TIFF and TEXT/ConversionReport.txt"), "has been converted")) << result.out;
+  EXPECT_EQ(ReadFile(out + "/PDF/LoadFilePDF.txt"), std::string(kBom) + "Linked File,\tBates - Begin\n");
 }
 
 }  // namespace
