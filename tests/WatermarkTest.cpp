@@ -123,8 +123,9 @@ TEST_F(WatermarkTest, FilesThatCannotBeStampedStayAsTheyWere) {
   const ProgramResult result = Watermark({"--in-place", good, locked, broken});
   EXPECT_EQ(result.exitCode, 3) << result.err << result.out;
   EXPECT_TRUE(Contains(result.err + result.out, "Total files processed: 1\n   Files skipped: 2")) << result.err;
-  EXPECT_TRUE(Contains(result.out, locked)) << result.out;
-  EXPECT_TRUE(Contains(result.out, broken)) << result.out;
+  // The files left out are failures: on standard error, each with why.
+  EXPECT_TRUE(Contains(result.err, locked + " (its permissions do not allow changes)")) << result.err;
+  EXPECT_TRUE(Contains(result.err, broken + " (")) << result.err;
   for (const auto& [path, bytes] : before) EXPECT_EQ(ReadFile(path), bytes) << path;
   EXPECT_EQ(WordOn(good, 1, "000001").text, "000001");
 }
