@@ -114,7 +114,7 @@ TEST_P(CancelInsideInputTest, PortfolioStopsWithinOneFileWithReportAndTrueCounts
   const std::string report = ReadFile(out + "/PDF Portfolio Extraction Report.htm");
   EXPECT_TRUE(Contains(report, "Processing has been canceled by user.")) << report;
   EXPECT_TRUE(Contains(report, "</html>"));
-  EXPECT_EQ(Count(report, "<A href=\"Case-file1"), written) << "a row per file on disk";
+  EXPECT_EQ(Count(report, "\">Case-file1"), written) << "a row (its link) per file on disk";
   EXPECT_EQ(Lines(ReadFile(out + "/PDF Portfolio Extraction Report.csv")), written + 1) << "heading and one row each";
   EXPECT_TRUE(Contains(result.out, "Processing has been canceled by user.\n" + std::to_string(written) +
                                        " file(s) have been extracted from 1 input file(s)."))
@@ -127,7 +127,7 @@ TEST_P(CancelInsideInputTest, PortfolioStopsWithinOneFileWithReportAndTrueCounts
 TEST_P(CancelInsideInputTest, MessageCountsTheInputsReached) {
   std::vector<std::string> arguments = {"--no", "extract", "-o", home_ + "/out"};
   for (int i = 0; i < 10; ++i) arguments.push_back(MakePortfolio("Part" + std::to_string(i), 2));
-  const ProgramResult result = Run(arguments, 9);
+  const ProgramResult result = Run(arguments, 20);
   EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.out << result.err;
   const std::string report = ReadFile(home_ + "/out/PDF Portfolio Extraction Report.htm");
   const std::size_t reached = Count(report, "Input PDF Package / File:");
