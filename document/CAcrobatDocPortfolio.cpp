@@ -14,6 +14,8 @@
 #include "document/CAcrobatDoc.h"
 #include "host/Tables.h"
 #include "util/CVornicMD5.h"
+#include "util/DeferInterrupts.h"
+#include "util/HostCancel.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"
@@ -311,6 +313,7 @@ struct WrittenFile {
 // file is removed on failure; writeError then holds the system's error code
 // when the file could not be written (0 when the stream could not be read).
 bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFile& result, int& writeError) {
+  const DeferInterrupts whole;
   OutputFile file(path);
   writeError = file.Error();
   if (!file.IsOpen()) return false;
@@ -511,7 +514,9 @@ bool CAcrobatDoc::ExtractObject(std::int64_t number, const std::string& folder, 
 
 // Extracts the objects (every attachment when numbers is empty). A file that
 // fails is left out and the others go on; a host error while finding the
-// objects ends the walk.
+// objects ends the walk. The host's cancel check is asked before each file,
+// at every depth: a cancel ends the walk with the files written so far
+// listed (each whole); the caller learns of it from the same check.
 bool CAcrobatDoc::ExtractList(const ExtractTarget& target, const std::vector<std::int64_t>& numbers, bool recurse,
                               std::vector<CEmbeddedFileInfo>& list) {
   list.clear();
@@ -528,6 +533,7 @@ bool CAcrobatDoc::ExtractList(const ExtractTarget& target, const std::vector<std
     const host::ProgressMonitor* monitor = target.depth == 0 ? ActiveMonitor(data) : nullptr;
     if (monitor && monitor->setDuration) monitor->setDuration(static_cast<std::int32_t>(objects.size()), data);
     for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (HostCancelRequested()) break;
       if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<std::int32_t>(i + 1), data);
       CEmbeddedFileInfo record;
       bool extracted = false;

@@ -14,6 +14,8 @@ host::PagePDEContentTable& ContentTable() { return *host::Tables().pagePDEConten
 host::PDFEditReadTable& EditRead() { return *host::Tables().pdfEditRead; }
 
 constexpr int kMaxTreeDepth = 32;
+// Forms inside forms (and groups) entered when walking a page's content.
+constexpr std::size_t kMaxContentNesting = 64;
 
 // A page attribute, inherited through "Parent" when the page lacks it.
 host::CosObj Inherited(host::CosObj node, const std::string& key) {
@@ -224,15 +226,41 @@ bool CAcrobatPage::AddElement(const host::ContentElement& element, bool behind) 
   return WriteBackContent();
 }
 
+// Without recursion: a form that draws itself, or forms nested without end,
+// would otherwise take the stack. Forms and groups deeper than
+// kMaxContentNesting are not entered; such a form is still visited.
 bool CAcrobatPage::WalkContent(const host::PageContent& content, const ElementVisitor& visit) {
   if (content.IsNull()) return true;
+  struct Level {
+    host::PageContent content;
+    int count = 0;
+    int next = 0;
+    // The form, container or group whose content this is; none at the top.
+    host::ContentElement owner;
+    int ownerType = 0;
+  };
   try {
-    const int count = ContentTable().ContentElementCount(content);
-    for (int i = 0; i < count; ++i) {
-      const host::ContentElement element = ContentTable().ContentGetElement(content, i);
+    std::vector<Level> stack;
+    stack.push_back({content, ContentTable().ContentElementCount(content), 0, {}, 0});
+    while (!stack.empty()) {
+      if (stack.back().next >= stack.back().count) {
+        const Level done = std::move(stack.back());
+        stack.pop_back();
+        // A form comes after what it draws.
+        if (done.ownerType == host::kElementForm && !visit(done.owner, done.ownerType)) return false;
+        continue;
+      }
+      Level& level = stack.back();
+      const host::ContentElement element = ContentTable().ContentGetElement(level.content, level.next++);
       const int type = EditRead().ElementType(element);
-      if (type == host::kElementForm || type == host::kElementContainer || type == host::kElementGroup)
-        if (!WalkContent(EditRead().ElementContent(element), visit)) return false;
+      const bool nests = type == host::kElementForm || type == host::kElementContainer || type == host::kElementGroup;
+      if (nests && stack.size() <= kMaxContentNesting) {
+        const host::PageContent inner = EditRead().ElementContent(element);
+        if (!inner.IsNull()) {
+          stack.push_back({inner, ContentTable().ContentElementCount(inner), 0, element, type});
+          continue;
+        }
+      }
       if (type == host::kElementContainer || type == host::kElementGroup) continue;
       if (!visit(element, type)) return false;
     }

@@ -136,8 +136,9 @@ class CAcrobatPage {
   // whole row of the table exceeds limit and answers that row's minimum.
   static int TextDistance(std::string_view a, std::string_view b, int limit);
   // Visits the elements of content in order: a form after its own
-  // elements, containers and groups only through theirs. False when the
-  // visitor stopped the walk or the host failed.
+  // elements, containers and groups only through theirs; a form nested
+  // more than 64 levels deep (or drawing itself) is visited without its
+  // elements. False when the visitor stopped the walk or the host failed.
   static bool WalkContent(const host::PageContent& content, const ElementVisitor& visit);
   // The text (UTF-8) of every run of a text element.
   static std::string ElementText(const host::ContentElement& text);

@@ -46,13 +46,17 @@ std::string OneLine(std::string text) {
   return Trim(text);
 }
 
-void AppendMailboxes(InternetAddressList* list, std::vector<std::pair<std::string, std::string>>& out) {
-  if (!list) return;
+// Groups hold mailboxes; a group inside a group is read a few levels deep.
+constexpr int kMaxGroupDepth = 8;
+
+void AppendMailboxes(InternetAddressList* list, std::vector<std::pair<std::string, std::string>>& out,
+                     int depth = 0) {
+  if (!list || depth > kMaxGroupDepth) return;
   const int count = internet_address_list_length(list);
   for (int i = 0; i < count; ++i) {
     InternetAddress* address = internet_address_list_get_address(list, i);
     if (INTERNET_ADDRESS_IS_GROUP(address)) {
-      AppendMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
+      AppendMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out, depth + 1);
     } else if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
       out.emplace_back(OneLine(Text(internet_address_get_name(address))),
                        OneLine(Text(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)))));

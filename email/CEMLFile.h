@@ -102,7 +102,9 @@ class CEMLFile {
   std::string SaveAttachment(std::size_t index, const std::string& folder, std::string& error) const;
   // Saves and embeds every attachment into doc; the files doc reads when
   // it is saved are added to temporary.
-  void EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std::vector<std::string>& temporary);
+  // False when the host's cancel check, asked before each attachment,
+  // stopped it.
+  bool EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std::vector<std::string>& temporary);
 
   std::unique_ptr<MimeMessage> message_;
   int depth_ = 0;

@@ -12,6 +12,7 @@
 #include "util/CTextFileException.h"
 #include "util/CTextFileWrite.h"
 #include "util/FileOps.h"
+#include "util/HostCancel.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
 
@@ -133,8 +134,9 @@ std::string CEMLFile::SaveAttachment(std::size_t index, const std::string& folde
   return message_->SaveAttachment(index, path, error) ? path : std::string();
 }
 
-void CEMLFile::EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std::vector<std::string>& temporary) {
+bool CEMLFile::EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std::vector<std::string>& temporary) {
   for (std::size_t i = 0; i < attachmentNames_.size(); ++i) {
+    if (HostCancelRequested()) return false;
     const std::string& name = attachmentNames_[i];
     std::string error;
     std::string file = SaveAttachment(i, folder, error);
@@ -152,6 +154,7 @@ void CEMLFile::EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std
     }
     if (!doc.AttachFile(file, name, map)) attachmentFailures_.push_back(name + ": " + doc.LastError());
   }
+  return true;
 }
 
 bool CEMLFile::SaveAsPDF(const std::string& outputPath) {
@@ -197,9 +200,13 @@ bool CEMLFile::SaveAsPDF(const std::string& outputPath) {
       {"CC", value("CC")}, {"Date", localDate_},   {"Attachments", value("Attachments")}};
   for (const auto& [key, value] : info) doc.SetInfoText(key, value);
   std::vector<std::string> temporary;
-  EmbedAttachments(doc, folder, temporary);
-  const bool saved = doc.SaveAs(outputPath);
-  if (!saved) lastError_ = doc.LastError();
+  // A message cut short by a cancel is not saved as if it were whole.
+  const bool whole = EmbedAttachments(doc, folder, temporary);
+  const bool saved = whole && doc.SaveAs(outputPath);
+  if (!whole)
+    lastError_ = "Processing has been canceled by user.";
+  else if (!saved)
+    lastError_ = doc.LastError();
   doc.Close();
   for (const std::string& file : temporary) DeleteFileLong(file);
   return saved;

@@ -9,6 +9,8 @@
 #include "email/CMSGFile.h"
 #include "util/CTextFileException.h"
 #include "util/CTextFileWrite.h"
+#include "util/DeferInterrupts.h"
+#include "util/HostCancel.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
 #include "util/Unicode.h"
@@ -48,6 +50,7 @@ enum class WriteOutcome { Written, OverAllowance, Failed };
 template <typename Source>
 WriteOutcome WriteNewFile(const std::string& path, const Source& source, MSGWriteAllowance& allowance,
                           std::string& error) {
+  const DeferInterrupts whole;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     error = std::strerror(errno);
@@ -152,6 +155,10 @@ bool WriteMessage(const CMSGFile& message, bool preferFormatted, const std::stri
 void SaveAttachments(const CMSGFile& message, bool preferFormatted, const std::string& folder,
                      std::vector<std::string>& saved, MSGWriteAllowance& allowance) {
   for (const CMSGFileAttachment& attachment : message.attachments) {
+    if (allowance.canceled || HostCancelRequested()) {
+      allowance.canceled = true;
+      return;
+    }
     if (attachment.embeddedTooDeep) {
       allowance.problems.push_back(StringPrintf(
           "Not extracted: an attached message nested more than %d levels deep in messages.", CMSGFile::kMaxNesting));

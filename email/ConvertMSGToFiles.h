@@ -25,6 +25,9 @@ struct MSGWriteAllowance {
   // deep, embedded objects, files that could not be written, bodies that
   // cannot be decoded, attached messages that could not be written.
   std::vector<std::string> problems;
+  // The host's cancel check, asked before each attachment, stopped the
+  // writing; the files written so far stay.
+  bool canceled = false;
 };
 
 // Writes the body file and the attachment files of message into folder

@@ -13,6 +13,7 @@
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StartupCheck.h"
 #include "util/FileOps.h"
+#include "util/HostCancel.h"
 #include "util/Paths.h"
 
 namespace tessarin {
@@ -116,10 +117,15 @@ bool BuildEMLPortfolio(const std::vector<std::string>& inputs, const std::string
       result.cancelled = true;
       break;
     }
-    if (AddEMLToPortfolio(inputs[i], portfolio))
+    if (AddEMLToPortfolio(inputs[i], portfolio)) {
       ++result.converted;
-    else
+    } else if (HostCancelRequested()) {
+      // Stopped inside the message: it is left out, not failed.
+      result.cancelled = true;
+      break;
+    } else {
       result.failed.push_back(inputs[i]);
+    }
   }
   monitor.Hide();
   result.saved = portfolio.SaveAs(outputPath);

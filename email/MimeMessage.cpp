@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "util/DeferInterrupts.h"
 #include "util/Unicode.h"
 
 namespace tessarin {
@@ -68,6 +71,7 @@ std::string DefaultExtension(GMimeObject* object) {
 }
 
 bool WriteObject(GMimeObject* object, const std::string& path, std::string& error) {
+  const DeferInterrupts whole;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = std::strerror(errno);
@@ -97,19 +101,28 @@ bool WriteObject(GMimeObject* object, const std::string& path, std::string& erro
 }  // namespace
 
 MimeMessage::MimeMessage(GMimeMessage* message) : message_(message) {
-  if (GMimeObject* body = g_mime_message_get_mime_part(message_)) Walk(body, false);
+  GMimeObject* body = g_mime_message_get_mime_part(message_);
+  if (!body) return;
+  // Depth first, in order, without recursion: multiparts nest as deep as
+  // the message says.
+  std::vector<std::pair<GMimeObject*, bool>> pending = {{body, false}};
+  while (!pending.empty()) {
+    const auto [object, inRelated] = pending.back();
+    pending.pop_back();
+    if (!GMIME_IS_MULTIPART(object)) {
+      Take(object, inRelated);
+      continue;
+    }
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const bool related = IsType(object, "multipart", "related");
+    for (int i = g_mime_multipart_get_count(multipart); i-- > 0;)
+      pending.emplace_back(g_mime_multipart_get_part(multipart, i), related);
+  }
 }
 
 MimeMessage::~MimeMessage() { g_object_unref(message_); }
 
-void MimeMessage::Walk(GMimeObject* object, bool inRelated) {
-  if (GMIME_IS_MULTIPART(object)) {
-    GMimeMultipart* multipart = GMIME_MULTIPART(object);
-    const bool related = IsType(object, "multipart", "related");
-    const int count = g_mime_multipart_get_count(multipart);
-    for (int i = 0; i < count; ++i) Walk(g_mime_multipart_get_part(multipart, i), related);
-    return;
-  }
+void MimeMessage::Take(GMimeObject* object, bool inRelated) {
   const bool attachment = IsAttachmentDisposition(object);
   if (GMIME_IS_PART(object) && !attachment && DeclaredName(object).empty()) {
     if (!plain_ && IsType(object, "text", "plain")) {

@@ -60,7 +60,9 @@ class MimeMessage {
   static std::string DecodedText(GMimeObject* part);
 
  private:
-  void Walk(GMimeObject* object, bool inRelated);
+  // Files one leaf part: a body, an inline item of a related part or an
+  // attachment.
+  void Take(GMimeObject* object, bool inRelated);
 
   GMimeMessage* message_;
   GMimeObject* plain_ = nullptr;

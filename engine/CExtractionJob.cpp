@@ -22,6 +22,7 @@
 #include "plugin/frame/StepHostProgress.h"
 #include "util/Checksums.h"
 #include "util/FileOps.h"
+#include "util/HostCancel.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/Shell.h"
@@ -50,12 +51,6 @@ int CountTree(const std::vector<CEmbeddedFileInfo>& children) {
   return count;
 }
 
-bool CancelRequested() {
-  void* data = nullptr;
-  const host::CancelCheck* cancel = host::Tables().view->GetCancelCheck(&data);
-  return cancel && *cancel && (*cancel)(data);
-}
-
 [[noreturn]] void RaiseCancel() {
   host::CoreTable& core = *host::Tables().core;
   const int code = core.RegisterErrorString(1, kCancelText);
@@ -78,10 +73,18 @@ host::CommandStatus CJobResult::Status() const {
   return host::CommandStatus::Succeeded;
 }
 
+std::string CJobResult::EndQuestion(const std::string& question) const {
+  const std::size_t lineEnd = question.find('\n');
+  if (!canceled || lineEnd == std::string::npos) return question;
+  return kCancelText + question.substr(lineEnd);
+}
+
 void CJobResult::Add(const CJobResult& other) {
   totalFiles += other.totalFiles;
   totalAttachments += other.totalAttachments;
   failedItems += other.failedItems;
+  canceled = canceled || other.canceled;
+  inputsReached += other.inputsReached > 0 ? 1 : 0;
   // An input whose own job failed is an input not done.
   if (!other.success || other.failedInputs > 0) ++failedInputs;
 }
@@ -114,6 +117,8 @@ CJobResult CExtractionJob::Run() {
   result.inputs = static_cast<int>(settings_.InputFiles.size());
   result.failedInputs = failedInputs_;
   result.failedItems = failedItems_;
+  result.canceled = canceled_;
+  result.inputsReached = inputsReached_;
   result.reportPath = report_.HtmlPath();
   return result;
 }
@@ -131,6 +136,8 @@ void CExtractionJob::Reset() {
   itemFailures_.clear();
   loadFileWritten_ = false;
   progressValue_ = 0;
+  canceled_ = false;
+  inputsReached_ = 0;
 }
 
 void CExtractionJob::OutputFailed(const std::string& failure) {
@@ -195,6 +202,7 @@ bool CExtractionJob::RunExtraction() {
       AfterAllInputs();
     } catch (const host::HostError& error) {
       result_ = false;
+      if (std::strcmp(error.what(), kCancelText) == 0) canceled_ = true;
       report_.Write("<h3>" + HtmlEncode(error.what()) + "</h3>\n");
       LogValue("Job stopped", error.what());
     }
@@ -241,14 +249,20 @@ void CExtractionJob::SetProgressDuration(std::int32_t duration) {
 
 void CExtractionJob::StepProgress(std::int32_t value, bool withCancel) {
   progressValue_ = value;
-  if (withCancel && cancel_ && *cancel_ && (*cancel_)(cancelData_)) RaiseCancel();
+  if (withCancel && CheckCancel()) RaiseCancel();
   StepHostProgress(monitor_, value, monitorData_, nullptr, nullptr);
+}
+
+bool CExtractionJob::CheckCancel() {
+  if (!canceled_ && cancel_ && *cancel_ && (*cancel_)(cancelData_)) canceled_ = true;
+  return canceled_;
 }
 
 void CExtractionJob::ProcessInput(std::size_t index) {
   const CInputPortfolioDescription& input = settings_.InputFiles[index];
   SetProgressText("Extracting files...");
-  StepProgress(static_cast<std::int32_t>(index + 1), false);
+  StepProgress(static_cast<std::int32_t>(index + 1), true);
+  inputsReached_ = static_cast<int>(index + 1);
   converted_ = notConverted_ = notInsertable_ = 0;
 
   // A message stands in for a portfolio holding just that message.
@@ -282,9 +296,11 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   } else if (message) {
     extracted = true;
     ExpandAndRename(files);
+    CheckCancel();
   } else {
     const std::size_t errorsBefore = document.GetErrors().size();
     extracted = ExtractInput(document, input, files);
+    CheckCancel();
     if (!extracted) ++failedInputs_;
     // Files that could not be written are left out of the list: each is a
     // failed item with its reason.
@@ -292,7 +308,8 @@ void CExtractionJob::ProcessInput(std::size_t index) {
                      document.GetErrors().end());
     for (const std::string& failure : unwritten) ItemFailed(failure);
     failedItems_ += ReportNestingLimitReached(files, report_);
-    ExpandAndRename(files);
+    if (!canceled_) ExpandAndRename(files);
+    CheckCancel();
     if (!document.HasEmbeddedFiles() || document.GetPageCount() > 1) MakeInputTheOnlyFile(document, input.path, files);
     document.Close();
   }
@@ -328,6 +345,7 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   report_.Write("</table>\n");
   report_.WriteCounters(converted_, notConverted_, notInsertable_, duplicates_);
   report_.Flush();
+  if (canceled_) RaiseCancel();
 }
 
 void CExtractionJob::ExpandAndRename(std::vector<CEmbeddedFileInfo>& files) {
@@ -402,8 +420,21 @@ std::string CExtractionJob::BookmarkTitle(const CEmbeddedFileInfo& file) const {
   return Trim(title);
 }
 
+void CExtractionJob::ReportUnprocessed(const std::vector<CEmbeddedFileInfo*>& attachments, std::size_t from,
+                                       const CEmbeddedFileInfo& parent, const std::string& inputPath,
+                                       InputTables& tables) {
+  const bool kept = !settings_.DeleteExtractedFilesAfterMerge;
+  for (std::size_t i = from; i < attachments.size(); ++i) {
+    const int children = CountTree(attachments[i]->children);
+    report_.WriteFileRow(*attachments[i], true, kept, inputPath, parent.path, children);
+    tables.AddRow(*attachments[i], inputPath, parent.path, children);
+  }
+  report_.Flush();
+}
+
 void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::string& inputPath, InputTables& tables) {
-  StepProgress(++progressValue_, true);
+  StepProgress(++progressValue_, false);
+  CheckCancel();
   std::vector<CEmbeddedFileInfo*> attachments;
   Flatten(file.children, attachments);
   allExtractedFiles_.push_back(file.path);
@@ -416,6 +447,10 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
   report_.WriteFileRow(file, false, kept, inputPath, "", attachmentCount);
   tables.AddRow(file, inputPath, "", attachmentCount);
   report_.Flush();
+  if (canceled_) {
+    if (settings_.ProcessAttachments) ReportUnprocessed(attachments, 0, file, inputPath, tables);
+    return;
+  }
 
   CCombineEntry entry = MergeEntry(file.path, number, BookmarkTitle(file));
   entry.coverPageText = CoverPageText(file);
@@ -433,7 +468,11 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
     }
     report_.WriteStatusRow(kRowLightYellow, "Attachments:");
     for (std::size_t i = 0; i < attachments.size(); ++i) {
-      StepProgress(++progressValue_, true);
+      StepProgress(++progressValue_, false);
+      if (CheckCancel()) {
+        ReportUnprocessed(attachments, i, file, inputPath, tables);
+        break;
+      }
       if (settings_.RemoveDuplicateAttachments && !attachments[i]->checksum.empty()) {
         auto [at, inserted] = digests.emplace(attachments[i]->checksum, attachments[i]->path);
         if (!inserted) {
@@ -447,6 +486,10 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
       }
       ProcessAttachment(*attachments[i], i, file, inputPath, tables);
     }
+  }
+  if (canceled_) {
+    report_.Flush();
+    return;
   }
   if (settings_.AppendToParent && settings_.ProcessAttachments && !appendList_.empty())
     AppendAttachmentsToParent(file, entry, extractedBefore);
@@ -767,6 +810,10 @@ void CExtractionJob::AfterAllInputs() {
     failedItems_ += exporter.FailedFiles();
     for (const std::string& failure : exporter.ItemFailures()) ItemFailed(failure);
     for (const std::string& failure : exporter.OutputFailures()) OutputFailed(failure);
+    if (exporter.Canceled()) {
+      canceled_ = true;
+      RaiseCancel();
+    }
   }
   if (settings_.CreateLoadFile && !loadFilePath_.empty()) WriteLoadFile();
 }
@@ -896,7 +943,9 @@ CJobResult CExtractionJob::RunSeparately() {
     CJobResult subResult = job.Run();
     result.Add(subResult);
     overview.WriteSubJob(folder, subResult.reportPath, subResult.totalFiles, subResult.totalAttachments);
-    if (CancelRequested()) {
+    if (subResult.canceled || HostCancelRequested()) {
+      result.canceled = true;
+      result.inputs = static_cast<int>(settings_.InputFiles.size());
       finish();
       return result;
     }

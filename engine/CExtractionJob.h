@@ -33,12 +33,22 @@ struct CJobResult {
   // Files, attachments or outputs that failed while the job went on; each
   // has its report row.
   int failedItems = 0;
+  // Stopped by the cancel check; inputsReached inputs were begun, and the
+  // totals count what they gave.
+  bool canceled = false;
+  int inputsReached = 0;
   std::string reportPath;
 
   // Failed when the job did not succeed or no input could be done, Partial
   // when some inputs or items failed, Succeeded otherwise.
   host::CommandStatus Status() const;
   void Add(const CJobResult& other);
+  // The inputs an end message counts: those reached when cancelled.
+  int InputsDone(int inputs) const { return canceled ? inputsReached : inputs; }
+  // question, the failure form of an end message ("An error occured...\n
+  // counts..."), with its first line saying the job was cancelled when it
+  // was.
+  std::string EndQuestion(const std::string& question) const;
 };
 
 // Runs the job of the record's task: extraction for tasks 0, 1 and 3.
@@ -85,6 +95,13 @@ class CExtractionJob {
   void AfterAllInputs();
   void CleanUp();
   void StepProgress(std::int32_t value, bool withCancel);
+  // Asks the cancel check once a cancel has not been seen yet; true from
+  // then on.
+  bool CheckCancel();
+  // Rows for extracted files left unprocessed by a cancel: on disk, so
+  // listed, but neither converted nor merged.
+  void ReportUnprocessed(const std::vector<CEmbeddedFileInfo*>& attachments, std::size_t from,
+                         const CEmbeddedFileInfo& parent, const std::string& inputPath, InputTables& tables);
   void SetProgressText(const std::string& text);
   void SetProgressDuration(std::int32_t duration);
   void WriteLoadFile();
@@ -126,6 +143,9 @@ class CExtractionJob {
   bool result_ = true;
   int failedInputs_ = 0;
   int failedItems_ = 0;
+  // Once set, the job lists what is on disk and stops after the input.
+  bool canceled_ = false;
+  int inputsReached_ = 0;
   // Files that could not be written, each naming the file and the reason:
   // the job's own outputs, then the items'.
   std::vector<std::string> outputFailures_;

@@ -20,7 +20,9 @@
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StepHostProgress.h"
 #include "util/Checksums.h"
+#include "util/DeferInterrupts.h"
 #include "util/FileOps.h"
+#include "util/HostCancel.h"
 #include "util/Paths.h"
 #include "util/TextEncoders.h"
 
@@ -131,6 +133,7 @@ EntryOutcome WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& t
     error = zip_strerror(archive);
     return EntryOutcome::Failed;
   }
+  const DeferInterrupts whole;
   // O_EXCL: an entry never replaces a file already there (a second entry of
   // the same name, or a link planted by an earlier one).
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -214,6 +217,7 @@ bool ExpandMessage(const std::string& path, const std::string& folder, std::uint
     FlushLog();
   }
   result.bytesWritten = budget.written;
+  result.canceled = budget.canceled;
   result.refused = budget.refused;
   result.errors = lines;
   result.errors.insert(result.errors.end(), budget.problems.begin(), budget.problems.end());
@@ -239,6 +243,10 @@ UnzipResult UnzipInto(const std::string& archivePath, const std::string& folder,
   std::vector<char> buffer(kEntryBufferSize);
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
+    if (HostCancelRequested()) {
+      result.canceled = true;
+      break;
+    }
     const auto index = static_cast<zip_uint64_t>(i);
     const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
     if (!rawName) {
@@ -385,7 +393,7 @@ void ExpandList(Expansion& expansion, std::vector<CEmbeddedFileInfo>& list, cons
                 void* monitorData, int within) {
   // The budget of the archive each entry came out of.
   std::vector<int> source(list.size(), within);
-  for (std::size_t j = 0; j < list.size();) {
+  for (std::size_t j = 0; j < list.size() && !HostCancelRequested();) {
     if (monitor) StepHostProgress(monitor, static_cast<std::int32_t>(j + 1), monitorData);
     CEmbeddedFileInfo& entry = list[j];
     if (!IsCompoundFile(entry.path)) {
@@ -411,7 +419,9 @@ void ExpandList(Expansion& expansion, std::vector<CEmbeddedFileInfo>& list, cons
     const std::uint64_t allowance = Allowance(expansion.budgets, budget, binding);
     std::vector<CEmbeddedFileInfo> parts;
     UnzipResult result;
-    if (!ExpandCompoundFile(entry, parts, expansion.compoundFiles, allowance, result, expansion.limits.messagesViaRtf))
+    if (!ExpandCompoundFile(entry, parts, expansion.compoundFiles, allowance, result,
+                            expansion.limits.messagesViaRtf) &&
+        !result.canceled)
       expansion.report.Write("<p>Unpacking failed...</p>.");
     Charge(expansion.budgets, budget, result.bytesWritten);
     ReportUnzipProblems(expansion, entry.path, result, expansion.budgets[static_cast<std::size_t>(binding)]);

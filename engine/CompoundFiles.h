@@ -66,8 +66,10 @@ struct UnzipResult {
   // One text per entry that could not be written (its partial file is gone),
   // and the archive's own error when it was not read whole.
   std::vector<std::string> errors;
+  // The host's cancel check, asked before each entry, stopped the unpacking.
+  bool canceled = false;
 
-  bool Complete() const { return readWhole && refused.empty() && errors.empty(); }
+  bool Complete() const { return readWhole && refused.empty() && errors.empty() && !canceled; }
 };
 
 // Unpacks a ZIP archive into folder, writing at most allowance bytes in all.

@@ -43,13 +43,13 @@ void RunConversionCommand(CJobSettings& job, std::int32_t task, const CommandTex
 
   CJobResult result = RunJob(job);
   const int files = result.totalFiles + result.totalAttachments;
-  const int inputs = static_cast<int>(job.InputFiles.size());
+  const int inputs = result.InputsDone(static_cast<int>(job.InputFiles.size()));
   const host::CommandStatus status = result.Status();
   view.SetCommandStatus(status);
   view.SetWaitCursor(false);
   const bool done = status == host::CommandStatus::Succeeded;
-  if (view.Confirm(StringPrintf(done ? texts.done : texts.failed, files, inputs)) && !result.reportPath.empty())
-    OpenWithShell(result.reportPath);
+  const std::string question = result.EndQuestion(StringPrintf(done ? texts.done : texts.failed, files, inputs));
+  if (view.Confirm(question) && !result.reportPath.empty()) OpenWithShell(result.reportPath);
 }
 
 }  // namespace

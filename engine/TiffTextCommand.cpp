@@ -54,10 +54,11 @@ void TiffAndTextCommand(CJobSettings& job) {
 
   const CJobResult result = RunJob(job);
   const int files = result.totalFiles + result.totalAttachments;
-  const int inputs = static_cast<int>(job.InputFiles.size());
+  const int inputs = result.InputsDone(static_cast<int>(job.InputFiles.size()));
   const host::CommandStatus status = result.Status();
   view.SetCommandStatus(status);
-  if (view.Confirm(Question(status == host::CommandStatus::Succeeded, files, inputs)) && !result.reportPath.empty())
+  if (view.Confirm(result.EndQuestion(Question(status == host::CommandStatus::Succeeded, files, inputs))) &&
+      !result.reportPath.empty())
     OpenWithShell(result.reportPath);
 }
 

@@ -22,7 +22,6 @@ std::string WriteFailure(const std::string& reason, const std::string& path) {
   return reason.empty() ? "Cannot write " + path + "." : reason;
 }
 
-constexpr const char* kCancelText = "Processing has been canceled by user.";
 constexpr const char* kTiffConverter = "com.adobe.acrobat.tiff";
 constexpr const char* kTextConverter = "com.adobe.acrobat.text";
 constexpr const char* kPlainTextConverter = "com.adobe.acrobat.plain-text";
@@ -33,13 +32,6 @@ bool IsPdfName(const std::string& path) {
   std::string ext = ExtensionOf(path);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return ext == "pdf";
-}
-
-[[noreturn]] void RaiseCancel() {
-  host::CoreTable& core = *host::Tables().core;
-  const int code = core.RegisterErrorString(1, kCancelText);
-  core.RaiseError(code);
-  throw host::HostError(code, kCancelText);  // for a host whose raise returns
 }
 
 void WriteFlushed(CJobOutputFile& file, const std::string& text) {
@@ -92,15 +84,23 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
 
   if (monitor && monitor->setDuration) monitor->setDuration(static_cast<std::int32_t>(files.size()), monitorData);
   if (monitor && monitor->setText) monitor->setText("Exporting documents...", monitorData);
-  for (std::size_t index = 0; index < files.size(); ++index) {
-    if (cancel && *cancel && (*cancel)(cancelData)) RaiseCancel();
+  cancel_ = cancel;
+  cancelData_ = cancelData;
+  canceled_ = false;
+  for (std::size_t index = 0; index < files.size() && !CheckCancel(); ++index) {
     if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<std::int32_t>(index + 1), monitorData);
     const std::string& path = files[index];
     const int number = static_cast<int>(index + 1);
     if (!IsPdfName(path)) continue;
     DocumentPages pages;
     if (ExportPages(path, number, pages)) {
-      WriteFlushed(report, StringPrintf("%d - File %s has been converted to TIFF/TEXT format.\n", number, path.c_str()));
+      if (canceled_)
+        WriteFlushed(report, StringPrintf("%d - File %s: %d page(s) converted to TIFF/TEXT format before processing "
+                                          "was canceled by user.\n",
+                                          number, path.c_str(), static_cast<int>(pages.tiffs.size())));
+      else
+        WriteFlushed(report,
+                     StringPrintf("%d - File %s has been converted to TIFF/TEXT format.\n", number, path.c_str()));
       tiffPages_.insert(tiffPages_.end(), pages.tiffs.begin(), pages.tiffs.end());
       textPages_.insert(textPages_.end(), pages.texts.begin(), pages.texts.end());
       WriteOpticonLines(opticon, pages);
@@ -118,6 +118,7 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
       itemFailures_.push_back(failure);
     }
   }
+  if (canceled_) WriteFlushed(report, "Processing has been canceled by user.\n");
   for (CJobOutputFile* file : {&summation, &opticon, &report})
     if (!file->Close()) outputFailures_.push_back(file->Failure());
   WritePageLoadFile(pdfFolder_ + "LoadFilePDF.txt", pagePdfs_);
@@ -126,6 +127,11 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
     WritePageLoadFile(tiffFolder_ + "CasemapLoadFileTEXT.txt", textPages_);
   }
   return outputFailures_.empty();
+}
+
+bool TiffTextExport::CheckCancel() {
+  if (!canceled_ && cancel_ && *cancel_ && (*cancel_)(cancelData_)) canceled_ = true;
+  return canceled_;
 }
 
 void TiffTextExport::WritePageLoadFile(const std::string& path, const std::vector<std::string>& pages) {
@@ -145,7 +151,7 @@ bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPa
   std::deque<PendingPage> pending;
   bool exported = true;
   try {
-    for (int page = 0; page < count; ++page) {
+    for (int page = 0; page < count && !CheckCancel(); ++page) {
       ExportPage(source, page, prefix + StringPrintf("_Page_%d", page + 1), pages, pending);
       while (pending.size() > kPagesInFlight) FinishPage(pending, pages);
     }

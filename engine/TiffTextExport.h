@@ -47,8 +47,9 @@ class TiffTextExport {
   // be exported is reported and, when the job says so, copied aside; a page
   // file that cannot be written (or a copy aside) is a line of the report
   // and one of ItemFailures(); the export goes on. The cancel check is asked
-  // before each file; a cancel raises host::HostError "Processing has been
-  // canceled by user.", with every file written so far closed.
+  // before each file and each page; a cancel ends the export after the page
+  // being written, with the load files and the report listing the pages
+  // written so far, and Canceled() true.
   bool ExportForLitigation(const std::vector<std::string>& files, const host::ProgressMonitor* monitor,
                            void* monitorData, const host::CancelCheck* cancel, void* cancelData);
   const std::vector<std::string>& OutputFailures() const { return outputFailures_; }
@@ -60,6 +61,7 @@ class TiffTextExport {
 
   // Files that could not be exported (each has its report line).
   int FailedFiles() const { return failedFiles_; }
+  bool Canceled() const { return canceled_; }
   const std::vector<std::string>& PagePdfs() const { return pagePdfs_; }
   const std::vector<std::string>& TiffPages() const { return tiffPages_; }
   const std::vector<std::string>& TextPages() const { return textPages_; }
@@ -88,6 +90,7 @@ class TiffTextExport {
   static constexpr std::size_t kPagesInFlight = 3;
 
   bool ExportPages(const std::string& path, int number, DocumentPages& pages);
+  bool CheckCancel();
   void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages,
                   std::deque<PendingPage>& pending);
   // Waits for the oldest pending page's TIFF and files its results.
@@ -104,6 +107,9 @@ class TiffTextExport {
   std::string tiffFolder_;
   int pagesLabelled_ = 0;
   int failedFiles_ = 0;
+  bool canceled_ = false;
+  const host::CancelCheck* cancel_ = nullptr;
+  void* cancelData_ = nullptr;
   std::vector<std::string> pagePdfs_;
   std::vector<std::string> tiffPages_;
   std::vector<std::string> textPages_;

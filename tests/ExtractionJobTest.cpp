@@ -1,6 +1,8 @@
 // The extraction job run in process: cancel and the report's end.
 #include <signal.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/cli/CliFrontEnd.h"
@@ -49,7 +51,11 @@ TEST(ExtractionJobTest, CancelEndsTheJobAtItsCleanUp) {
   frontEnd.ClearCancel();
 
   EXPECT_FALSE(result.success);
-  EXPECT_EQ(result.totalFiles, 3);  // counted before the first file was processed
+  EXPECT_TRUE(result.canceled);
+  // Cancelled before the first input: nothing was extracted, and the counts say so.
+  EXPECT_EQ(result.totalFiles, 0);
+  EXPECT_EQ(result.inputsReached, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out/file0.txt"));
   const std::string report = ReadFile(result.reportPath);
   EXPECT_NE(report.find("Processing has been canceled by user."), std::string::npos) << report;
   EXPECT_NE(report.find("<div>Processing time: "), std::string::npos);

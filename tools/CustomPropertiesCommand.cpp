@@ -9,6 +9,7 @@
 #include "plugin/frame/CDlgShowErrors.h"
 #include "plugin/frame/StartupCheck.h"
 #include "tools/CDlgSetCustomMetadata.h"
+#include "util/HostCancel.h"
 #include "util/Strings.h"
 
 namespace tessarin {
@@ -36,6 +37,7 @@ void SetCustomPropertiesCommand(std::string& remembered) {
   int updated = 0;
   std::vector<std::string> errors;
   for (const std::string& path : files) {
+    if (HostCancelRequested()) break;
     CAcrobatDoc doc;
     if (!doc.Open(path)) {
       errors.push_back(StringPrintf("Cannot open %s", path.c_str()));

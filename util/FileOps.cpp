@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "util/DeferInterrupts.h"
 #include "util/Paths.h"
 
 namespace tessarin {
@@ -91,6 +92,7 @@ int CopyContent(const std::string& from, const std::string& to, int createFlags)
   struct stat existing {};
   if (::stat(to.c_str(), &existing) == 0 && existing.st_dev == info.st_dev && existing.st_ino == info.st_ino)
     return EINVAL;  // a file copied onto itself would be emptied first
+  const DeferInterrupts whole;
   FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | createFlags, info.st_mode & 07777));
   if (!out.Valid()) return errno;
   std::vector<char> buffer(1 << 17);
@@ -161,18 +163,24 @@ FolderEntries ReadFolder(const std::string& folder) {
   return entries;
 }
 
-void CollectInto(std::string dir, const std::string& extension, std::vector<std::string>& list,
+// A folder's files, then each subfolder's in turn; without recursion, as
+// unpacked archives may nest folders as deep as paths go.
+void CollectInto(const std::string& top, const std::string& extension, std::vector<std::string>& list,
                  std::set<std::string>& known, bool recursive) {
-  EnsureTrailingSeparator(dir);
-  const FolderEntries entries = ReadFolder(dir);
-  for (const std::string& name : entries.files) {
-    if (!MatchesExtension(name, extension)) continue;
-    std::string path = dir + name;
-    if (known.insert(path).second) list.push_back(std::move(path));
+  std::vector<std::string> pending = {top};
+  while (!pending.empty()) {
+    std::string dir = std::move(pending.back());
+    pending.pop_back();
+    EnsureTrailingSeparator(dir);
+    const FolderEntries entries = ReadFolder(dir);
+    for (const std::string& name : entries.files) {
+      if (!MatchesExtension(name, extension)) continue;
+      std::string path = dir + name;
+      if (known.insert(path).second) list.push_back(std::move(path));
+    }
+    if (!recursive) continue;
+    for (auto name = entries.folders.rbegin(); name != entries.folders.rend(); ++name) pending.push_back(dir + *name);
   }
-  if (!recursive) return;
-  for (const std::string& name : entries.folders)
-    CollectInto(dir + name, extension, list, known, true);
 }
 
 }  // namespace

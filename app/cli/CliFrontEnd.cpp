@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -808,7 +809,23 @@ void CliFrontEnd::ProgressEnd() {
   barShown_ = false;
 }
 
-bool CliFrontEnd::CancelRequested() { return gInterrupts.load() > 0; }
+// TESSARIN_INTERRUPT_AT=N stands in for a person pressing Ctrl-C at a known
+// point: the N-th time a job asks whether to stop, the program sends itself
+// SIGINT (or the signal number in TESSARIN_INTERRUPT_SIGNAL). Tests use it
+// where waiting for a moment would depend on the machine's speed.
+bool CliFrontEnd::CancelRequested() {
+  static const long interruptAt = [] {
+    const char* at = std::getenv("TESSARIN_INTERRUPT_AT");
+    return at ? std::strtol(at, nullptr, 10) : 0L;
+  }();
+  static long asked = 0;
+  if (interruptAt > 0 && ++asked == interruptAt) {
+    const char* number = std::getenv("TESSARIN_INTERRUPT_SIGNAL");
+    const int signal = number ? std::atoi(number) : 0;
+    ::raise(signal == SIGTERM ? SIGTERM : SIGINT);
+  }
+  return gInterrupts.load() > 0;
+}
 
 void CliFrontEnd::ClearCancel() {
   gInterrupts.store(0);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/render/TiffG4Writer.h"
+#include "util/DeferInterrupts.h"
 
 namespace tessarin::app {
 namespace {
@@ -129,6 +130,7 @@ bool FromPdfConverters::WriteText(MuPdfPages::Snapshot& snapshot, const std::str
     if (page > 0) text += '\f';
     text += WithLineEnds(MuPdfPages::Text(snapshot, page), windowsStyle);
   }
+  const DeferInterrupts whole;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   int error = file ? 0 : errno;
   if (file && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) error = errno;

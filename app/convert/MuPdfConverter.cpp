@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <utility>
+
+#include "app/convert/MarkupDepth.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -269,6 +273,17 @@ std::string LowerExtension(const std::string& path) {
   return extension;
 }
 
+// The layout and drawing engines recurse once per level of nesting: markup
+// nested deeper than they can take on the stack is refused before they see it.
+bool ShallowEnough(const std::string& source, std::string& error) {
+  std::ifstream in(source, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (MarkupDepth(text) <= kMaxMarkupDepth) return true;
+  error = "The markup of " + fs::path(source).filename().string() + " nests more than " +
+          std::to_string(kMaxMarkupDepth) + " levels deep, deeper than conversion to PDF takes.";
+  return false;
+}
+
 // Runs one writer and removes what a failed one left behind.
 template <typename Write>
 bool Finish(Write write, const std::string& pdfPath, std::string& error) {
@@ -313,6 +328,7 @@ bool MuPdfConverter::ConvertImage(const std::string& source, const std::string& 
 bool MuPdfConverter::ConvertMarkup(const std::string& source, const std::string& pdfPath, std::string& error) {
   fz_context* ctx = Context(error);
   if (!ctx) return false;
+  if (!ShallowEnough(source, error)) return false;
   if (LowerExtension(source) == "svg")
     return Finish([&](char* message) { return WriteSvgPdf(ctx, source.c_str(), pdfPath.c_str(), message); }, pdfPath,
                   error);

@@ -3,9 +3,14 @@
 #include <exception>
 #include <new>
 
+#include "util/DeferInterrupts.h"
+
 namespace tessarin::app {
 
 TiffPageWorkers::TiffPageWorkers(int threads) {
+  // The workers start with SIGINT and SIGTERM blocked, so those reach the
+  // job's own thread, which keeps them waiting while it writes a file.
+  const DeferInterrupts mask;
   try {
     for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
   } catch (...) {

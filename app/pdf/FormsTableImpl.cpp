@@ -25,10 +25,13 @@ QPDFObjectHandle FieldOf(const host::CosObj& field) {
   return handle;
 }
 
+// The first item of an array value, of arrays in arrays too; an array that
+// holds itself ends the search.
 std::string ValueText(QPDFObjectHandle value) {
+  for (int depth = 0; value.isArray() && value.getArrayNItems() > 0 && depth < kMaxFieldDepth; ++depth)
+    value = value.getArrayItem(0);
   if (value.isString()) return value.getUTF8Value();
   if (value.isName()) return value.getName().substr(1);
-  if (value.isArray() && value.getArrayNItems() > 0) return ValueText(value.getArrayItem(0));
   return {};
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/DeferInterrupts.h"
+
 namespace tessarin::app {
 namespace {
 
@@ -149,7 +151,11 @@ void Produce(const StreamReadAhead::Decoder& decode, BlockQueue& queue) {
 
 void StreamReadAhead::Run(const Decoder& decode, const host::StreamSink& sink) {
   BlockQueue queue;
-  std::thread worker([&] { Produce(decode, queue); });
+  std::thread worker = [&] {
+    // Signals go to the reading thread, which may be keeping them waiting.
+    const DeferInterrupts mask;
+    return std::thread([&] { Produce(decode, queue); });
+  }();
   // Stops and joins the worker on every way out, the sink's exceptions too.
   struct Joiner {
     BlockQueue& queue;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/render/G4Encoder.h"
+#include "app/services/TemporaryFiles.h"
 
 namespace tessarin::app {
 namespace {
@@ -103,7 +104,11 @@ bool TiffG4Writer::Open(const std::string& path, std::string& error) {
   path_ = path;
   failed_ = false;
   output_ = std::make_unique<Output>();
-  output_->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Written beside and renamed when whole: a program ended mid-page (a
+  // second Ctrl-C) never leaves a cut image under the page's name.
+  const std::size_t slash = path.rfind('/');
+  RemoveStaleTemporaryFiles(slash == std::string::npos ? "." : path.substr(0, slash));
+  output_->fd = CreateTemporaryBeside(path, 0666, temporary_, true);
   if (output_->fd < 0) {
     error = "Cannot create " + path + ": " + std::strerror(errno) + ".";
     output_.reset();
@@ -219,13 +224,14 @@ bool TiffG4Writer::Close(std::string& error) {
   TIFFClose(tiff_);
   tiff_ = nullptr;
   const int fd = std::exchange(output_->fd, -1);
-  if (::close(fd) != 0) {
+  if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
     output_->error = errno;
     Failed("Cannot write", error);
     Abandon();
     return false;
   }
   output_.reset();
+  temporary_.clear();
   return true;
 }
 
@@ -238,7 +244,8 @@ void TiffG4Writer::Abandon() {
   tiff_ = nullptr;
   if (output_ && output_->fd >= 0) ::close(output_->fd);
   output_.reset();
-  std::remove(path_.c_str());
+  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  temporary_.clear();
 }
 
 }  // namespace tessarin::app

@@ -72,6 +72,8 @@ class TiffG4Writer {
   // The open file; every write and the close are checked against it.
   std::unique_ptr<Output> output_;
   std::string path_;
+  // Where the file is written until it is whole; renamed onto path_ then.
+  std::string temporary_;
   bool failed_ = false;
   std::vector<std::uint8_t> gray_;
   Strip strips_[2];

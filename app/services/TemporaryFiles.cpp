@@ -91,12 +91,13 @@ void RemoveIfStale(int folder, const char* name, double before) {
 
 }  // namespace
 
-int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& path) {
+int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& path, bool readable) {
   const std::string folder = FolderPart(target);
   const std::string base = folder + (folder == "/" ? "" : "/") + "." + NamePart(target) + std::string(kMarker);
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = base + RandomHex() + std::string(kSuffix);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    const int fd =
+        ::open(path.c_str(), (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
       if (errno == EEXIST) continue;
       path.clear();

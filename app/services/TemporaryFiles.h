@@ -12,9 +12,10 @@
 namespace tessarin::app {
 
 // Creates a new, empty temporary file beside target (in target's folder)
-// with the given mode (less the umask), open for writing, locked. Answers
-// its descriptor and sets path; -1 with errno set when it cannot.
-int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& path);
+// with the given mode (less the umask), open for writing (and reading with
+// readable), locked. Answers its descriptor and sets path; -1 with errno set
+// when it cannot.
+int CreateTemporaryBeside(const std::string& target, unsigned mode, std::string& path, bool readable = false);
 
 // True for a file name of the form above.
 bool IsTemporaryFileName(std::string_view name);
