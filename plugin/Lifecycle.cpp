@@ -28,7 +28,10 @@ bool ImportReplaceAndRegister() {
 bool PluginInit() {
   CAcrobatDoc::SetPageContentHooks(CAcrobatPage::ContentHooks());
   BuildMenus();
-  if (CTessarinApp* app = TheApp()) Settings().LoadAtStart(app->SettingsFile());
+  if (CTessarinApp* app = TheApp()) {
+    app->AskSettingsPlace();
+    if (!app->SettingsFile().empty()) Settings().LoadAtStart(app->SettingsFile());
+  }
   return true;
 }
 
@@ -36,7 +39,7 @@ bool PluginUnload() {
   CEMLFile::ReleaseLibrary();
   CTessarinApp* app = TheApp();
   std::string failure;
-  const bool saved = !app || Settings().SaveAtUnload(app->SettingsFile(), &failure);
+  const bool saved = !app || !app->KeepsSettings() || Settings().SaveAtUnload(app->SettingsFile(), &failure);
   Settings().watermark.Release();
   if (saved) return true;
   // The choices of this run are lost; the file keeps those of the last save.
