@@ -9,6 +9,7 @@
 #include "plugin/Handshake.h"
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/Log.h"
+#include "util/HostFiles.h"
 
 namespace tessarin {
 
@@ -29,6 +30,8 @@ bool PluginInit() {
   CAcrobatDoc::SetPageContentHooks(CAcrobatPage::ContentHooks());
   BuildMenus();
   if (CTessarinApp* app = TheApp()) {
+    // The log lives there too, whether or not the settings are read.
+    EnsureParentFolder(app->LogFile());
     app->AskSettingsPlace();
     if (!app->SettingsFile().empty()) Settings().LoadAtStart(app->SettingsFile());
   }
