@@ -572,7 +572,7 @@ bool CMSGFile::Open(const std::string& filePath, std::string& error) {
   if (damage.empty()) return true;
   // Read on, the message would lose its body or attachments without a word.
   error = "The message file is damaged: " + damage.front() +
-          (damage.size() > 1 ? " (and " + std::to_string(damage.size() - 1) + " more faults)." : ".");
+          (damage.size() > 1 ? " (and " + std::to_string(damage.size() - 1) + " more)." : ".");
   return false;
 }
 

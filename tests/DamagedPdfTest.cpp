@@ -77,7 +77,14 @@ TEST_P(DamagedPdfTest, ExtractReadsARepairedCopyAndKeepsTheFile) {
   const std::string report = ReadFile(dir + "out/PDF Portfolio Extraction Report.htm");
   EXPECT_TRUE(Contains(report, "it was read from a repaired copy")) << report;
   EXPECT_TRUE(Contains(report, digest));
+
+  // convert, which keeps the log, merges the pages of the repaired copy.
+  const ProgramResult converted =
+      RunTessarin({"--no", "convert", "-o", dir + "merged", input},
+                  {{"XDG_CONFIG_HOME", dir + "config"}, {"XDG_DATA_HOME", dir + "data"}, {"TMPDIR", dir + "tmp"}});
+  EXPECT_EQ(converted.exitCode, 0) << converted.out << converted.err;
   EXPECT_TRUE(Contains(ReadFile(dir + "config/Norvane/Tessarin/Tessarin.txt"), "read from a repaired copy"));
+  EXPECT_EQ(Md5(input), digest);
   EXPECT_TRUE(fs::is_empty(dir + "tmp")) << "the repaired copy is left behind";
 }
 
