@@ -145,6 +145,15 @@ bool CAcrobatDoc::Open(const std::string& path) {
   return opened_;
 }
 
+bool CAcrobatDoc::WasRepaired() const {
+  if (!doc_) return false;
+  try {
+    return PD().DocWasRepaired(doc_);
+  } catch (const host::HostError&) {
+    return false;
+  }
+}
+
 const std::vector<std::string>& CAcrobatDoc::NeverConvertExtensions() {
   static const std::vector<std::string> list = {"exe", "com", "zip",   "gzip", "tar", "gz",  "rar", "z",   "arc",
                                                 "lha", "lzh", "bzip2", "cab",  "dmg", "dll", "bin", "jar", "ocx",

@@ -104,6 +104,9 @@ class CAcrobatDoc {
   // Opens the PDF at path (repair allowed). False when the file is missing
   // or the host cannot open it.
   bool Open(const std::string& path);
+  // True when the host read the open document from a repaired copy of its
+  // damaged file; the file itself is unchanged.
+  bool WasRepaired() const;
   // Opens a PDF (by extension "pdf" or content), or converts another file to
   // a new PDF with the viewer's converters. False for the never-converted
   // extensions, for excludedExtensions, and when nothing converts the file;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "email/CodePageText.h"
+#include "email/CompoundFileCheck.h"
 #include "email/DecompressRTF.h"
 #include "plugin/frame/Log.h"
 #include "util/CRegularExpression.h"
@@ -74,10 +75,33 @@ struct GObjectDeleter {
 };
 using InputPtr = std::unique_ptr<GsfInput, GObjectDeleter>;
 
-// The container library reports damaged files on standard error; they go to
-// the log instead, and the reader's own results say what was lost.
+// What is wrong with the file being read on this thread, when one is.
+thread_local std::vector<std::string>* tDamage = nullptr;
+
+// Collects the damage met while one file is read.
+class DamageScope {
+ public:
+  explicit DamageScope(std::vector<std::string>& damage) : previous_(std::exchange(tDamage, &damage)) {}
+  ~DamageScope() { tDamage = previous_; }
+  DamageScope(const DamageScope&) = delete;
+  DamageScope& operator=(const DamageScope&) = delete;
+
+ private:
+  std::vector<std::string>* previous_;
+};
+
+void NoteDamage(std::string what) {
+  if (tDamage) tDamage->push_back(std::move(what));
+}
+
+// The container library reports damaged files (a sector chain that loops or
+// ends early) on standard error and reads on: they go to the log instead,
+// and make the file being read a damaged one.
 void LogLibraryMessage(const gchar* domain, GLogLevelFlags, const gchar* text, gpointer) {
-  LogValue(std::string("Message file reader") + (domain ? std::string(" (") + domain + ")" : ""), text ? text : "");
+  std::string message = text ? text : "";
+  LogValue(std::string("Message file reader") + (domain ? std::string(" (") + domain + ")" : ""), message);
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  NoteDamage("the compound file reader reports: " + message);
 }
 
 void InitializeContainerLibrary() {
@@ -112,7 +136,10 @@ std::vector<Element> ElementsOf(GsfInfile* storage) {
   for (int i = 0; i < count; ++i) {
     const char* name = gsf_infile_name_by_index(storage, i);
     InputPtr child(gsf_infile_child_by_index(storage, i));
-    if (!name || !child) continue;
+    if (!name || !child) {
+      NoteDamage("the element \"" + std::string(name ? name : "?") + "\" cannot be opened");
+      continue;
+    }
     const bool isStorage = GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
     elements.push_back({name, std::move(child), isStorage, Utf8ToUtf16(name).size()});
   }
@@ -190,9 +217,17 @@ std::string DecodeUnicode(std::string_view bytes) {
   return Utf16ToUtf8(text);
 }
 
+// The whole stream; false, with the damage noted, when its sectors end
+// before the size its directory entry gives.
+bool ReadWhole(const Element& element, std::string& bytes) {
+  if (CMSGStream::FromInput(element.input.get()).ReadAll(bytes)) return true;
+  NoteDamage("the stream \"" + element.name + "\" is shorter than its size");
+  return false;
+}
+
 // Reads a stream's value by its type; nullopt for types not read and for
 // streams that cannot be read.
-std::optional<Value> ReadStreamValue(GsfInput* input, unsigned type, unsigned codePage) {
+std::optional<Value> ReadStreamValue(const Element& element, unsigned type, unsigned codePage) {
   Value value;
   value.type = type;
   std::string bytes;
@@ -208,7 +243,7 @@ std::optional<Value> ReadStreamValue(GsfInput* input, unsigned type, unsigned co
     case kErrorCode:
     case kInteger64:
     case kTime:
-      if (!CMSGStream::FromInput(input).ReadAll(bytes)) return std::nullopt;
+      if (!ReadWhole(element, bytes)) return std::nullopt;
       break;
     default:
       return std::nullopt;
@@ -227,10 +262,10 @@ std::optional<Value> ReadStreamValue(GsfInput* input, unsigned type, unsigned co
 }
 
 // The fixed-size entries of a properties stream that are read.
-std::vector<std::pair<unsigned, Value>> ReadPropertiesStream(GsfInput* input, std::size_t headerSize) {
+std::vector<std::pair<unsigned, Value>> ReadPropertiesStream(const Element& element, std::size_t headerSize) {
   std::vector<std::pair<unsigned, Value>> entries;
   std::string bytes;
-  if (!CMSGStream::FromInput(input).ReadAll(bytes)) return entries;
+  if (!ReadWhole(element, bytes)) return entries;
   for (std::size_t at = headerSize; at + 16 <= bytes.size(); at += 16) {
     const auto type = static_cast<unsigned>(ReadLe(bytes, at, 2));
     const auto id = static_cast<unsigned>(ReadLe(bytes, at + 2, 2));
@@ -249,7 +284,7 @@ unsigned CodePageOf(const std::vector<Element>& elements, std::size_t headerSize
   std::optional<unsigned> internet;
   for (const Element& element : elements) {
     if (element.storage || element.name != kPropertiesStream) continue;
-    for (const auto& [id, value] : ReadPropertiesStream(element.input.get(), headerSize)) {
+    for (const auto& [id, value] : ReadPropertiesStream(element, headerSize)) {
       if (value.type != kInteger32 || value.number == 0) continue;
       if (id == kMessageCodePage) message = static_cast<unsigned>(value.number);
       if (id == kInternetCodePage) internet = static_cast<unsigned>(value.number);
@@ -346,13 +381,13 @@ class MessageReader {
         continue;
       }
       if (element.name == kPropertiesStream) {
-        for (const auto& [id, value] : ReadPropertiesStream(element.input.get(), headerSize)) Store(id, value);
+        for (const auto& [id, value] : ReadPropertiesStream(element, headerSize)) Store(id, value);
         continue;
       }
       unsigned id = 0;
       unsigned type = 0;
       if (!ParsePropertyName(element.name, id, type) || !IsMessageProperty(id)) continue;
-      if (const std::optional<Value> value = ReadStreamValue(element.input.get(), type, codePage_)) Store(id, *value);
+      if (const std::optional<Value> value = ReadStreamValue(element, type, codePage_)) Store(id, *value);
     }
   }
 
@@ -438,14 +473,14 @@ class MessageReader {
     for (const Element& child : ElementsOf(GSF_INFILE(element.input.get()))) {
       if (child.storage) continue;
       if (child.name == kPropertiesStream) {
-        for (const auto& [id, value] : ReadPropertiesStream(child.input.get(), 8))
+        for (const auto& [id, value] : ReadPropertiesStream(child, 8))
           if (id == kRecipientType && value.type != kTime) recipient.recipientType = static_cast<int>(value.number);
         continue;
       }
       unsigned id = 0;
       unsigned type = 0;
       if (!ParsePropertyName(child.name, id, type)) continue;
-      const std::optional<Value> value = ReadStreamValue(child.input.get(), type, codePage_);
+      const std::optional<Value> value = ReadStreamValue(child, type, codePage_);
       if (!value || !IsText(*value)) continue;
       if (id == kDisplayName) recipient.displayName = value->bytes;
       if (id == kEmailAddress || id == kSmtpAddress ||
@@ -485,7 +520,7 @@ class MessageReader {
         continue;
       }
       if (id != kDisplayName && id != kAttachFilename && id != kAttachLongFilename) continue;
-      const std::optional<Value> value = ReadStreamValue(child.input.get(), type, codePage_);
+      const std::optional<Value> value = ReadStreamValue(child, type, codePage_);
       if (!value || !IsText(*value)) continue;
       if (id == kDisplayName) attachment.displayName = value->bytes;
       if (id == kAttachFilename) attachment.fileName = value->bytes;
@@ -505,6 +540,8 @@ CMSGFile::CMSGFile(bool isTopLevel) : topLevel(isTopLevel) {}
 
 bool CMSGFile::Open(const std::string& filePath, std::string& error) {
   InitializeContainerLibrary();
+  std::vector<std::string> damage;
+  DamageScope scope(damage);
   path = filePath;
   error.clear();
   GError* failure = nullptr;
@@ -520,6 +557,9 @@ bool CMSGFile::Open(const std::string& filePath, std::string& error) {
     error = kNotAStorageFile;
     return false;
   }
+  // Checked first: the library would read such chains with parts of the
+  // streams missing or taken from other streams.
+  if (std::string fault = CompoundFileFault(filePath); !fault.empty()) damage.push_back(std::move(fault));
   // A compound file of another kind (a document, a workbook) is no message:
   // written out as one it would lose its content to an empty body.
   const std::vector<Element> elements = ElementsOf(root.get());
@@ -528,8 +568,12 @@ bool CMSGFile::Open(const std::string& filePath, std::string& error) {
     return false;
   }
   storageName = filePath;
-  MessageReader(*this, 0).Read(root.get());
-  return true;
+  if (damage.empty()) MessageReader(*this, 0).Read(root.get());
+  if (damage.empty()) return true;
+  // Read on, the message would lose its body or attachments without a word.
+  error = "The message file is damaged: " + damage.front() +
+          (damage.size() > 1 ? " (and " + std::to_string(damage.size() - 1) + " more)." : ".");
+  return false;
 }
 
 bool CMSGFile::DecompressRTF(std::string& rtf) const { return tessarin::DecompressRTF(compressedRtf, rtf); }

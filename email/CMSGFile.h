@@ -7,9 +7,9 @@
 // when it is written out rather than held in memory. Texts are UTF-8: 8-bit
 // properties are decoded with the message's code page (its message code
 // page, else its Internet code page, else 1252). Failure policy: Open fails
-// only for a file that cannot be read or is not a compound file; a property
-// that cannot be read or has an unexpected type is skipped. One thread at a
-// time.
+// for a file that cannot be read, is not a compound file or is a damaged one
+// (a sector chain that loops or ends early, a stream cut short); a property
+// of an unexpected type is skipped. One thread at a time.
 #pragma once
 
 #include <memory>
@@ -35,8 +35,9 @@ class CMSGFile {
   // Opens and reads the file. On failure error says why: "This is not a
   // valid storage file." for a file that is not a compound file, "This
   // storage file is not an Outlook message." for a compound file without a
-  // single property, recipient or attachment, the system's text when it
-  // cannot be opened or read.
+  // single property, recipient or attachment, "The message file is
+  // damaged: " and the first fault for a damaged one, the system's text when
+  // it cannot be opened or read.
   bool Open(const std::string& path, std::string& error);
 
   // The formatted body as plain RTF bytes (see DecompressRTF.h); false when

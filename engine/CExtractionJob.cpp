@@ -34,6 +34,8 @@ namespace tessarin {
 namespace {
 
 constexpr const char* kCancelText = "Processing has been canceled by user.";
+constexpr const char* kRepairedInput =
+    "The file is damaged: it was read from a repaired copy; the file itself is unchanged";
 // Write failures named one by one at the end of a job; the rest are counted.
 constexpr std::size_t kWriteFailuresShown = 10;
 
@@ -282,6 +284,7 @@ void CExtractionJob::ProcessInput(std::size_t index) {
 
   std::vector<std::string> unwritten;
   bool extracted = false;
+  bool repaired = false;
   if (!opened && message) {
     ++failedInputs_;
     report_.Write("<h3>An error occured while trying to open MSG file.</h3>\n");
@@ -298,6 +301,8 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     ExpandAndRename(files);
     CheckCancel();
   } else {
+    repaired = document.WasRepaired();
+    if (repaired) LogValue(kRepairedInput, input.path);
     const std::size_t errorsBefore = document.GetErrors().size();
     extracted = ExtractInput(document, input, files);
     CheckCancel();
@@ -329,6 +334,7 @@ void CExtractionJob::ProcessInput(std::size_t index) {
     report_.Write(StringPrintf("Number of extracted attachments: %d<br />", a));
     report_.Write("</p>");
     report_.WriteFilesTableHeading();
+    if (repaired) report_.WriteStatusRow(kRowKhaki, HtmlEncode(kRepairedInput));
     for (const std::string& failure : unwritten) report_.WriteStatusRow(kRowTomato, HtmlEncode(failure));
     unwritten.clear();
     LogNumber("Number of extracted files", n);

@@ -48,6 +48,10 @@ class PDModelTable : public HostTable {
   // Opens the PDF at path (repairing a damaged file when it can). Raises
   // kErrFileNotFound, kErrDamaged or kErrNeedsPassword.
   virtual PDDoc DocOpen(HostPath path, bool repair) = 0;
+  // True when the file was damaged beyond what reading it in place could
+  // mend, and the document was read from a repaired copy; the file itself is
+  // unchanged.
+  virtual bool DocWasRepaired(PDDoc /*doc*/) { return false; }
   virtual PDDoc DocCreate() = 0;
   // A closed handle is unusable.
   virtual void DocClose(PDDoc doc) = 0;

@@ -39,6 +39,12 @@ struct ConverterInfo {
 // Partial: the command went to its end but some inputs or items failed.
 enum class CommandStatus { Succeeded = 0, Failed = 1, Refused = 2, Partial = 3 };
 
+// See ViewTable::GetSettingsPlace.
+struct SettingsPlace {
+  std::string file;  // empty: no settings file
+  bool keep = true;  // write the choices back at unload
+};
+
 class ViewTable : public HostTable {
  protected:
   // What a conversion that ended at its start answers.
@@ -75,6 +81,12 @@ class ViewTable : public HostTable {
   // of GetVersion.
   virtual std::string GetHostProgram() { return {}; }
   virtual std::int32_t GetPreference(int number) = 0;
+  // Where the plug-in keeps its settings while the host runs. The plug-in
+  // asks once, when it loads them, naming the settings file it would use
+  // itself. The answer is that file, another file, or an empty path (none:
+  // every record keeps its initial values), and whether the choices made
+  // while the host runs are written back to it at unload.
+  virtual SettingsPlace GetSettingsPlace(const std::string& ownFile) { return {ownFile, true}; }
 
   // The document progress monitor and cancel check; the client data to pass
   // comes back through the out-parameter. Either may be nullptr.

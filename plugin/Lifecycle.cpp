@@ -9,6 +9,7 @@
 #include "plugin/Handshake.h"
 #include "plugin/frame/CTessarinApp.h"
 #include "plugin/frame/Log.h"
+#include "util/HostFiles.h"
 
 namespace tessarin {
 
@@ -28,7 +29,12 @@ bool ImportReplaceAndRegister() {
 bool PluginInit() {
   CAcrobatDoc::SetPageContentHooks(CAcrobatPage::ContentHooks());
   BuildMenus();
-  if (CTessarinApp* app = TheApp()) Settings().LoadAtStart(app->SettingsFile());
+  if (CTessarinApp* app = TheApp()) {
+    // The log lives there too, whether or not the settings are read.
+    EnsureParentFolder(app->LogFile());
+    app->AskSettingsPlace();
+    if (!app->SettingsFile().empty()) Settings().LoadAtStart(app->SettingsFile());
+  }
   return true;
 }
 
@@ -36,7 +42,7 @@ bool PluginUnload() {
   CEMLFile::ReleaseLibrary();
   CTessarinApp* app = TheApp();
   std::string failure;
-  const bool saved = !app || Settings().SaveAtUnload(app->SettingsFile(), &failure);
+  const bool saved = !app || !app->KeepsSettings() || Settings().SaveAtUnload(app->SettingsFile(), &failure);
   Settings().watermark.Release();
   if (saved) return true;
   // The choices of this run are lost; the file keeps those of the last save.

@@ -293,12 +293,15 @@ TEST_F(DeduplicateProgramTest, CorpusAndQuotedRepliesFromTheCommandLine) {
       << list;
   EXPECT_TRUE(fs::exists(in + "/multicolumn.pdf.fgprint2"));
 
-  // Preferences given on the command line are used and kept; a refused one
-  // stops with status 2.
+  // Preferences given on the command line are used, and kept only with the
+  // saved settings; a refused one stops with status 2.
+  const std::string kept = root_ + "/config/Norvane/Tessarin/TessarinDeduplication.cfs";
   const testing::ProgramResult strict = Run({"deduplicate", "--threshold=1", "--same-character-count", in});
   EXPECT_EQ(strict.exitCode, 0) << strict.err;
   EXPECT_TRUE(Contains(strict.err, "3 possible duplicate documents(s) have been detected.")) << strict.err;
-  EXPECT_TRUE(fs::exists(root_ + "/config/Norvane/Tessarin/TessarinDeduplication.cfs"));
+  EXPECT_FALSE(fs::exists(kept));
+  EXPECT_EQ(Run({"--settings=saved", "deduplicate", "--threshold=1", "--same-character-count", in}).exitCode, 0);
+  EXPECT_TRUE(fs::exists(kept));
   EXPECT_EQ(Run({"deduplicate", "--threshold=2", in}).exitCode, 2);
   EXPECT_EQ(Run({"deduplicate", "-o", root_ + "/list.pdf", in}).exitCode, 2);
 }

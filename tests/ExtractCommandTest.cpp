@@ -302,13 +302,14 @@ TEST_F(ExtractCommandTest, ListAndExtractAgreeOnTrueSizesWhereTheDeclaredOnesAre
 
 // list opens the portfolio, prints and writes nothing: no report, no copy
 // of the input, and no output folder or input is remembered for a later
-// extract. Only the settings and the log, which every run rewrites, may change.
+// extract; the settings files keep their bytes and times. Only the log may
+// change.
 TEST_F(ExtractCommandTest, ListReadsOnlyAndRefusesWhatIsNoReadablePortfolio) {
   const std::map<std::string, std::string> env = {{"HOME", home_ + "/home"},
                                                   {"XDG_CONFIG_HOME", home_ + "/config"},
                                                   {"XDG_DATA_HOME", home_ + "/data"},
                                                   {"XDG_DOCUMENTS_DIR", home_ + "/documents"}};
-  ASSERT_EQ(RunTessarin({"--no", "extract", "-o", out_, root_ + "/A.pdf"}, env).exitCode, 0);
+  ASSERT_EQ(RunTessarin({"--settings=saved", "--no", "extract", "-o", out_, root_ + "/A.pdf"}, env).exitCode, 0);
   WriteFile(home_ + "/plain.pdf", testing::MakeLinkedPdf("plain", 2));
 
   struct Case {
@@ -335,6 +336,11 @@ TEST_F(ExtractCommandTest, ListReadsOnlyAndRefusesWhatIsNoReadablePortfolio) {
   }
 
   const std::map<std::string, std::string> before = Snapshot(home_);
+  const std::string settingsFolder = home_ + "/config/Norvane/Tessarin/";
+  ASSERT_TRUE(fs::exists(settingsFolder + "Tessarin.cfs"));
+  std::map<std::string, fs::file_time_type> times;
+  for (const auto& entry : fs::directory_iterator(settingsFolder))
+    if (entry.path().extension() == ".cfs") times[entry.path().string()] = entry.last_write_time();
   for (const Case& c : cases) {
     // Yes to every question, and a record option: still nothing is written.
     ProgramResult result = RunTessarin({"--yes", "list", "--sort-records-by=Filename descending", c.path}, env);
@@ -342,7 +348,8 @@ TEST_F(ExtractCommandTest, ListReadsOnlyAndRefusesWhatIsNoReadablePortfolio) {
     EXPECT_EQ(result.err, c.message.empty() ? "" : c.message + "\n") << c.path;
   }
   const std::map<std::string, std::string> after = Snapshot(home_);
-  const std::set<std::string> rewritten = {"Tessarin.cfs", "TessarinDeduplication.cfs", "Registry.cfs", "Tessarin.txt"};
+  for (const auto& [file, time] : times) EXPECT_EQ(fs::last_write_time(file), time) << file << " was touched";
+  const std::set<std::string> rewritten = {"Registry.cfs", "Tessarin.txt"};
   for (const auto& [file, content] : after) {
     const auto was = before.find(file);
     if (was == before.end() || was->second != content) {
@@ -351,8 +358,9 @@ TEST_F(ExtractCommandTest, ListReadsOnlyAndRefusesWhatIsNoReadablePortfolio) {
   }
   for (const auto& [file, content] : before) EXPECT_TRUE(after.count(file)) << file << " was removed";
 
-  // A later extract still finds the output folder the case remembered.
-  ProgramResult later = RunTessarin({"--no", "extract", root_ + "/B.pdf"}, env);
+  // A later extract with the saved choices still finds the output folder
+  // the case remembered.
+  ProgramResult later = RunTessarin({"--settings=saved", "--no", "extract", root_ + "/B.pdf"}, env);
   ASSERT_EQ(later.exitCode, 0) << later.err;
   EXPECT_TRUE(fs::exists(out_ + "/B.pdf.report.csv"));
   EXPECT_TRUE(Snapshot(home_ + "/documents").empty());

@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, FullDiskCommandTest, ::testing::ValuesIn(Full
 TEST_F(FullDiskTest, SettingsThatCannotBeSavedAreReportedAndTheFileKept) {
   const std::string out = home_ + "/out";
   const std::string settings = "\"$SMALL_FOLDER/Norvane/Tessarin/Tessarin.cfs\"";
-  const std::string extract = "\"$TESSARIN\" --no extract -o '" + out + "' '" + root_ + "/Case.pdf'";
+  const std::string extract = "\"$TESSARIN\" --settings=saved --no extract -o '" + out + "' '" + root_ + "/Case.pdf'";
   const ProgramResult result =
       testing::RunInSmallFileSystem("64k", home_ + "/disk",
                                     extract +

@@ -1,10 +1,12 @@
 // The tessarin program as a user runs it.
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "app/services/CabinetJson.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 
 namespace tessarin {
@@ -144,9 +146,9 @@ std::map<std::string, std::string> Sections(const std::string& path) {
   return sections;
 }
 
-TEST(HostProgramTest, AnyRunLeavesAllFourSettingsSections) {
+TEST(HostProgramTest, ARunWithSavedSettingsLeavesAllFourSections) {
   UserHome home;
-  ASSERT_EQ(RunTessarin({"about"}, home.Env()).exitCode, 0);
+  ASSERT_EQ(RunTessarin({"--settings=saved", "about"}, home.Env()).exitCode, 0);
   std::map<std::string, std::string> sections = Sections(home.SettingsFile());
   for (const char* key : {"PDFPortfolioCommand", "ExtractMetadata", "AddWatermark", "DuplicatePages"})
     EXPECT_EQ(sections.count(key), 1u) << key;
@@ -163,10 +165,106 @@ TEST(HostProgramTest, WatermarkOnlySettingsSurviveARunUnchanged) {
       "    \"UNITS\": {\"int\": 3}\n  }}\n}\n";
   testing::WriteFile(home.SettingsFile(), watermark);
   const std::string before = Sections(home.SettingsFile()).at("AddWatermark");
-  ASSERT_EQ(RunTessarin({"menu"}, home.Env()).exitCode, 0);
+  ASSERT_EQ(RunTessarin({"--settings=saved", "menu"}, home.Env()).exitCode, 0);
   std::map<std::string, std::string> after = Sections(home.SettingsFile());
   EXPECT_EQ(after.at("AddWatermark"), before);
   EXPECT_EQ(after.size(), 4u);
+}
+
+// The files below a folder, by path, and what they hold.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[entry.path().lexically_relative(folder).string()] = testing::ReadFile(entry.path());
+  return files;
+}
+
+class CommandLineSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::WriteFile(home_.root + "/case.pdf",
+                       testing::PortfolioPdfOf({{"note.txt", "note"}, {"letter.pdf", testing::PagesPdf(1)}}));
+  }
+  // extract of the case into out, with the options given before it.
+  ProgramResult Extract(const std::string& out, std::vector<std::string> options,
+                        const std::vector<std::string>& globals = {}) {
+    std::vector<std::string> arguments = globals;
+    arguments.insert(arguments.end(), {"--no", "extract", "-o", home_.root + "/" + out});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(home_.root + "/case.pdf");
+    return RunTessarin(arguments, home_.Env());
+  }
+  ProgramResult Settings(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"settings"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return RunTessarin(all, home_.Env());
+  }
+  // The files an extract wrote, by name below its output folder (reports and
+  // load files name the time and folder of their run).
+  std::set<std::string> Output(const std::string& out) {
+    std::set<std::string> names;
+    for (const auto& [name, content] : FilesBelow(home_.root + "/" + out)) names.insert(name);
+    return names;
+  }
+
+  UserHome home_;
+};
+
+// Two runs of the same command line give the same result, whatever ran
+// before: the choices of earlier runs, saved or not, do not carry over.
+TEST_F(CommandLineSettingsTest, ARunStartsFromTheFactoryDefaultsPlusItsOptions) {
+  UserHome fresh;
+  ASSERT_EQ(Extract("first", {}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(home_.SettingsFile())) << "a run without --settings wrote them";
+
+  ASSERT_EQ(Extract("separate", {"--separate", "--no-attachments"}).exitCode, 0);
+  ASSERT_EQ(Extract("saved", {"--separate", "--no-attachments"}, {"--settings=saved"}).exitCode, 0);
+  ASSERT_TRUE(std::filesystem::exists(home_.SettingsFile()));
+  const ProgramResult later = Extract("later", {});
+  EXPECT_EQ(later.exitCode, 0) << later.err;
+  EXPECT_EQ(Output("later"), Output("first"));
+  // Attachments were turned off by earlier runs, not by this one.
+  const ProgramResult append = Extract("append", {"--append-to-parent"});
+  EXPECT_EQ(append.exitCode, 0) << append.err;
+  // The window's remembered choices are used when asked for.
+  const ProgramResult saved = Extract("again", {}, {"--settings=saved"});
+  EXPECT_EQ(saved.exitCode, 0) << saved.err;
+  EXPECT_EQ(Output("again"), Output("saved"));
+  EXPECT_NE(Output("again"), Output("first"));
+}
+
+TEST_F(CommandLineSettingsTest, SettingsShowExportImportAndReset) {
+  ASSERT_EQ(Extract("saved", {"--separate"}, {"--settings=saved"}).exitCode, 0);
+  const ProgramResult shown = Settings({"show"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\"ProcessFilesSeparately\": {\"bool\": true}"), std::string::npos) << shown.out;
+  const std::string exported = home_.root + "/exported.json";
+  ASSERT_EQ(Settings({"export", exported}).exitCode, 0);
+  EXPECT_EQ(testing::ReadFile(exported), shown.out);
+
+  ASSERT_EQ(Settings({"reset"}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(home_.SettingsFile()));
+  EXPECT_EQ(Settings({"show"}).out.find("ProcessFilesSeparately"), std::string::npos);
+
+  // A file holding something else is refused and changes nothing.
+  testing::WriteFile(home_.root + "/other.json", "{\"../escape.cfs\": {\"cabinet\": {}}}\n");
+  testing::WriteFile(home_.root + "/garbage.json", "not settings");
+  for (const char* bad : {"/other.json", "/garbage.json", "/missing.json"}) {
+    EXPECT_EQ(Settings({"import", home_.root + bad}).exitCode, 2) << bad;
+    EXPECT_EQ(RunTessarin({std::string("--settings=") + home_.root + bad, "menu"}, home_.Env()).exitCode, 2) << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_.root + "/escape.cfs"));
+
+  // A run started from the exported file uses its choices and writes nothing.
+  ASSERT_EQ(Extract("from-file", {}, {"--settings=" + exported}).exitCode, 0);
+  EXPECT_EQ(Output("from-file"), Output("saved"));
+  EXPECT_FALSE(std::filesystem::exists(home_.SettingsFile()));
+  EXPECT_EQ(testing::ReadFile(exported), shown.out);
+
+  ASSERT_EQ(Settings({"import", exported}).exitCode, 0);
+  EXPECT_EQ(Settings({"show"}).out, shown.out);
+  EXPECT_EQ(Settings({"frobnicate"}).exitCode, 2);
 }
 
 }  // namespace

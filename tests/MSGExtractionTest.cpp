@@ -202,6 +202,35 @@ TEST_F(MSGExtractionTest, BadMessagesAreReportedNotExpanded) {
   }
 }
 
+// A message whose structure is broken is a failed item with its damage in
+// the report, whether it arrives in a portfolio or as an input of its own;
+// the other files and inputs are still done.
+TEST_F(MSGExtractionTest, DamagedMessagesAreFailedItems) {
+  const std::vector<MessageElement> message = {
+      UnicodeProperty(0x0037, "broken"), UnicodeProperty(0x1000, std::string(2500, 'b')), PropertiesStream(32, {})};
+  for (const CompoundDamage damage : {CompoundDamage::CyclicChain, CompoundDamage::SizeLies}) {
+    const std::string damaged = dir_ + "damaged.msg";
+    WriteMessageFile(damaged, message);
+    DamageCompoundFile(damaged, "__substg1.0_1000001F", damage);
+    WriteFile(dir_ + "case.pdf", PortfolioPdfOf({{"note.txt", "kept"}, {"damaged.msg", ReadFile(damaged)}}));
+    fs::remove_all(dir_ + "out");
+    ProgramResult result = Extract(dir_ + "case.pdf");
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    EXPECT_EQ(ReadFile(dir_ + "out/note.txt"), "kept");
+    std::string report = ReadFile(dir_ + "out/PDF Portfolio Extraction Report.htm");
+    EXPECT_NE(report.find("The message file is damaged: "), std::string::npos);
+
+    fs::remove_all(dir_ + "out");
+    std::vector<std::string> arguments = {"--no",         "extract",         "-o",   dir_ + "out",
+                                          "--convert=no", dir_ + "case.pdf", damaged};
+    result = RunTessarin(arguments, {{"XDG_CONFIG_HOME", dir_ + "config"}});
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    report = ReadFile(dir_ + "out/PDF Portfolio Extraction Report.htm");
+    EXPECT_NE(report.find("An error occured while trying to open MSG file."), std::string::npos);
+    EXPECT_NE(report.find("The message file is damaged: "), std::string::npos);
+  }
+}
+
 // "convert" on messages: each RTF body, header group in front, goes through
 // the office converter into the merged PDF, with its attachment after it.
 TEST_F(MSGExtractionTest, ConvertMergesBodiesAndAttachments) {

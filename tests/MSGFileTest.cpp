@@ -308,6 +308,35 @@ TEST_F(MSGFileCraftedTest, BadFilesFailWithTheirReason) {
   }
 }
 
+// A message whose sector chains are broken is refused with the damage
+// named: read on, it would lose its body or an attachment without a word.
+TEST_F(MSGFileCraftedTest, BrokenSectorChainsAreRefusedWithTheDamage) {
+  const std::string body = std::string(2500, 'b');  // 5000 bytes: regular sectors
+  const std::vector<MessageElement> message = {UnicodeProperty(0x0037, "broken"), UnicodeProperty(0x1000, body),
+                                               FileAttachment(0, "big.bin", std::string(6000, 'a')),
+                                               PropertiesStream(32, {})};
+  EXPECT_EQ(Read(message).plainBody, body);
+  struct Case {
+    const char* what;
+    const char* stream;
+    CompoundDamage damage;
+  } cases[] = {
+      {"body chain loops", "__substg1.0_1000001F", CompoundDamage::CyclicChain},
+      {"body size lies", "__substg1.0_1000001F", CompoundDamage::SizeLies},
+      {"attachment chain loops", "__substg1.0_37010102", CompoundDamage::CyclicChain},
+      {"attachment size lies", "__substg1.0_37010102", CompoundDamage::SizeLies},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_ + "damaged.msg";
+    WriteMessageFile(path, message);
+    DamageCompoundFile(path, c.stream, c.damage);
+    CMSGFile damaged;
+    std::string error;
+    EXPECT_FALSE(damaged.Open(path, error)) << c.what;
+    EXPECT_TRUE(error.starts_with("The message file is damaged: ")) << c.what << ": " << error;
+  }
+}
+
 TEST_F(MSGFileCraftedTest, DeepNestingStopsAtItsLimit) {
   std::vector<MessageElement> message = {UnicodeProperty(0x0037, "level 200")};
   for (int level = 199; level >= 0; --level)

@@ -114,7 +114,7 @@ _tessarin() {
   local i command=
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --yes | --no) ;;
+      --yes | --no | --quiet | -q | --settings=*) ;;
       *)
         command=${COMP_WORDS[i]}
         break
@@ -123,7 +123,7 @@ _tessarin() {
   done
   COMPREPLY=()
   if [[ -z $command ]]; then
-    _tessarin_words=(--yes --no --help --version $_tessarin_commands)
+    _tessarin_words=(--yes --no --quiet --settings=saved --help --version $_tessarin_commands)
     _tessarin_reply "$cur"
     return
   fi

@@ -8,6 +8,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/DeduplicateCli.h"
 #include "app/cli/DuplicatePagesCli.h"
+#include "app/cli/SettingsCli.h"
 #include "app/services/Host.h"
 
 namespace tessarin::app {
@@ -61,6 +62,12 @@ void DescribeHostCommands(std::vector<CommandDescription>& commands) {
   options.options = {Declared("format", OptionKind::Choice, {"text", "csv", "json"})};
   list.dialogs.push_back(options);
   commands.push_back(list);
+  CommandDescription settings =
+      HostCommand("settings", kSettingsSynopsis, "Show, export, import or reset the choices the window remembers");
+  std::ostringstream settingsDetails;
+  PrintSettingsHelp(settingsDetails);
+  settings.details = settingsDetails.str();
+  commands.push_back(settings);
 }
 
 // A dialog's Help button cannot be pressed from the command line: --help
@@ -114,6 +121,8 @@ bool DescribeCommands(const std::string& modulePath, std::vector<CommandDescript
   std::ostringstream alerts;
   CliFrontEnd frontEnd(out, alerts, Answer::No, false, false);
   Host host(frontEnd);
+  // The options are described with the defaults a command-line run starts from.
+  host.View().SetSettingsPlacer([](const std::string&) { return host::SettingsPlace{"", false}; });
   if (!host.LoadPlugIn(modulePath, error)) return false;
   commands.clear();
   for (const CliCommand& command : CliCommands()) {

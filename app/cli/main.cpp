@@ -22,6 +22,7 @@
 #include "app/cli/DuplicatePagesCli.h"
 #include "app/cli/HelpExport.h"
 #include "app/cli/ListRecordsCli.h"
+#include "app/cli/SettingsCli.h"
 #include "app/services/Host.h"
 #include "app/services/ModulePath.h"
 
@@ -42,6 +43,7 @@ struct Globals {
   Answer answer = Answer::Ask;
   bool quiet = false;
   std::string modulePath;
+  std::string settings;  // --settings: "saved", a file, or empty (factory defaults)
 };
 
 // What a handler gets: the global options, the command's name and the words
@@ -63,7 +65,7 @@ struct HostCommand {
 const std::vector<HostCommand>& HostCommands();
 
 void PrintUsage(std::ostream& out, bool full) {
-  out << "Usage: tessarin [--yes | --no] [--quiet] COMMAND [options] [INPUT...]\n";
+  out << "Usage: tessarin [--yes | --no] [--quiet] [--settings=saved|FILE] COMMAND [options] [INPUT...]\n";
   if (!full) {
     out << "Try 'tessarin --help' for the list of commands.\n";
     return;
@@ -79,6 +81,11 @@ void PrintUsage(std::ostream& out, bool full) {
          "                      anything else answers No)\n"
          "  -q, --quiet         No progress line on standard error (there is none either when\n"
          "                      standard error is not a terminal); errors are still shown\n"
+         "  --settings=saved    Start from the choices the window remembers, and remember this\n"
+         "                      run's (otherwise a run starts from the factory defaults plus its\n"
+         "                      options, and neither reads nor writes remembered choices)\n"
+         "  --settings=FILE     Start from the choices 'tessarin settings export' wrote to FILE\n"
+         "                      (FILE is only read)\n"
          "  --help, --version\n"
          "\nCommand options: -o OUTPUT, the options of the command's dialogs, and --script=FILE\n"
          "for the processing script of the conversion commands.\n"
@@ -228,7 +235,12 @@ class Session {
       : invocation_(invocation),
         frontEnd_(std::cout, std::cerr, invocation.globals.answer, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO),
                   !invocation.globals.quiet && isatty(STDERR_FILENO)),
-        host_(frontEnd_) {}
+        host_(frontEnd_) {
+    // main() has already refused a --settings it cannot use.
+    std::string error;
+    if (!invocation.globals.settings.empty()) settings_.Choose(invocation.globals.settings, error);
+    settings_.Apply(host_.View());
+  }
 
   // False, with the reason on standard error, when the module cannot be loaded.
   bool Load() {
@@ -266,6 +278,8 @@ class Session {
  private:
   const Invocation& invocation_;
   CliFrontEnd frontEnd_;
+  // Outlives the host: the plug-in writes its settings at unload.
+  tessarin::app::SettingsForRun settings_;
   Host host_;
 };
 
@@ -385,6 +399,32 @@ int RunList(const Invocation& invocation) {
                         invocation.command);
 }
 
+// The remembered choices, in the settings folder the plug-in names when it
+// loads (it reads and writes nothing then).
+int RunSettings(const Invocation& invocation) {
+  if (!invocation.args.empty() && (invocation.args.front() == "--help" || invocation.args.front() == "-h")) {
+    std::cout << "Usage: tessarin settings " << tessarin::app::kSettingsSynopsis << "\n";
+    tessarin::app::PrintSettingsHelp(std::cout);
+    return 0;
+  }
+  std::string ownFile;
+  {
+    Session session(invocation);
+    session.TheHost().View().SetSettingsPlacer([&ownFile](const std::string& file) {
+      ownFile = file;
+      return host::SettingsPlace{"", false};
+    });
+    if (!session.Load()) return kExitFailed;
+    if (const int status = session.Finish(0, invocation.command)) return status;
+  }
+  if (ownFile.empty()) {
+    std::cerr << "The plug-in keeps no settings file.\n";
+    return kExitFailed;
+  }
+  return tessarin::app::RunSettingsCommand(invocation.args, std::filesystem::path(ownFile).parent_path().string(),
+                                           std::cout, std::cerr);
+}
+
 int RunDuplicatePagesCommand(const Invocation& invocation) {
   const CliCommand& command = *tessarin::app::FindCliCommand(invocation.command);
   // The short options of duplicate-pages take their value as the next word.
@@ -432,6 +472,7 @@ const std::vector<HostCommand>& HostCommands() {
       {"menu", RunMenu, "menu                Print the menu tree"},
       {"run", RunMenuItem, "run NAME            Run a menu item by its language-independent name"},
       {"list", RunList, "list PORTFOLIO      Print the files of a portfolio as the record grid shows them"},
+      {"settings", RunSettings, "settings ACTION     Show, export, import or reset the choices the window remembers"},
       {"duplicate-pages", RunDuplicatePagesCommand, ""},
       {"deduplicate", RunDeduplicateCommand, ""},
   };
@@ -471,6 +512,14 @@ int main(int argc, char** argv) {
       }
     } else if (argument == "--quiet" || argument == "-q") {
       invocation.globals.quiet = true;
+    } else if (argument.rfind("--settings", 0) == 0) {
+      tessarin::app::SettingsForRun settings;
+      std::string error;
+      if (argument.rfind("--settings=", 0) != 0 || !settings.Choose(argument.substr(11), error)) {
+        std::cerr << (error.empty() ? "--settings takes saved or a file (--settings=FILE)." : error) << "\n";
+        return kExitUsage;
+      }
+      invocation.globals.settings = argument.substr(11);
     } else if (argument == "--help" || argument == "-h") {
       PrintUsage(std::cout, true);
       return 0;

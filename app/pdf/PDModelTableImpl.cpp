@@ -19,6 +19,7 @@
 
 #include "app/pdf/CosObjImpl.h"
 #include "app/pdf/FileReadSource.h"
+#include "app/pdf/MuPdfRepair.h"
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/QpdfErrors.h"
 #include "app/services/TemporaryFiles.h"
@@ -267,24 +268,57 @@ host::PDDoc PDModelTableImpl::DocOpen(host::HostPath path, bool repair) {
   std::error_code error;
   if (!fs::is_regular_file(file, error)) RaiseDocError(host::kErrFileNotFound, file);
   auto data = std::make_unique<PDDocData>();
-  data->qpdf = NewQpdf();
-  data->qpdf->setAttemptRecovery(repair);
   data->path = file;
   data->fileSize = fs::file_size(file, error);
+  std::string failure;
   try {
-    data->qpdf->processInputSource(std::make_shared<FileReadSource>(file), "");
-    // Reading the page tree now turns a broken one into an open failure.
-    data->qpdf->getRoot();
-    data->qpdf->getAllPages();
-    data->hadForm = HasForm(*data->qpdf);
+    ReadDocument(*data, file, repair);
   } catch (const QPDFExc& exc) {
-    RaiseDocError(exc.getErrorCode() == qpdf_e_password ? host::kErrNeedsPassword : host::kErrDamaged, file);
+    if (exc.getErrorCode() == qpdf_e_password) RaiseDocError(host::kErrNeedsPassword, file);
   } catch (const std::exception& exc) {
-    RaiseDocError(host::kErrDamaged, file + ": " + exc.what());
+    failure = std::string(": ") + exc.what();
   }
+  if (!data->qpdf && (!repair || !ReadRepairedCopy(*data, file))) RaiseDocError(host::kErrDamaged, file + failure);
   std::tie(data->minMajor, data->minMinor) = ParseVersion(data->qpdf->getPDFVersion());
   return PDDocData::Handle(data.release());
 }
+
+void PDModelTableImpl::ReadDocument(PDDocData& data, const std::string& file, bool repair) {
+  std::shared_ptr<QPDF> qpdf = NewQpdf();
+  qpdf->setAttemptRecovery(repair);
+  qpdf->processInputSource(std::make_shared<FileReadSource>(file), "");
+  // Reading the page tree now turns a broken one into an open failure.
+  qpdf->getRoot();
+  qpdf->getAllPages();
+  data.hadForm = HasForm(*qpdf);
+  data.qpdf = std::move(qpdf);
+}
+
+bool PDModelTableImpl::ReadRepairedCopy(PDDocData& data, const std::string& file) {
+  std::error_code error;
+  std::string copy = (fs::temp_directory_path(error) / "tessarin-repaired-XXXXXX").string();
+  const int descriptor = error ? -1 : mkstemp(copy.data());
+  if (descriptor < 0) return false;
+  close(descriptor);
+  std::string reason;
+  bool read = WriteRepairedCopy(file, copy, reason);
+  if (read) {
+    try {
+      ReadDocument(data, copy, true);
+    } catch (const std::exception& exc) {
+      reason = exc.what();
+      read = false;
+    }
+  }
+  // The document's source keeps the copy open while the document lives: the
+  // name can go now, so that no copy is left behind whatever happens later.
+  fs::remove(copy, error);
+  if (!read) return false;
+  data.repaired = true;
+  return true;
+}
+
+bool PDModelTableImpl::DocWasRepaired(host::PDDoc doc) { return DocData(doc).repaired; }
 
 host::PDDoc PDModelTableImpl::DocCreate() {
   auto data = std::make_unique<PDDocData>();

@@ -23,11 +23,17 @@
 
 namespace tessarin::app {
 
+struct PDDocData;
+
 class PDModelTableImpl : public host::PDModelTable {
  public:
   PDModelTableImpl(CoreTableImpl& core, SupportTableImpl& support);
 
+  // A file qpdf cannot read, or whose page tree is broken, is read (when
+  // repair is allowed) from a copy MuPDF repaired (app/pdf/MuPdfRepair.h);
+  // DocWasRepaired then answers true.
   host::PDDoc DocOpen(host::HostPath path, bool repair) override;
+  bool DocWasRepaired(host::PDDoc doc) override;
   host::PDDoc DocCreate() override;
   void DocClose(host::PDDoc doc) override;
   void DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::HostPath path, const host::ProgressMonitor* monitor,
@@ -104,6 +110,13 @@ class PDModelTableImpl : public host::PDModelTable {
   void DocSetPageMode(host::PDDoc doc, int mode) override;
 
  private:
+  // Reads file into data.qpdf, which is set only on success; raises what
+  // qpdf raises.
+  static void ReadDocument(PDDocData& data, const std::string& file, bool repair);
+  // Reads data from a repaired copy of file, which is removed again; false
+  // when MuPDF cannot repair it or qpdf cannot read the copy either.
+  static bool ReadRepairedCopy(PDDocData& data, const std::string& file);
+
   CoreTableImpl& core_;
   SupportTableImpl& support_;
 };

@@ -90,6 +90,10 @@ std::string ViewTableImpl::GetAppName() { return "Tessarin"; }
 
 std::string ViewTableImpl::GetHostProgram() { return std::string("tessarin ") + TESSARIN_VERSION; }
 
+host::SettingsPlace ViewTableImpl::GetSettingsPlace(const std::string& ownFile) {
+  return settingsPlacer_ ? settingsPlacer_(ownFile) : host::SettingsPlace{ownFile, true};
+}
+
 // Page units are points; no other preference is asked for.
 std::int32_t ViewTableImpl::GetPreference(int) { return 0; }
 

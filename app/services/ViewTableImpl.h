@@ -1,8 +1,10 @@
 // The host's "AcroView" table: menus, alerts, application state, progress.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "app/convert/FromPdfConverters.h"
 #include "app/convert/ToPdfConverters.h"
@@ -23,6 +25,10 @@ class ViewTableImpl : public host::ViewTable {
 
   // The version the host reports (at least 5 unless a test sets another).
   void SetVersion(int major, int minor);
+  // Answers GetSettingsPlace from now on; unset, the plug-in keeps its
+  // settings in its own file, as the window wants.
+  using SettingsPlacer = std::function<host::SettingsPlace(const std::string& ownFile)>;
+  void SetSettingsPlacer(SettingsPlacer placer) { settingsPlacer_ = std::move(placer); }
   host::CommandStatus TakeCommandStatus();
   // The document the viewer shows (nullptr: none), from its first page. The
   // caller keeps owning it and clears it before closing it.
@@ -51,6 +57,7 @@ class ViewTableImpl : public host::ViewTable {
   host::ASAtom GetLanguage() override;
   std::string GetAppName() override;
   std::int32_t GetPreference(int number) override;
+  host::SettingsPlace GetSettingsPlace(const std::string& ownFile) override;
   const host::ProgressMonitor* GetDocProgressMonitor(void** clientData) override;
   const host::CancelCheck* GetCancelCheck(void** clientData) override;
   bool OpenFileInViewer(const std::string& path) override;
@@ -83,6 +90,7 @@ class ViewTableImpl : public host::ViewTable {
   void BatchCommandDestroy(host::BatchCommand command) override;
 
  private:
+  SettingsPlacer settingsPlacer_;
   CoreTableImpl& core_;
   MenuTree& menus_;
   FrontEnd& frontEnd_;

@@ -55,6 +55,18 @@ void CTessarinApp::Initialise(const std::string& modulePath, const std::string& 
   if (!gApp) gApp = this;
 }
 
+void CTessarinApp::AskSettingsPlace() {
+  host::ViewTable* view = host::Tables().view;
+  if (!view) return;
+  try {
+    host::SettingsPlace place = view->GetSettingsPlace(settingsFile_);
+    settingsFile_ = std::move(place.file);
+    keepSettings_ = place.keep && !settingsFile_.empty();
+  } catch (const host::HostError&) {
+    // The plug-in's own file, as without a host that answers.
+  }
+}
+
 bool CTessarinApp::ProbeRegistryWrite() const {
   host::SupportTable* support = host::Tables().support;
   if (!support || appDataFolder_.empty()) return false;

@@ -19,7 +19,13 @@ class CTessarinApp {
   CTessarinApp& operator=(const CTessarinApp&) = delete;
 
   const std::string& ModulePath() const { return modulePath_; }
+  // Empty when the host gives the plug-in no settings file this run.
   const std::string& SettingsFile() const { return settingsFile_; }
+  // Whether the choices of this run go back to the settings file at unload.
+  bool KeepsSettings() const { return keepSettings_; }
+  // Asks the host where the settings are kept this run (the host may name
+  // another file, or none, than the plug-in's own).
+  void AskSettingsPlace();
   const std::string& LogFile() const { return logFile_; }
   const std::string& AppDataFolder() const { return appDataFolder_; }
   const std::string& HelpFile() const { return helpFile_; }
@@ -37,6 +43,7 @@ class CTessarinApp {
   std::string helpFile_;
   std::string appDataFolder_;
   std::string settingsFile_;
+  bool keepSettings_ = true;
   std::string logFile_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/support/RunProgram.h"
 #include "util/Unicode.h"
 
 namespace tessarin::testing {
@@ -15,6 +16,12 @@ std::string Le(std::uint64_t value, int bytes) {
   std::string out;
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
   return out;
+}
+
+std::uint64_t ReadLe(const std::string& bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < width; ++i) value |= std::uint64_t{static_cast<unsigned char>(bytes.at(at + i))} << (8 * i);
+  return value;
 }
 
 std::string Number(int n) {
@@ -86,6 +93,42 @@ void WriteMessageFile(const std::string& path, const std::vector<MessageElement>
   gsf_output_close(GSF_OUTPUT(file));
   g_object_unref(file);
   g_object_unref(sink);
+}
+
+void DamageCompoundFile(const std::string& path, const std::string& stream, CompoundDamage damage) {
+  std::string bytes = ReadFile(path);
+  ASSERT_GE(bytes.size(), 512u) << path;
+  const auto get = [&](std::size_t at) { return static_cast<std::uint32_t>(ReadLe(bytes, at, 4)); };
+  const auto put = [&](std::size_t at, std::uint32_t value) { bytes.replace(at, 4, Le(value, 4)); };
+  const std::size_t sectorSize = std::size_t{1} << ReadLe(bytes, 0x1E, 2);
+  const std::size_t perSector = sectorSize / 4;
+  const auto sectorAt = [&](std::uint32_t sector) { return (sector + 1) * sectorSize; };
+  // Where FAT entry n lives: the FAT sectors are listed in the header.
+  const auto fatEntry = [&](std::uint32_t n) {
+    return sectorAt(get(0x4C + 4 * (n / perSector))) + 4 * (n % perSector);
+  };
+  const auto chain = [&](std::uint32_t first) {
+    std::vector<std::uint32_t> sectors;
+    for (std::uint32_t sector = first; sector < 0xFFFFFFFA && sectors.size() < 100000; sector = get(fatEntry(sector)))
+      sectors.push_back(sector);
+    return sectors;
+  };
+  for (std::uint32_t directorySector : chain(get(0x30))) {
+    for (std::size_t entry = sectorAt(directorySector); entry < sectorAt(directorySector) + sectorSize; entry += 128) {
+      std::string name;
+      for (std::size_t i = 0; i + 2 < ReadLe(bytes, entry + 0x40, 2); i += 2) name += bytes[entry + i];
+      if (name != stream || bytes[entry + 0x42] != 2) continue;
+      ASSERT_GE(get(entry + 0x78), get(0x38)) << stream << " lives in the mini stream";
+      const std::vector<std::uint32_t> sectors = chain(get(entry + 0x74));
+      if (damage == CompoundDamage::CyclicChain)
+        put(fatEntry(sectors.back()), sectors.front());
+      else
+        put(entry + 0x78, get(entry + 0x78) + 3 * static_cast<std::uint32_t>(sectorSize));
+      WriteFile(path, bytes);
+      return;
+    }
+  }
+  FAIL() << "no stream " << stream << " in " << path;
 }
 
 std::string UncompressedRtfBody(const std::string& rtf) {

@@ -42,6 +42,14 @@ MessageElement Recipient(int n, int type, const std::string& name, const std::st
 // running test when it cannot.
 void WriteMessageFile(const std::string& path, const std::vector<MessageElement>& root);
 
+// Breaks the sector chain of the named stream (at any depth) in the compound
+// file at path, as damaged evidence arrives: CyclicChain points the stream's
+// last sector back at its first, so the chain never ends; SizeLies makes the
+// directory claim three sectors more than the chain holds. The stream must be
+// big enough (4096 bytes or more) to live in regular sectors.
+enum class CompoundDamage { CyclicChain, SizeLies };
+void DamageCompoundFile(const std::string& path, const std::string& stream, CompoundDamage damage);
+
 // A compressed-RTF body of the uncompressed form holding rtf.
 std::string UncompressedRtfBody(const std::string& rtf);
 
