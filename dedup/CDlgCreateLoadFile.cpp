@@ -19,6 +19,7 @@
 #include "util/Paths.h"
 #include "util/Shell.h"
 #include "util/Strings.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -388,6 +389,9 @@ void CDlgCreateLoadFile::SaveLoadFile() {
   out << crlf;
   out.close();
   if (!out) return Message("Cannot create output file.");
+  NoteWrittenFile(path);
+  if (const std::vector<std::string> failures = MakeWrittenFilesDurable(); !failures.empty())
+    return Message(failures.front());
   Message(StringPrintf("%d file record(s) have been saved into load file.", lines));
 }
 

@@ -12,6 +12,7 @@
 #include "plugin/frame/StartupCheck.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -116,12 +117,19 @@ bool BuildEMLPortfolio(const std::vector<std::string>& inputs, const std::string
   }
   monitor.Hide();
   result.saved = portfolio.SaveAs(outputPath);
-  if (!result.saved) {
-    LogValue("Portfolio not saved", portfolio.LastError());
-    View().Alert("An error occured while trying to save an output file.");
-  }
+  std::string unsaved = portfolio.LastError();
   portfolio.Close();
   DeleteFolderTree(workFolder);
+  // The work files are gone by now: the pass makes only the portfolio durable.
+  if (result.saved)
+    for (const std::string& failure : MakeWrittenFilesDurable()) {
+      result.saved = false;
+      unsaved = failure;
+    }
+  if (!result.saved) {
+    LogValue("Portfolio not saved", unsaved);
+    View().Alert("An error occured while trying to save an output file.");
+  }
   if (!result.failed.empty()) ShowFailures(result.failed);
   monitor.Destroy();
   return result.saved && result.failed.empty();

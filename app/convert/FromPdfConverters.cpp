@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/render/TiffG4Writer.h"
+#include "app/services/WrittenFiles.h"
 
 namespace tessarin::app {
 namespace {
@@ -137,6 +138,8 @@ bool FromPdfConverters::WriteText(MuPdfPages::Snapshot& snapshot, const std::str
   if (error) {
     lastError_ = "Cannot write " + path + ": " + std::strerror(error) + ".";
     std::remove(path.c_str());
+  } else {
+    WrittenFiles::Process().Note(path);
   }
   return !error;
 }

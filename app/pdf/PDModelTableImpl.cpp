@@ -22,6 +22,7 @@
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/QpdfErrors.h"
 #include "app/services/TemporaryFiles.h"
+#include "app/services/WrittenFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -135,13 +136,19 @@ class TempFile {
     errno = output_.Error();
     if (errno) Fail(target_);
   }
+  // A save over an existing file (a document modified in place) is synced
+  // before it replaces it; a new file is left to the job's durability pass.
   void MoveTo() {
     CheckWritten();
-    if (::fsync(fd_) != 0) Fail(target_);
+    const bool replaces = ::access(target_.c_str(), F_OK) == 0;
+    if (replaces && ::fsync(fd_) != 0) Fail(target_);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 || ::rename(path_.c_str(), target_.c_str()) != 0) Fail(target_);
     path_.clear();
-    SyncFolder(target_);
+    if (replaces)
+      SyncFolder(target_);
+    else
+      WrittenFiles::Process().Note(target_.string());
   }
 
  private:

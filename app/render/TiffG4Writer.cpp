@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/render/G4Encoder.h"
+#include "app/services/WrittenFiles.h"
 
 namespace tessarin::app {
 namespace {
@@ -225,6 +226,7 @@ bool TiffG4Writer::Close(std::string& error) {
     Abandon();
     return false;
   }
+  WrittenFiles::Process().Note(path_);
   output_.reset();
   return true;
 }
