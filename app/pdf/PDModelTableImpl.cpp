@@ -28,9 +28,36 @@ namespace fs = std::filesystem;
 
 namespace tessarin::app {
 
-PDDocData& DocData(host::PDDoc doc) {
+PDDocData& DocDataAsIs(host::PDDoc doc) {
   if (!doc) throw host::HostError(kErrQpdfOperation, "No document.");
   return *reinterpret_cast<PDDocData*>(doc);
+}
+
+namespace {
+
+// Makes the pending deletions as qpdf's removePage would one by one: the
+// first deletion flattens the tree (inherited attributes pushed to the
+// pages), the rest only shorten the root's Kids, which is set once here.
+void FlushPageEdits(PDDocData& data) {
+  if (!data.pendingDeletions) return;
+  const std::unique_ptr<PDDocData::PendingDeletions> pending = std::move(data.pendingDeletions);
+  QPDF& qpdf = *data.qpdf;
+  CallQpdf([&] {
+    qpdf.removePage(pending->removed.front());
+    if (pending->removed.size() == 1) return;
+    QPDFObjectHandle tree = qpdf.getRoot().getKey("/Pages");
+    tree.getKey("/Kids").setArrayFromVector(pending->pages);
+    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(pending->pages.size())));
+    qpdf.updateAllPagesCache();
+  });
+}
+
+}  // namespace
+
+PDDocData& DocData(host::PDDoc doc) {
+  PDDocData& data = DocDataAsIs(doc);
+  FlushPageEdits(data);
+  return data;
 }
 
 QPDF& DocQpdf(host::PDDoc doc) { return *DocData(doc).qpdf; }
@@ -341,7 +368,11 @@ void PDModelTableImpl::DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::H
   data.fileSize = fs::file_size(target, error);
 }
 
-int PDModelTableImpl::DocGetNumPages(host::PDDoc doc) { return static_cast<int>(Pages(DocQpdf(doc)).size()); }
+int PDModelTableImpl::DocGetNumPages(host::PDDoc doc) {
+  const PDDocData& data = DocDataAsIs(doc);
+  if (data.pendingDeletions) return static_cast<int>(data.pendingDeletions->pages.size());
+  return static_cast<int>(Pages(*data.qpdf).size());
+}
 
 void PDModelTableImpl::DocGetVersion(host::PDDoc doc, int& major, int& minor) {
   PDDocData& data = DocData(doc);
@@ -473,14 +504,22 @@ void PDModelTableImpl::DocCreatePage(host::PDDoc doc, int after, const host::Rec
   });
 }
 
+// Deferred: the deletion is made with the next operation on the document.
 void PDModelTableImpl::DocDeletePages(host::PDDoc doc, int first, int last) {
-  QPDF& qpdf = DocQpdf(doc);
+  PDDocData& data = DocDataAsIs(doc);
   if (first > last) throw host::HostError(kErrQpdfOperation, "The page range is empty.");
-  std::vector<QPDFObjectHandle> doomed;
-  for (int index = first; index <= last; ++index) doomed.push_back(PageAt(qpdf, index));
-  CallQpdf([&] {
-    for (auto& page : doomed) qpdf.removePage(page);
-  });
+  if (!data.pendingDeletions) {
+    auto pending = std::make_unique<PDDocData::PendingDeletions>();
+    pending->pages = Pages(*data.qpdf);
+    data.pendingDeletions = std::move(pending);
+  }
+  auto& pages = data.pendingDeletions->pages;
+  for (const int index : {first, last})
+    if (index < 0 || static_cast<std::size_t>(index) >= pages.size())
+      throw host::HostError(kErrQpdfOperation, "There is no page " + std::to_string(index) + ".");
+  auto& removed = data.pendingDeletions->removed;
+  removed.insert(removed.end(), pages.begin() + first, pages.begin() + last + 1);
+  pages.erase(pages.begin() + first, pages.begin() + last + 1);
 }
 
 void PDModelTableImpl::DocMovePage(host::PDDoc doc, int after, int page) {
