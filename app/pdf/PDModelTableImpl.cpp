@@ -41,6 +41,7 @@ namespace {
 void FlushPageEdits(PDDocData& data) {
   if (!data.pendingDeletions) return;
   const std::unique_ptr<PDDocData::PendingDeletions> pending = std::move(data.pendingDeletions);
+  if (pending->removed.empty()) return;
   QPDF& qpdf = *data.qpdf;
   CallQpdf([&] {
     qpdf.removePage(pending->removed.front());
@@ -508,18 +509,19 @@ void PDModelTableImpl::DocCreatePage(host::PDDoc doc, int after, const host::Rec
 void PDModelTableImpl::DocDeletePages(host::PDDoc doc, int first, int last) {
   PDDocData& data = DocDataAsIs(doc);
   if (first > last) throw host::HostError(kErrQpdfOperation, "The page range is empty.");
-  if (!data.pendingDeletions) {
-    auto pending = std::make_unique<PDDocData::PendingDeletions>();
-    pending->pages = Pages(*data.qpdf);
-    data.pendingDeletions = std::move(pending);
-  }
-  auto& pages = data.pendingDeletions->pages;
+  const std::vector<QPDFObjectHandle>& pages = data.pendingDeletions ? data.pendingDeletions->pages : Pages(*data.qpdf);
   for (const int index : {first, last})
     if (index < 0 || static_cast<std::size_t>(index) >= pages.size())
       throw host::HostError(kErrQpdfOperation, "There is no page " + std::to_string(index) + ".");
+  if (!data.pendingDeletions) {
+    auto pending = std::make_unique<PDDocData::PendingDeletions>();
+    pending->pages = pages;
+    data.pendingDeletions = std::move(pending);
+  }
+  auto& kept = data.pendingDeletions->pages;
   auto& removed = data.pendingDeletions->removed;
-  removed.insert(removed.end(), pages.begin() + first, pages.begin() + last + 1);
-  pages.erase(pages.begin() + first, pages.begin() + last + 1);
+  removed.insert(removed.end(), kept.begin() + first, kept.begin() + last + 1);
+  kept.erase(kept.begin() + first, kept.begin() + last + 1);
 }
 
 void PDModelTableImpl::DocMovePage(host::PDDoc doc, int after, int page) {
