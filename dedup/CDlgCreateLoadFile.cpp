@@ -24,6 +24,7 @@
 #include "util/Paths.h"
 #include "util/Shell.h"
 #include "util/Strings.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -410,6 +411,11 @@ void CDlgCreateLoadFile::SaveLoadFile() {
   if (!WriteFileWhole(path, crlf, error)) {
     ++outputFailures_;
     return Message("Cannot create output file.\nCannot write " + path + ": " + std::strerror(error) + ".");
+  }
+  NoteWrittenFile(path);
+  if (const std::vector<std::string> failures = MakeWrittenFilesDurable(); !failures.empty()) {
+    ++outputFailures_;
+    return Message(failures.front());
   }
   Message(StringPrintf("%d file record(s) have been saved into load file.", lines));
 }

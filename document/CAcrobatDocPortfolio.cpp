@@ -20,6 +20,7 @@
 #include "util/Paths.h"
 #include "util/PdfDates.h"
 #include "util/Unicode.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 
@@ -337,6 +338,7 @@ bool WriteDecoded(const host::CosObj& stream, const std::string& path, WrittenFi
     ::unlink(path.c_str());
     return false;
   }
+  NoteWrittenFile(path);
   return true;
 }
 

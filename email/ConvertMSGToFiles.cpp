@@ -14,6 +14,7 @@
 #include "util/Paths.h"
 #include "util/Strings.h"
 #include "util/Unicode.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -87,7 +88,10 @@ WriteOutcome WriteNewFile(const std::string& path, const Source& source, MSGWrit
   // Bytes of a file removed again reached the disk all the same: they count.
   allowance.written += written;
   allowance.left -= written;
-  if (outcome != WriteOutcome::Written) ::unlink(path.c_str());
+  if (outcome != WriteOutcome::Written)
+    ::unlink(path.c_str());
+  else
+    NoteWrittenFile(path);
   return outcome;
 }
 

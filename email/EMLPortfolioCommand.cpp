@@ -15,6 +15,7 @@
 #include "util/FileOps.h"
 #include "util/HostCancel.h"
 #include "util/Paths.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -129,12 +130,19 @@ bool BuildEMLPortfolio(const std::vector<std::string>& inputs, const std::string
   }
   monitor.Hide();
   result.saved = portfolio.SaveAs(outputPath);
-  if (!result.saved) {
-    LogValue("Portfolio not saved", portfolio.LastError());
-    View().Alert("An error occured while trying to save an output file.\n" + portfolio.LastError());
-  }
+  std::string unsaved = portfolio.LastError();
   portfolio.Close();
   DeleteFolderTree(workFolder);
+  // The work files are gone by now: the pass makes only the portfolio durable.
+  if (result.saved)
+    for (const std::string& failure : MakeWrittenFilesDurable()) {
+      result.saved = false;
+      unsaved = failure;
+    }
+  if (!result.saved) {
+    LogValue("Portfolio not saved", unsaved);
+    View().Alert("An error occured while trying to save an output file.\n" + unsaved);
+  }
   if (!result.failed.empty()) ShowFailures(result.failed);
   monitor.Destroy();
   return result.saved && result.failed.empty();

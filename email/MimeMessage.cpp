@@ -10,6 +10,7 @@
 
 #include "util/DeferInterrupts.h"
 #include "util/Unicode.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -89,10 +90,15 @@ bool WriteObject(GMimeObject* object, const std::string& path, std::string& erro
     written = g_mime_object_write_content_to_stream(object, nullptr, out);
   }
   errno = 0;
-  const bool ok = written >= 0 && g_mime_stream_flush(out) == 0 && g_mime_stream_close(out) == 0;
+  // No flush: a file stream writes straight to the descriptor, and its flush
+  // is an fsync; the job's durability pass covers the file.
+  const bool ok = written >= 0 && g_mime_stream_close(out) == 0;
   const int reason = errno;
   g_object_unref(out);
-  if (ok) return true;
+  if (ok) {
+    NoteWrittenFile(path);
+    return true;
+  }
   error = reason ? std::strerror(reason) : "the content could not be decoded";
   unlink(path.c_str());
   return false;

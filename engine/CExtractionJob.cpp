@@ -29,6 +29,7 @@
 #include "util/Strings.h"
 #include "util/SystemPlaces.h"
 #include "util/TextEncoders.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -902,9 +903,13 @@ void CExtractionJob::CleanUp() {
   }
   if (monitor_ && monitor_->endOperation) monitor_->endOperation(monitorData_);
   report_.WriteEnd(static_cast<std::int64_t>(std::time(nullptr) - started_));
+  // The outputs are durable before the report says the job is finished, and
+  // the report before the job's result is known.
+  for (const std::string& failure : MakeWrittenFilesDurable()) OutputFailed(failure);
   report_.Close();
   for (const std::string& failure : report_.Failures()) OutputFailed(failure);
   // The name reserved at the start stays only with the list in it.
+  for (const std::string& failure : MakeWrittenFilesDurable()) OutputFailed(failure);
   if (!loadFilePath_.empty() && !loadFileWritten_) DeleteFileLong(loadFilePath_);
   LogTime("Processing completed");
   FlushLog();
@@ -929,6 +934,7 @@ CJobResult CExtractionJob::RunSeparately() {
   const auto finish = [&] {
     if (!overview.Close()) OutputFailed(overview.Failure());
     ShowWriteFailures();
+    for (const std::string& failure : MakeWrittenFilesDurable()) OutputFailed(failure);
   };
   result.reportPath = overviewPath;
   for (std::size_t i = 0; i < settings_.InputFiles.size(); ++i) {

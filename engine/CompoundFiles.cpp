@@ -25,6 +25,7 @@
 #include "util/HostCancel.h"
 #include "util/Paths.h"
 #include "util/TextEncoders.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -166,7 +167,10 @@ EntryOutcome WriteEntry(zip_t* archive, zip_uint64_t index, const std::string& t
     error = SystemError("cannot write " + target);
     outcome = EntryOutcome::Failed;
   }
-  if (outcome != EntryOutcome::Written) ::unlink(target.c_str());
+  if (outcome != EntryOutcome::Written)
+    ::unlink(target.c_str());
+  else
+    NoteWrittenFile(target);
   return outcome;
 }
 

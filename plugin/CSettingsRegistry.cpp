@@ -1,5 +1,7 @@
 #include "plugin/CSettingsRegistry.h"
 
+#include <memory>
+
 #include "host/Tables.h"
 #include "plugin/frame/SettingsStore.h"
 #include "util/HostFiles.h"
@@ -31,14 +33,22 @@ bool CSettingsRegistry::LoadAtStart(const std::string& settingsPath) {
 bool CSettingsRegistry::SaveAtUnload(const std::string& settingsPath, std::string* failure) {
   std::string reason;
   bool ok = EnsureParentFolder(settingsPath);
-  // The first reason is kept: a full disk fails every later step the same way.
-  const auto save = [&](const SettingsRecord& record, const char* key) {
-    return RunStep([&] { return SaveSection(record, settingsPath, key, reason.empty() ? &reason : nullptr); });
-  };
-  ok &= save(portfolioJob, kPortfolioJobKey);
-  ok &= save(metadataJob, kMetadataJobKey);
-  ok &= save(duplicatePages, CDuplicatePagesOptions::kKey);
-  ok &= watermark.Save(settingsPath);
+  // Every section goes into the file's cabinet, and the file is written once.
+  ok &= RunStep([&] {
+    host::SupportTable& support = *host::Tables().support;
+    host::Cabinet stored = ReadSettingsFile(settingsPath);
+    const std::unique_ptr<host::HostCabinetTag, void (*)(host::Cabinet)> file(
+        stored ? stored : support.CabNew(), [](host::Cabinet cab) { host::Tables().support->CabDestroy(cab); });
+    const std::pair<const SettingsRecord*, const char*> sections[] = {{&portfolioJob, kPortfolioJobKey},
+                                                                      {&metadataJob, kMetadataJobKey},
+                                                                      {&duplicatePages, CDuplicatePagesOptions::kKey}};
+    for (const auto& [record, key] : sections) {
+      support.CabPutCab(file.get(), key, support.CabNew());
+      record->SaveTo(support.CabGetCab(file.get(), key));
+    }
+    watermark.PutInto(file.get());
+    return WriteSettingsFile(settingsPath, file.get(), &reason);
+  });
   if (failure) *failure = reason;
   return ok;
 }

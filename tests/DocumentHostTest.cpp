@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,12 +12,15 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/pdf/PDDocData.h"
 #include "host/PDModelTable.h"
 #include "host/SupportTable.h"
+#include "host/ViewTable.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -688,6 +692,120 @@ TEST_F(DocumentHost, CorpusFilesOpenOrRaiseWithoutHanging) {
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << entry.path();
     }
   }
+}
+
+constexpr int kPages = 70;
+
+// kPages pages told apart by their text and their width, under a tree of
+// nodes of 8 kids; each node gives its pages their resources and crop box,
+// which the deletions must push down to the pages.
+void WriteNestedTree(const std::string& file) {
+  QPDF qpdf;
+  qpdf.emptyPDF();
+  QPDFObjectHandle root = qpdf.getRoot().getKey("/Pages");
+  QPDFObjectHandle font =
+      qpdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+  std::vector<QPDFObjectHandle> nodes;
+  for (int first = 0; first < kPages; first += 8) {
+    QPDFObjectHandle node = qpdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Pages /CropBox [0 0 90 " + std::to_string(200 + first) + "] >>"));
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F1", font}}));
+    node.replaceKey("/Resources", resources);
+    std::vector<QPDFObjectHandle> kids;
+    for (int i = first; i < std::min(kPages, first + 8); ++i) {
+      const std::string text = "BT /F1 12 Tf 20 20 Td (Page" + std::to_string(i) + ") Tj ET";
+      QPDFObjectHandle page = qpdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(100 + i) + " 300] >>"));
+      page.replaceKey("/Contents", qpdf.newStream(text));
+      page.replaceKey("/Parent", node);
+      kids.push_back(page);
+    }
+    node.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(kids.size())));
+    node.replaceKey("/Parent", root);
+    nodes.push_back(node);
+  }
+  root.replaceKey("/Kids", QPDFObjectHandle::newArray(nodes));
+  root.replaceKey("/Count", QPDFObjectHandle::newInteger(kPages));
+  QPDFWriter writer(qpdf, file.c_str());
+  writer.write();
+}
+
+struct Deletions {
+  const char* name;
+  std::vector<std::pair<int, int>> ranges;  // first, last
+};
+
+// A saved file's bytes without its identifier, which is new each save.
+std::string WithoutFileId(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::regex_replace(bytes, std::regex("/ID \\[<[0-9a-f]+><[0-9a-f]+>\\]"), "/ID []");
+}
+
+// Page deletions wait for the next operation on the document and are then
+// made in one edit of the page tree: the result must be what deleting page
+// by page gave.
+class PageTreeEdits : public DocumentHost, public ::testing::WithParamInterface<Deletions> {
+ protected:
+  void SetUp() override {
+    DocumentHost::SetUp();
+    WriteNestedTree(File("in.pdf"));
+  }
+  std::string SavedBytes(host::PDDoc doc, const std::string& name) {
+    Save(doc, File(name), host::kSaveFull);
+    return WithoutFileId(File(name));
+  }
+};
+
+TEST_P(PageTreeEdits, DeferredDeletionsSaveAsDeletingPageByPage) {
+  Doc deferred = Open(File("in.pdf"));
+  Doc oneByOne = Open(File("in.pdf"));
+  std::vector<int> expected;
+  for (int i = 0; i < kPages; ++i) expected.push_back(100 + i);
+  for (const auto& [first, last] : GetParam().ranges) {
+    pd_->DocDeletePages(deferred.get(), first, last);
+    EXPECT_EQ(pd_->DocGetNumPages(deferred.get()), pd_->DocGetNumPages(oneByOne.get()) - (last - first + 1));
+    pd_->DocDeletePages(oneByOne.get(), first, last);
+    Widths(oneByOne.get());  // makes this deletion before the next
+    expected.erase(expected.begin() + first, expected.begin() + last + 1);
+  }
+  EXPECT_EQ(SavedBytes(deferred.get(), "deferred.pdf"), SavedBytes(oneByOne.get(), "one-by-one.pdf"));
+  EXPECT_EQ(Widths(deferred.get()), expected);
+  Doc reopened = Open(File("deferred.pdf"));
+  EXPECT_EQ(Widths(reopened.get()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PageTreeEdits,
+                         ::testing::Values(Deletions{"OnePage", {{5, 5}}},
+                                           Deletions{"FromTheBack", {{69, 69}, {40, 40}, {12, 12}, {0, 0}}},
+                                           Deletions{"FromTheFront", {{0, 0}, {0, 0}, {7, 7}, {30, 30}}},
+                                           Deletions{"Ranges", {{10, 25}, {0, 2}, {40, 50}}},
+                                           Deletions{"AllButOne", {{1, 69}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reading the pages through MuPDF, with the tree rebuilt for it, finds
+// every page where it is, and leaves the document's own tree as it was.
+TEST_F(DocumentHost, PagesReadThroughTheSnapshotAreTheDocumentsPages) {
+  WriteNestedTree(File("in.pdf"));
+  Doc doc = Open(File("in.pdf"));
+  pd_->DocDeletePages(doc.get(), 3, 3);  // flattens the tree: 69 pages in one Kids array
+  Save(doc.get(), File("before.pdf"), host::kSaveFull);
+  host::ViewTable& view = *tessarin::testing::UseRealHost().view;
+  host::WordFinder finder = view.WordFinderNew(doc.get());
+  for (int i = 0; i < 69; ++i) {
+    const std::vector<host::Word> words = view.WordFinderPageWords(finder, i);
+    ASSERT_EQ(words.size(), 1u) << i;
+    EXPECT_EQ(words.front().text, "Page" + std::to_string(i < 3 ? i : i + 1));
+  }
+  view.WordFinderRelease(finder);
+  Save(doc.get(), File("after.pdf"), host::kSaveFull);
+  EXPECT_EQ(WithoutFileId(File("after.pdf")), WithoutFileId(File("before.pdf")));
+  QPDF& qpdf = tessarin::app::DocQpdf(doc.get());
+  QPDFObjectHandle root = qpdf.getRoot().getKey("/Pages");
+  EXPECT_EQ(root.getKey("/Kids").getArrayNItems(), 69);
+  for (QPDFObjectHandle page : qpdf.getAllPages()) EXPECT_EQ(page.getKey("/Parent").getObjGen(), root.getObjGen());
 }
 
 }  // namespace

@@ -195,6 +195,21 @@ TEST_F(ExtractCommandTest, ExtractsFilesAndNestedAttachmentsWithReports) {
   }
 }
 
+// The outputs are made durable at the end, before the report's last line:
+// a file that cannot be fails the job and is named, in the message and in
+// the report, which still ends as a finished report does.
+TEST_F(ExtractCommandTest, AFileThatCannotBeMadeDurableFailsTheJob) {
+  ProgramResult result =
+      RunTessarin({"--no", "extract", "-o", out_, root_ + "/Case.pdf"}, {{"XDG_CONFIG_HOME", home_ + "/config"},
+                                                                         {"XDG_DATA_HOME", home_ + "/data"},
+                                                                         {"TESSARIN_TEST_SYNC_FAULT", "ledger.csv"}});
+  EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out + result.err, "Cannot write " + out_ + "/ledger.csv: Input/output error."))
+      << result.out << result.err;
+  EXPECT_TRUE(Contains(result.out, "An error occured while extracting files.")) << result.out;
+  EXPECT_TRUE(Contains(Report(), "</body>\n</html>\n"));
+}
+
 // A PDF that is no portfolio is its own only file: the user's bytes, as
 // they are, with their own digest in the report.
 TEST_F(ExtractCommandTest, APlainPdfIsKeptAsTheUsersOwnBytes) {

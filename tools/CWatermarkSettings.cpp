@@ -193,23 +193,27 @@ bool CWatermarkSettings::UnchangedSinceLoad() const {
 
 bool CWatermarkSettings::Save(const std::string& path) const {
   try {
-    OwnedCabinet section;
-    if (UnchangedSinceLoad()) {
-      section.reset(Support().CabDuplicate(loadedSection_.get()));
-    } else if (settings_) {
-      section.reset(Support().CabDuplicate(settings_.get()));
-    } else {
-      section.reset(Support().CabNew());
-      MakeDefaultWatermarkSettings(section.get());
-    }
     OwnedCabinet file(ReadSettingsFile(path));
     if (!file) file.reset(Support().CabNew());
-    Support().CabPutCab(file.get(), kKey, section.get());
-    section.release();  // the file cabinet owns it now
+    PutInto(file.get());
     return WriteSettingsFile(path, file.get());
   } catch (const host::HostError&) {
     return false;
   }
+}
+
+void CWatermarkSettings::PutInto(host::Cabinet file) const {
+  OwnedCabinet section;
+  if (UnchangedSinceLoad()) {
+    section.reset(Support().CabDuplicate(loadedSection_.get()));
+  } else if (settings_) {
+    section.reset(Support().CabDuplicate(settings_.get()));
+  } else {
+    section.reset(Support().CabNew());
+    MakeDefaultWatermarkSettings(section.get());
+  }
+  Support().CabPutCab(file, kKey, section.get());
+  section.release();  // the file cabinet owns it now
 }
 
 }  // namespace tessarin

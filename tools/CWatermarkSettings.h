@@ -65,6 +65,8 @@ class CWatermarkSettings {
   // it was read, so keys the plug-in never set are not added. False when the
   // file cannot be written or the host raises.
   bool Save(const std::string& path) const;
+  // The same into the cabinet of the whole settings file.
+  void PutInto(host::Cabinet file) const;
   // Gives the cabinets back to the host, which must still be there: the
   // plug-in calls it as it unloads, not at exit, when the host is gone.
   void Release();

@@ -9,6 +9,7 @@
 
 #include "util/CTextFileException.h"
 #include "util/Unicode.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -52,6 +53,7 @@ bool CTextFileWrite::Open(const std::string& path, Encoding encoding, bool appen
   if (!IsKnownEncoding(encoding)) return false;
   bool empty = false;
   fd_ = OpenLocked(path, append, empty);
+  path_ = path;
   if (fd_ < 0) return false;
   encoding_ = encoding;
   used_ = 0;
@@ -133,6 +135,7 @@ void CTextFileWrite::Close() {
   if (end >= 0 && reservedEnd_ > end)
     ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reservedEnd_ - end);
   const int fd = fd_;
+  NoteWrittenFile(path_);
   fd_ = -1;
   if (::close(fd) != 0) throw CTextFileException(errno);
 }

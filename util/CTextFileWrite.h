@@ -66,6 +66,7 @@ class CTextFileWrite : public CTextFileBase {
   void ResolvePendingHighSurrogate();
   void RenewReserve();
 
+  std::string path_;  // noted for the job's durability pass once closed
   std::size_t used_ = 0;
   std::size_t reserve_ = 0;
   off_t reservedEnd_ = 0;

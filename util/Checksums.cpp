@@ -6,6 +6,7 @@
 
 #include "util/CVornicMD5.h"
 #include "util/Paths.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace {
@@ -60,7 +61,10 @@ bool WriteSideFile(const std::string& path, const std::string& digest) {
   FilePtr file(std::fopen(sidePath.c_str(), "wb"));
   if (!file) return false;
   const bool written = std::fwrite(digest.data(), 1, digest.size(), file.get()) == digest.size();
-  if (std::fclose(file.release()) == 0 && written) return true;
+  if (std::fclose(file.release()) == 0 && written) {
+    NoteWrittenFile(sidePath);
+    return true;
+  }
   std::remove(sidePath.c_str());
   return false;
 }

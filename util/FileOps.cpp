@@ -17,6 +17,7 @@
 
 #include "util/DeferInterrupts.h"
 #include "util/Paths.h"
+#include "util/WrittenOutputs.h"
 
 namespace tessarin {
 namespace fs = std::filesystem;
@@ -192,12 +193,18 @@ bool FileExists(const std::string& path) {
 
 bool CopyFileLong(const std::string& from, const std::string& to, int& error) {
   const int result = CopyContent(from, to, O_TRUNC);
-  return result ? Fail(result, error) : Succeed(error);
+  if (result) return Fail(result, error);
+  NoteWrittenFile(to);
+  return Succeed(error);
 }
 
 bool MoveFileLong(const std::string& from, const std::string& to, int& error) {
   const int result = RenameNoReplace(from, to);
-  if (result == 0) return Succeed(error);
+  if (result == 0) {
+    // A file the job wrote under the old name is made durable under the new.
+    NoteWrittenFile(to);
+    return Succeed(error);
+  }
   if (result != EXDEV) return Fail(result, error);
   return CopyThenDelete(from, to, O_EXCL, error);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "app/services/WrittenFiles.h"
 #include "host/PDModelTable.h"
 
 namespace tessarin::app {
@@ -213,6 +214,10 @@ bool Save(Host& host, host::PDDoc doc, const std::string& output, std::ostream& 
     host.PDModel().DocSave(doc, host::kSaveFull | host::kSaveCollectGarbage, path, nullptr, nullptr, 0, 0);
   } catch (const host::HostError& error) {
     err << "Cannot write " << output << ": " << error.what() << "\n";
+    saved = false;
+  }
+  for (const std::string& failure : OutputsTableOfProcess().SyncWrittenFiles()) {
+    err << "Cannot write " << failure << ".\n";
     saved = false;
   }
   host.Support().ReleasePath(path);

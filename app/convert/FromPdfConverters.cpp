@@ -10,6 +10,7 @@
 
 #include "app/render/TiffG4Writer.h"
 #include "util/DeferInterrupts.h"
+#include "app/services/WrittenFiles.h"
 
 namespace tessarin::app {
 namespace {
@@ -139,6 +140,8 @@ bool FromPdfConverters::WriteText(MuPdfPages::Snapshot& snapshot, const std::str
   if (error) {
     lastError_ = "Cannot write " + path + ": " + std::strerror(error) + ".";
     std::remove(path.c_str());
+  } else {
+    WrittenFiles::Process().Note(path);
   }
   return !error;
 }

@@ -37,12 +37,26 @@ struct PDDocData {
   bool repaired = false;
   // Fonts made for text the host draws into this document.
   std::shared_ptr<DocFonts> fonts;
+  // Page deletions not yet made in the page tree: each deletion in qpdf
+  // renumbers every later page, so a run of them waits for the next
+  // operation on the document and is made in one edit (FlushPageEdits).
+  // pages is the page list as the deletions left it; removed holds the
+  // deleted pages in the order they were deleted.
+  struct PendingDeletions {
+    std::vector<QPDFObjectHandle> pages;
+    std::vector<QPDFObjectHandle> removed;
+  };
+  std::unique_ptr<PendingDeletions> pendingDeletions;
 
   static host::PDDoc Handle(PDDocData* data) { return reinterpret_cast<host::PDDoc>(data); }
 };
 
 // The document behind a handle; raises a host error for a null handle.
+// Both make pending page deletions first, so that every operation sees
+// the page tree as the calls so far left it.
 PDDocData& DocData(host::PDDoc doc);
 QPDF& DocQpdf(host::PDDoc doc);
+// The same without making pending deletions.
+PDDocData& DocDataAsIs(host::PDDoc doc);
 
 }  // namespace tessarin::app

@@ -23,14 +23,43 @@
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/QpdfErrors.h"
 #include "app/services/TemporaryFiles.h"
+#include "app/services/WrittenFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace tessarin::app {
 
-PDDocData& DocData(host::PDDoc doc) {
+PDDocData& DocDataAsIs(host::PDDoc doc) {
   if (!doc) throw host::HostError(kErrQpdfOperation, "No document.");
   return *reinterpret_cast<PDDocData*>(doc);
+}
+
+namespace {
+
+// Makes the pending deletions as qpdf's removePage would one by one: the
+// first deletion flattens the tree (inherited attributes pushed to the
+// pages), the rest only shorten the root's Kids, which is set once here.
+void FlushPageEdits(PDDocData& data) {
+  if (!data.pendingDeletions) return;
+  const std::unique_ptr<PDDocData::PendingDeletions> pending = std::move(data.pendingDeletions);
+  if (pending->removed.empty()) return;
+  QPDF& qpdf = *data.qpdf;
+  CallQpdf([&] {
+    qpdf.removePage(pending->removed.front());
+    if (pending->removed.size() == 1) return;
+    QPDFObjectHandle tree = qpdf.getRoot().getKey("/Pages");
+    tree.getKey("/Kids").setArrayFromVector(pending->pages);
+    tree.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(pending->pages.size())));
+    qpdf.updateAllPagesCache();
+  });
+}
+
+}  // namespace
+
+PDDocData& DocData(host::PDDoc doc) {
+  PDDocData& data = DocDataAsIs(doc);
+  FlushPageEdits(data);
+  return data;
 }
 
 QPDF& DocQpdf(host::PDDoc doc) { return *DocData(doc).qpdf; }
@@ -136,13 +165,19 @@ class TempFile {
     errno = output_.Error();
     if (errno) Fail(target_);
   }
+  // A save over an existing file (a document modified in place) is synced
+  // before it replaces it; a new file is left to the job's durability pass.
   void MoveTo() {
     CheckWritten();
-    if (::fsync(fd_) != 0) Fail(target_);
+    const bool replaces = ::access(target_.c_str(), F_OK) == 0;
+    if (replaces && ::fsync(fd_) != 0) Fail(target_);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 || ::rename(path_.c_str(), target_.c_str()) != 0) Fail(target_);
     path_.clear();
-    SyncFolder(target_);
+    if (replaces)
+      SyncFolder(target_);
+    else
+      WrittenFiles::Process().Note(target_.string());
   }
 
  private:
@@ -368,7 +403,11 @@ void PDModelTableImpl::DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::H
   data.fileSize = fs::file_size(target, error);
 }
 
-int PDModelTableImpl::DocGetNumPages(host::PDDoc doc) { return static_cast<int>(Pages(DocQpdf(doc)).size()); }
+int PDModelTableImpl::DocGetNumPages(host::PDDoc doc) {
+  const PDDocData& data = DocDataAsIs(doc);
+  if (data.pendingDeletions) return static_cast<int>(data.pendingDeletions->pages.size());
+  return static_cast<int>(Pages(*data.qpdf).size());
+}
 
 void PDModelTableImpl::DocGetVersion(host::PDDoc doc, int& major, int& minor) {
   PDDocData& data = DocData(doc);
@@ -500,14 +539,23 @@ void PDModelTableImpl::DocCreatePage(host::PDDoc doc, int after, const host::Rec
   });
 }
 
+// Deferred: the deletion is made with the next operation on the document.
 void PDModelTableImpl::DocDeletePages(host::PDDoc doc, int first, int last) {
-  QPDF& qpdf = DocQpdf(doc);
+  PDDocData& data = DocDataAsIs(doc);
   if (first > last) throw host::HostError(kErrQpdfOperation, "The page range is empty.");
-  std::vector<QPDFObjectHandle> doomed;
-  for (int index = first; index <= last; ++index) doomed.push_back(PageAt(qpdf, index));
-  CallQpdf([&] {
-    for (auto& page : doomed) qpdf.removePage(page);
-  });
+  const std::vector<QPDFObjectHandle>& pages = data.pendingDeletions ? data.pendingDeletions->pages : Pages(*data.qpdf);
+  for (const int index : {first, last})
+    if (index < 0 || static_cast<std::size_t>(index) >= pages.size())
+      throw host::HostError(kErrQpdfOperation, "There is no page " + std::to_string(index) + ".");
+  if (!data.pendingDeletions) {
+    auto pending = std::make_unique<PDDocData::PendingDeletions>();
+    pending->pages = pages;
+    data.pendingDeletions = std::move(pending);
+  }
+  auto& kept = data.pendingDeletions->pages;
+  auto& removed = data.pendingDeletions->removed;
+  removed.insert(removed.end(), kept.begin() + first, kept.begin() + last + 1);
+  kept.erase(kept.begin() + first, kept.begin() + last + 1);
 }
 
 void PDModelTableImpl::DocMovePage(host::PDDoc doc, int after, int page) {

@@ -1,12 +1,14 @@
 #include "app/render/MuPdfPages.h"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDFWriter.hh>
-
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <vector>
 
 #include "app/pdf/PDDocData.h"
 #include "host/PDModelTable.h"
@@ -339,8 +341,82 @@ class LoadedPage {
   fz_rect mediaBox_{};
 };
 
+// MuPDF finds page i by walking the page tree from its root, and a flat
+// Kids array (qpdf flattens the tree as it edits pages) makes that a walk
+// over every earlier page. For the snapshot's write only, the pages of a
+// flat tree hang under nodes of at most kFanout kids, which inherit what
+// the root gives; the tree is put back as it was afterwards.
+class BalancedPageTree {
+ public:
+  explicit BalancedPageTree(QPDF& qpdf) {
+    root_ = qpdf.getRoot().getKey("/Pages");
+    QPDFObjectHandle kids = root_.getKey("/Kids");
+    if (!root_.isIndirect() || !kids.isArray() || kids.getArrayNItems() <= kFanout) return;
+    std::vector<QPDFObjectHandle> level = kids.getArrayAsVector();
+    for (QPDFObjectHandle& page : level)
+      if (!page.isDictionary() || page.hasKey("/Kids") || page.getKey("/Parent").getObjGen() != root_.getObjGen())
+        return;
+    pages_ = level;
+    try {
+      Build(qpdf, std::move(level), kids);
+    } catch (...) {
+      Restore();
+      throw;
+    }
+  }
+  ~BalancedPageTree() {
+    try {
+      Restore();
+    } catch (const std::exception&) {
+    }
+  }
+  BalancedPageTree(const BalancedPageTree&) = delete;
+  BalancedPageTree& operator=(const BalancedPageTree&) = delete;
+
+ private:
+  static constexpr int kFanout = 32;
+
+  void Build(QPDF& qpdf, std::vector<QPDFObjectHandle> level, QPDFObjectHandle& kids) {
+    std::vector<long long> counts(level.size(), 1);
+    while (level.size() > kFanout) {
+      std::vector<QPDFObjectHandle> up;
+      std::vector<long long> upCounts;
+      for (std::size_t first = 0; first < level.size(); first += kFanout) {
+        const std::size_t end = std::min(level.size(), first + kFanout);
+        QPDFObjectHandle node = qpdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        long long count = 0;
+        for (std::size_t i = first; i < end; ++i) {
+          level[i].replaceKey("/Parent", node);
+          count += counts[i];
+        }
+        node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+        node.replaceKey("/Kids", QPDFObjectHandle::newArray(
+                                     std::vector<QPDFObjectHandle>(level.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                   level.begin() + static_cast<std::ptrdiff_t>(end))));
+        node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+        up.push_back(node);
+        upCounts.push_back(count);
+      }
+      level = std::move(up);
+      counts = std::move(upCounts);
+    }
+    for (QPDFObjectHandle& node : level) node.replaceKey("/Parent", root_);
+    kids.setArrayFromVector(level);
+  }
+  void Restore() {
+    if (pages_.empty()) return;
+    root_.getKey("/Kids").setArrayFromVector(pages_);
+    for (QPDFObjectHandle& page : pages_) page.replaceKey("/Parent", root_);
+    pages_.clear();
+  }
+
+  QPDFObjectHandle root_;
+  std::vector<QPDFObjectHandle> pages_;
+};
+
 std::shared_ptr<Buffer> WriteToMemory(host::PDDoc doc) {
   try {
+    BalancedPageTree balanced(DocQpdf(doc));
     QPDFWriter writer(DocQpdf(doc));
     writer.setOutputMemory();
     writer.setStaticID(true);

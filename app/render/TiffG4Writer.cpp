@@ -15,6 +15,7 @@
 
 #include "app/render/G4Encoder.h"
 #include "app/services/TemporaryFiles.h"
+#include "app/services/WrittenFiles.h"
 
 namespace tessarin::app {
 namespace {
@@ -230,6 +231,7 @@ bool TiffG4Writer::Close(std::string& error) {
     Abandon();
     return false;
   }
+  WrittenFiles::Process().Note(path_);
   output_.reset();
   temporary_.clear();
   return true;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "app/services/WrittenFiles.h"
 #include "host/Handshake.h"
 #include "host/TableNames.h"
 
@@ -58,7 +59,8 @@ void Host::OfferTables() {
                           {host::kWinTable, &win_},
                           {host::kExtraTable, &extra_},
                           {host::kPDMetadataTable, &pdMetadata_},
-                          {host::kFormsTable, &forms_}};
+                          {host::kFormsTable, &forms_},
+                          {host::kOutputsTable, &OutputsTableOfProcess()}};
   for (const Offer& offer : offers) {
     core_.OfferTable(offer.name, offer.table, kHostTableVersion);
     support_.RegisterTableVersion(offer.table, kHostTableVersion);
@@ -124,6 +126,15 @@ bool Host::RunCommand(const std::string& name, std::string& error) {
   }
   frontEnd_.ClearCancel();
   Call(item->command, item->clientData);
+  // The jobs make their outputs durable before they report; this covers
+  // what a command wrote after that, or without a job of its own.
+  const std::vector<std::string> failures = OutputsTableOfProcess().SyncWrittenFiles();
+  if (!failures.empty()) {
+    std::string message = "These files could not be written:";
+    for (const std::string& failure : failures) message += "\n" + failure;
+    frontEnd_.Alert(message);
+    view_.SetCommandStatus(host::CommandStatus::Failed);
+  }
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/services/CabinetJson.h"
 #include "app/services/TemporaryFiles.h"
+#include "app/services/WrittenFiles.h"
 
 namespace tessarin::app {
 
@@ -386,7 +387,10 @@ void SupportTableImpl::FileClose(host::HostFile handle) {
     Discard(*file);
     return;
   }
-  if (::fsync(file->fd) != 0 || ::close(std::exchange(file->fd, -1)) != 0) {
+  // Only a file that replaces another is synced here: the old content must
+  // not give way to one that a crash could still lose.
+  const bool replaces = ::access(file->target.c_str(), F_OK) == 0;
+  if ((replaces && ::fsync(file->fd) != 0) || ::close(std::exchange(file->fd, -1)) != 0) {
     int error = errno;
     Discard(*file);
     RaiseErrno(kSupportErrorCommit, "\"" + file->target + "\"", error);
@@ -396,7 +400,10 @@ void SupportTableImpl::FileClose(host::HostFile handle) {
     Discard(*file);
     RaiseErrno(kSupportErrorCommit, "\"" + file->target + "\"", error);
   }
-  SyncFolder(FolderOf(file->target));
+  if (replaces)
+    SyncFolder(FolderOf(file->target));
+  else
+    WrittenFiles::Process().Note(file->target);
 }
 
 host::HostStream SupportTableImpl::ReadStreamOpen(host::HostFile file) {
