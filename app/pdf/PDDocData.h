@@ -33,6 +33,8 @@ struct PDDocData {
   // The document, or one whose pages were copied in, had a form when it was
   // opened: its pages may carry field appearances qpdf generated.
   bool hadForm = false;
+  // Page and information changes so far (PDModelTableImpl::DocChangeCount).
+  std::uint64_t changes = 0;
   // Fonts made for text the host draws into this document.
   std::shared_ptr<DocFonts> fonts;
 

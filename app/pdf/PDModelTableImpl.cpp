@@ -334,6 +334,8 @@ void PDModelTableImpl::DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::H
   data.fileSize = fs::file_size(target, error);
 }
 
+std::uint64_t PDModelTableImpl::DocChangeCount(host::PDDoc doc) { return DocData(doc).changes; }
+
 int PDModelTableImpl::DocGetNumPages(host::PDDoc doc) { return static_cast<int>(Pages(DocQpdf(doc)).size()); }
 
 void PDModelTableImpl::DocGetVersion(host::PDDoc doc, int& major, int& minor) {
@@ -368,6 +370,7 @@ std::string PDModelTableImpl::DocGetInfo(host::PDDoc doc, const std::string& key
 
 void PDModelTableImpl::DocSetInfo(host::PDDoc doc, const std::string& key, const std::string& bytes) {
   QPDF& qpdf = DocQpdf(doc);
+  ++DocData(doc).changes;
   CallQpdf([&] {
     QPDFObjectHandle trailer = qpdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
@@ -451,6 +454,7 @@ host::Rect PDModelTableImpl::PageMediaBox(host::PDDoc doc, int index) {
 
 void PDModelTableImpl::DocCreatePage(host::PDDoc doc, int after, const host::Rect& mediaBox) {
   QPDF& qpdf = DocQpdf(doc);
+  ++DocData(doc).changes;
   QPDFObjectHandle reference = after < 0 ? QPDFObjectHandle() : PageAt(qpdf, after);
   CallQpdf([&] {
     QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
@@ -469,6 +473,7 @@ void PDModelTableImpl::DocCreatePage(host::PDDoc doc, int after, const host::Rec
 void PDModelTableImpl::DocDeletePages(host::PDDoc doc, int first, int last) {
   QPDF& qpdf = DocQpdf(doc);
   if (first > last) throw host::HostError(kErrQpdfOperation, "The page range is empty.");
+  ++DocData(doc).changes;
   std::vector<QPDFObjectHandle> doomed;
   for (int index = first; index <= last; ++index) doomed.push_back(PageAt(qpdf, index));
   CallQpdf([&] {
@@ -481,6 +486,7 @@ void PDModelTableImpl::DocMovePage(host::PDDoc doc, int after, int page) {
   QPDFObjectHandle moving = PageAt(qpdf, page);
   QPDFObjectHandle reference = after < 0 ? QPDFObjectHandle() : PageAt(qpdf, after);
   if (page == after) return;
+  ++DocData(doc).changes;
   CallQpdf([&] {
     qpdf.removePage(moving);
     if (reference.isInitialized())
@@ -498,6 +504,7 @@ void PDModelTableImpl::DocInsertPages(host::PDDoc doc, int after, host::PDDoc so
   const auto& sourcePages = Pages(*from.qpdf);
   if (first < 0 || count <= 0 || static_cast<std::size_t>(first) >= sourcePages.size()) return;
   count = std::min<int>(count, static_cast<int>(sourcePages.size()) - first);
+  ++target.changes;
   CallQpdf([&] {
     // Copies carry only what the pages hold themselves.
     from.qpdf->pushInheritedAttributesToPage();
