@@ -295,9 +295,18 @@ void DialogRenderer::FocusMainField() {
   }
 }
 
+// Return in a grid is the user's within the grid: it never closes the
+// dialog (and its records) through the default button, wherever the focus
+// went.
+bool DialogRenderer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractItemView*>(watched)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void DialogRenderer::keyPressEvent(QKeyEvent* event) {
-  // Return in a grid is the user's within the grid: it never closes the
-  // dialog (and its records) through the default button.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && qobject_cast<QAbstractItemView*>(focusWidget())) {
     event->accept();
@@ -486,6 +495,7 @@ QWidget* DialogRenderer::MakeGrid(const host::Control& control) {
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grid->horizontalHeader()->setSectionsClickable(true);
   grid->horizontalHeader()->setHighlightSections(false);
+  grid->installEventFilter(this);
   if (control.markColumn >= 0) {
     connect(grid, &QTableWidget::cellClicked, this, [this, id](int row, int column) {
       if (refreshing_ || !dialog_ || column != dialog_->Item(id).markColumn) return;

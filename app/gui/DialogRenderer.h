@@ -59,6 +59,7 @@ class DialogRenderer : public QDialog, public host::DialogSite {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Shown;

@@ -101,6 +101,7 @@ void MainWindow::BuildToolBar() {
   pageBox_->setObjectName("page-box");
   pageBox_->setKeyboardTracking(false);
   pageCount_ = new QLabel;
+  pageCount_->setMinimumWidth(pageCount_->fontMetrics().horizontalAdvance(" of 000000 "));
   zoomBox_ = new QComboBox;
   zoomBox_->setObjectName("zoom-box");
   zoomBox_->setEditable(true);

@@ -141,7 +141,8 @@ TEST_F(GuiTest, ModelessProgressWindowCancelsTheLoopThatPumpsIt) {
         for (; item < 1000 && !frontEnd_->CancelRequested(); ++item) {
           progress.SetText(1110, "item " + std::to_string(item));
           progress.Item(4016).position = item;
-          frontEnd_->ModelessChanged(progress, true);
+          // Shown once there is progress to show.
+          if (item > 0) frontEnd_->ModelessChanged(progress, true);
           frontEnd_->PumpMessages(host::MessageKind::Any, 2000);
           QTest::qSleep(5);
         }
