@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <fstream>
 
 #include "dedup/CDlgDedupPreferences.h"
@@ -113,6 +114,8 @@ CDlgCreateLoadFile::CDlgCreateLoadFile(std::vector<std::string> files, std::stri
   host::Control& grid = AddControl(kIdGrid, host::ControlKind::List);
   grid.label = "Files";
   grid.readOnly = true;
+  grid.markColumn = 0;
+  grid.editableColumn = static_cast<int>(Column(kBates));
   AddControl(kIdAllowSorting, host::ControlKind::CheckBox,
              "Allow record sorting (click on column headers to sort records)");
   for (const Command& command : kCommands) AddControl(command.id, host::ControlKind::Button, command.text);
@@ -133,6 +136,13 @@ void CDlgCreateLoadFile::OnInitDialog() {
 
 void CDlgCreateLoadFile::OnCommand(int id) {
   switch (id) {
+    case kIdGrid:
+      for (int row : Item(kIdGrid).selected)
+        if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) rows_[row].selected = !rows_[row].selected;
+      Item(kIdGrid).selected.clear();
+      break;
+    case kIdAllowSorting:
+      break;
     case kIdSelectAll:
       for (Row& row : rows_) row.selected = true;
       break;
@@ -188,6 +198,32 @@ void CDlgCreateLoadFile::OnCommand(int id) {
     default:
       return;
   }
+  Refresh();
+}
+
+void CDlgCreateLoadFile::OnHeaderClicked(int id, int column) {
+  if (id != kIdGrid || !IsChecked(kIdAllowSorting) || column < 1 || static_cast<std::size_t>(column) >= headers_.size())
+    return;
+  host::Control& grid = Item(kIdGrid);
+  const bool ascending = !(grid.sortColumn == column && grid.sortAscending);
+  std::vector<std::string_view> cells;
+  for (const Row& row : rows_) cells.push_back(row.cells[column]);
+  const ColumnSortType type = CRecordGrid::Classify(cells);
+  const bool natural = RememberedRecordSelection().naturalOrder;
+  std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+    const int order = CRecordGrid::CompareCells(type, a.cells[column], b.cells[column], natural);
+    return ascending ? order < 0 : order > 0;
+  });
+  grid.sortColumn = column;
+  grid.sortAscending = ascending;
+  Refresh();
+}
+
+void CDlgCreateLoadFile::OnCellEdited(int id, int row, int column, const std::string& text) {
+  if (id != kIdGrid || row < 0 || static_cast<std::size_t>(row) >= rows_.size() ||
+      static_cast<std::size_t>(column) != Column(kBates))
+    return;
+  SetCell(rows_[row], kBates, text);
   Refresh();
 }
 
@@ -254,11 +290,14 @@ void CDlgCreateLoadFile::Refresh() {
   grid.text.clear();
   for (std::size_t i = 0; i < headers_.size(); ++i) grid.text += (i ? "\t" : "") + headers_[i];
   grid.items.clear();
+  grid.rowBackColours.clear();
   for (const Row& row : rows_) {
     std::string line = row.selected ? CRecordGrid::kSelectedMark : CRecordGrid::kUnselectedMark;
     for (std::size_t i = 1; i < row.cells.size(); ++i) line += "\t" + row.cells[i];
     grid.items.push_back(std::move(line));
+    grid.rowBackColours.push_back(row.colour);
   }
+  grid.sortable = IsChecked(kIdAllowSorting);
 }
 
 void CDlgCreateLoadFile::Message(const std::string& text) const {

@@ -55,7 +55,12 @@ class CDlgCreateLoadFile : public host::Dialog {
   CDlgCreateLoadFile(std::vector<std::string> files, std::string loadFile, std::string settingsPath);
 
   void OnInitDialog() override;
+  // A click on a mark toggles its record; with sorting allowed a header
+  // click sorts by that column (again: reversed); "Bates (Editable)" is
+  // edited in place.
   void OnCommand(int id) override;
+  void OnHeaderClicked(int id, int column) override;
+  void OnCellEdited(int id, int row, int column, const std::string& text) override;
 
   // --- Records -------------------------------------------------------------
 

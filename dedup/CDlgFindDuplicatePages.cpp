@@ -12,9 +12,11 @@ CDlgFindDuplicatePages::CDlgFindDuplicatePages(CDuplicatePagesOptions& options)
   AddControl(kIdCompareAppearance, host::ControlKind::CheckBox,
              "Compare visual appearance for exact match (can be used to compare images)")
       .option = "mode-visual";
+  Item(kIdCompareAppearance).radioGroup = 1;
   AddControl(kIdCompareText, host::ControlKind::CheckBox,
              "Compare only page text (ignore visual appearance of the pages)")
       .option = "mode-text";
+  Item(kIdCompareText).radioGroup = 1;
   host::Control& maxDiff = AddControl(kIdMaxDiff, host::ControlKind::Edit);
   maxDiff.label = "Max. allowed difference in characters: ";
   maxDiff.option = "max-diff";

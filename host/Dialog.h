@@ -64,6 +64,29 @@ struct Control {
   std::vector<int> selected;       // selected item indices
   std::int32_t rangeMax = 100;     // progress bars
   std::int32_t position = 0;
+  // Check boxes of one non-zero group are radio buttons: the dialog keeps
+  // one of them checked.
+  int radioGroup = 0;
+  // Buttons: an item of the dialog's command menu of that name rather than a
+  // button of its own.
+  std::string menu;
+
+  // Grids (lists whose text holds tab-separated column headers).
+  // A click on a row's cell in markColumn toggles the row: the renderer
+  // selects that row and reports the control. Other clicks only move the
+  // focus. -1: every change of the selection is reported.
+  int markColumn = -1;
+  // Cells of this column are edited in place and reported through
+  // OnCellEdited; -1: none.
+  int editableColumn = -1;
+  // Header clicks are reported through OnHeaderClicked; the dialog shows the
+  // order it sorted by in sortColumn (-1: none) and sortAscending.
+  bool sortable = false;
+  int sortColumn = -1;
+  bool sortAscending = true;
+  // Row colours as 0xRRGGBB, one a row; empty: the renderer's own.
+  std::vector<std::uint32_t> rowTextColours;
+  std::vector<std::uint32_t> rowBackColours;
 };
 
 class DialogSite;
@@ -128,6 +151,9 @@ class Dialog {
   // A button was pressed, or a check box, selection or text was changed by
   // the user.
   virtual void OnCommand(int /*id*/) {}
+  // Grids: a column header was clicked; a cell was edited in place.
+  virtual void OnHeaderClicked(int /*id*/, int /*column*/) {}
+  virtual void OnCellEdited(int /*id*/, int /*row*/, int /*column*/, const std::string& /*text*/) {}
   // OK pressed: false keeps the dialog open (the dialog has told the user why
   // through its site).
   virtual bool OnOK() { return true; }

@@ -11,8 +11,8 @@ CDlgRecordFilter::CDlgRecordFilter(std::vector<std::string> fieldNames, SearchCr
     : host::Dialog(kResourceId, "Select Records By Search", 330, 200),
       fieldNames_(std::move(fieldNames)),
       remembered_(remembered) {
-  AddControl(kIdSelect, host::ControlKind::CheckBox, "Select records (add to current selection)");
-  AddControl(kIdUnselect, host::ControlKind::CheckBox, "Unselect records");
+  AddControl(kIdSelect, host::ControlKind::CheckBox, "Select records (add to current selection)").radioGroup = 1;
+  AddControl(kIdUnselect, host::ControlKind::CheckBox, "Unselect records").radioGroup = 1;
   AddControl(kIdText, host::ControlKind::Edit).label = "Records contain the following text:";
   AddControl(kIdMatchCase, host::ControlKind::CheckBox, "Match case");
   AddControl(kIdWholeWords, host::ControlKind::CheckBox, "Match whole words");

@@ -22,6 +22,8 @@ CDlgSortAndFilter::CDlgSortAndFilter(std::vector<CEmbeddedFileInfo>& records, Re
       baseTitle_(Title()) {
   host::Control& grid = AddControl(kIdGrid, host::ControlKind::List);
   grid.label = "Records";
+  grid.markColumn = static_cast<int>(CRecordGrid::kMarkColumn);
+  grid.sortable = true;
   AddControl(kIdInfo, host::ControlKind::Label,
              "Click on column headers to sort records into desired processing order. Use \"Select Records\" menu "
              "for more options.");
@@ -35,17 +37,22 @@ CDlgSortAndFilter::CDlgSortAndFilter(std::vector<CEmbeddedFileInfo>& records, Re
 }
 
 void CDlgSortAndFilter::AddMenuCommands() {
-  AddControl(kIdMenuSelectAll, host::ControlKind::Button, "Select All Records");
-  AddControl(kIdMenuUnselectAll, host::ControlKind::Button, "Unselect All Records");
-  AddControl(kIdMenuToggle, host::ControlKind::Button, "Toggle Selection");
+  const auto command = [this](int id, const char* text) -> host::Control& {
+    host::Control& item = AddControl(id, host::ControlKind::Button, text);
+    item.menu = kMenuName;
+    return item;
+  };
+  command(kIdMenuSelectAll, "Select All Records");
+  command(kIdMenuUnselectAll, "Unselect All Records");
+  command(kIdMenuToggle, "Toggle Selection");
   // Opens nothing when the grid has no date column: see OnInitDialog.
-  AddControl(kIdMenuByDate, host::ControlKind::Button, "Select Records By Date...");
+  command(kIdMenuByDate, "Select Records By Date...");
   // The same dialog as kIdSearch, so the command line offers it once.
-  AddControl(kIdMenuSearch, host::ControlKind::Button, "Select By Search...");
-  AddControl(kIdMenuSelectRange, host::ControlKind::Button, "Select by Record Numbers...").opensDialog = true;
-  AddControl(kIdMenuUnselectRange, host::ControlKind::Button, "Unselect by Record Numbers...").opensDialog = true;
-  AddControl(kIdMenuSortingOptions, host::ControlKind::Button, "Sorting Options....").opensDialog = true;
-  AddControl(kIdMenuHelp, host::ControlKind::Button, "How to use this dialog...");
+  command(kIdMenuSearch, "Select By Search...");
+  command(kIdMenuSelectRange, "Select by Record Numbers...").opensDialog = true;
+  command(kIdMenuUnselectRange, "Unselect by Record Numbers...").opensDialog = true;
+  command(kIdMenuSortingOptions, "Sorting Options....").opensDialog = true;
+  command(kIdMenuHelp, "How to use this dialog...");
 }
 
 void CDlgSortAndFilter::OnInitDialog() {
@@ -82,11 +89,31 @@ void CDlgSortAndFilter::ShowGrid() {
     grid.items.push_back(std::move(line));
   }
   grid.selected.clear();
+  grid.rowTextColours.clear();
+  grid.rowBackColours.clear();
+  for (std::size_t row = 0; row < grid_.RowCount(); ++row) {
+    grid.rowTextColours.push_back(grid_.RowTextColour(row));
+    grid.rowBackColours.push_back(grid_.RowBackColour(row));
+  }
 }
 
 void CDlgSortAndFilter::SortByColumn(std::size_t column, bool ascending) {
   grid_.Sort(column, ascending, state_.naturalOrder);
+  host::Control& grid = Item(kIdGrid);
+  grid.sortColumn = static_cast<int>(column);
+  grid.sortAscending = ascending;
   ShowGrid();
+}
+
+void CDlgSortAndFilter::OnHeaderClicked(int id, int column) {
+  if (id != kIdGrid || column < static_cast<int>(CRecordGrid::kFilenameColumn) ||
+      static_cast<std::size_t>(column) >= grid_.ColumnCount())
+    return;
+  const host::Control& grid = Item(kIdGrid);
+  // A second click on the same header reverses the order.
+  const bool ascending = !(grid.sortColumn == column && grid.sortAscending);
+  Select(kIdSortBy, 2 * (column - static_cast<int>(CRecordGrid::kFilenameColumn)) + (ascending ? 0 : 1));
+  SortByColumn(static_cast<std::size_t>(column), ascending);
 }
 
 void CDlgSortAndFilter::OnCommand(int id) {

@@ -8,7 +8,8 @@
 // each item a row, cells joined by tabs. A renderer reports a click on a
 // row's mark cell by selecting that row and sending kIdGrid; a header click
 // by choosing the column's direction in kIdSortBy (column n gives items
-// 2(n-1) ascending and 2(n-1)+1 descending). The menu commands are buttons.
+// 2(n-1) ascending and 2(n-1)+1 descending), or through OnHeaderClicked. The
+// menu commands are buttons of the "Select Records" menu.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,7 @@ class CDlgSortAndFilter : public host::Dialog {
   static constexpr int kIdMenuUnselectRange = 32782;
   static constexpr int kIdMenuSortingOptions = 32795;
   static constexpr int kIdMenuHelp = 32771;
+  static constexpr const char* kMenuName = "Select Records";
 
   // Completes records (their checksums, say) when the dialog is shown.
   using Prepare = std::function<void(std::vector<CEmbeddedFileInfo>&)>;
@@ -57,6 +59,8 @@ class CDlgSortAndFilter : public host::Dialog {
   // Fills the grid from the records and titles the dialog with their count.
   void OnInitDialog() override;
   void OnCommand(int id) override;
+  // Sorts by the column, ascending first, reversed by a second click.
+  void OnHeaderClicked(int id, int column) override;
   bool OnOK() override;
   void OnCancel() override;
 

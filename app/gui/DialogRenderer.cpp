@@ -8,6 +8,13 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,10 +93,13 @@ struct DialogRenderer::Shown {
   int id = 0;
   QWidget* row = nullptr;
   QWidget* widget = nullptr;
+  QAction* action = nullptr;  // a command of a menu button, which has no widget
   QLabel* caption = nullptr;
   std::vector<std::string> items;  // as last shown, to keep the user's scroll position
   std::vector<int> depths;
   std::string header;
+  std::vector<std::uint32_t> textColours;
+  std::vector<std::uint32_t> backColours;
 };
 
 DialogRenderer::DialogRenderer(host::Dialog& dialog, QWidget* parent) : QDialog(parent), dialog_(&dialog) {
@@ -109,6 +119,7 @@ int DialogRenderer::RunModal() {
   dialog_->OnInitDialog();
   Build();
   Refresh();
+  FocusMainField();
   const int result = exec() == QDialog::Accepted ? host::kIdOK : host::kIdCancel;
   if (dialog_) dialog_->SetSite(nullptr);
   return result;
@@ -117,15 +128,47 @@ int DialogRenderer::RunModal() {
 void DialogRenderer::Build() {
   if (!owned_.empty()) return;
   auto* outer = new QVBoxLayout(this);
-  auto* body = new QWidget;
-  auto* layout = new QVBoxLayout(body);
-  layout->setContentsMargins(0, 0, 0, 0);
   auto* buttons = new QDialogButtonBox;
+  // Rows in the dialog's order, with the stretch each takes.
+  std::vector<std::pair<QWidget*, int>> rows;
   QHBoxLayout* buttonRow = nullptr;
+  // Buttons in a run share rows of a few.
+  const auto placeButton = [&](QWidget* button) {
+    if (!buttonRow || buttonRow->count() >= kButtonsPerRow) {
+      auto* row = new QWidget;
+      buttonRow = new QHBoxLayout(row);
+      buttonRow->setContentsMargins(0, 0, 0, 0);
+      buttonRow->setAlignment(Qt::AlignLeft);
+      rows.emplace_back(row, 0);
+    }
+    buttonRow->addWidget(button);
+  };
   bool growing = false;
+  std::vector<QLabel*> sideCaptions;
+  std::map<std::string, QMenu*> menus;
   for (host::Control& control : dialog_->Controls()) {
     auto shown = std::make_unique<Shown>();
     shown->id = control.id;
+    if (control.kind == host::ControlKind::Button && !control.menu.empty()) {
+      // The commands of a menu share one menu button, put where its first
+      // command stands.
+      QMenu*& menu = menus[control.menu];
+      if (!menu) {
+        auto* button = new QToolButton;
+        button->setText(Q(control.menu));
+        button->setObjectName(Q("menu-" + control.menu));
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        menu = new QMenu(button);
+        button->setMenu(menu);
+        placeButton(button);
+      }
+      const int id = control.id;
+      shown->action = menu->addAction(Q(control.text), this, [this, id] { Changed(id); });
+      shown->action->setObjectName(QString("control-%1").arg(id));
+      owned_.push_back(std::move(shown));
+      continue;
+    }
     QWidget* widget = MakeWidget(control);
     shown->widget = widget;
     if (IsDialogButton(control)) {
@@ -133,26 +176,20 @@ void DialogRenderer::Build() {
                          control.id == host::kIdOK ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
       shown->row = widget;
     } else if (control.kind == host::ControlKind::Button) {
-      // Buttons in a run share rows of a few.
-      if (!buttonRow || buttonRow->count() >= kButtonsPerRow) {
-        auto* row = new QWidget;
-        buttonRow = new QHBoxLayout(row);
-        buttonRow->setContentsMargins(0, 0, 0, 0);
-        buttonRow->setAlignment(Qt::AlignLeft);
-        layout->addWidget(row);
-      }
-      buttonRow->addWidget(widget);
+      placeButton(widget);
       shown->row = widget;
     } else {
       buttonRow = nullptr;
       auto* row = new QWidget;
-      auto* rowLayout = HasSideCaption(control) ? static_cast<QBoxLayout*>(new QHBoxLayout(row))
-                                                : static_cast<QBoxLayout*>(new QVBoxLayout(row));
+      const bool side = HasSideCaption(control);
+      auto* rowLayout = side ? static_cast<QBoxLayout*>(new QHBoxLayout(row))
+                             : static_cast<QBoxLayout*>(new QVBoxLayout(row));
       rowLayout->setContentsMargins(0, 0, 0, 0);
       if (!control.label.empty()) {
         shown->caption = new QLabel(Q(control.label));
         shown->caption->setBuddy(widget);
         rowLayout->addWidget(shown->caption);
+        if (side) sideCaptions.push_back(shown->caption);
       }
       rowLayout->addWidget(widget, 1);
       // The path's own "Browse..." button, next in the dialog, joins its row.
@@ -162,22 +199,120 @@ void DialogRenderer::Build() {
       const bool grows = control.kind == host::ControlKind::List || control.kind == host::ControlKind::FileList ||
                          control.kind == host::ControlKind::TreeView || control.kind == host::ControlKind::RichText ||
                          control.multiLine;
-      layout->addWidget(row, grows ? 1 : 0);
+      rows.emplace_back(row, grows ? 1 : 0);
       growing |= grows;
       shown->row = row;
     }
     owned_.push_back(std::move(shown));
   }
-  if (!growing) layout->addStretch();
-  // Long dialogs scroll rather than outgrow the screen.
+  // Captions beside their fields line up as in a form.
+  int captionWidth = 0;
+  for (QLabel* caption : sideCaptions) captionWidth = std::max(captionWidth, caption->sizeHint().width());
+  for (QLabel* caption : sideCaptions) caption->setMinimumWidth(std::min(captionWidth, 280));
+
+  const QRect area = (parentWidget() ? parentWidget()->screen() : screen())->availableGeometry();
+  // A dialog too tall for the screen is laid out in two columns, split at
+  // a heading near its middle when there is one.
+  int total = 0;
+  for (const auto& [row, stretch] : rows) total += row->sizeHint().height() + 6;
+  const int room = area.height() - buttons->sizeHint().height() - 90;
+  std::size_t split = rows.size();
+  if (total > room && rows.size() > 1) {
+    int height = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      height += rows[i].first->sizeHint().height() + 6;
+      if (height >= total / 2) {
+        split = i + 1;
+        break;
+      }
+    }
+    // Prefer a heading (a group box's caption) just before or after.
+    for (std::size_t i = split > 3 ? split - 3 : 1; i < std::min(rows.size(), split + 3); ++i) {
+      const auto* heading = rows[i].first->findChild<QLabel*>();
+      if (heading && heading->font().bold() && heading->parentWidget() == rows[i].first) {
+        split = i;
+        break;
+      }
+    }
+  }
+  auto* body = new QWidget;
+  auto* columns = new QHBoxLayout(body);
+  columns->setContentsMargins(0, 0, 0, 0);
+  for (std::size_t from = 0; from < rows.size(); from = split, split = rows.size()) {
+    auto* column = new QVBoxLayout;
+    bool columnGrows = false;
+    for (std::size_t i = from; i < split; ++i) {
+      column->addWidget(rows[i].first, rows[i].second);
+      columnGrows |= rows[i].second > 0;
+    }
+    if (!columnGrows) column->addStretch();
+    columns->addLayout(column, 1);
+  }
+  if (rows.empty() && !growing) columns->addStretch();
+  // What still does not fit scrolls rather than outgrows the screen.
   auto* scroll = new QScrollArea;
   scroll->setWidget(body);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   outer->addWidget(scroll, 1);
   outer->addWidget(buttons);
-  // Dialog units are about 1.75 pixels wide and 1.9 high at the usual font.
-  resize(std::max(360, dialog_->Width() * 7 / 4), std::max(160, dialog_->Height() * 19 / 10 + 40));
+  bool hasGrid = false;
+  for (const host::Control& control : dialog_->Controls()) hasGrid |= IsReport(control);
+  if (hasGrid) {
+    // Records want all the room there is, and OK must stay on the screen.
+    setGeometry(area);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return;
+  }
+  // Dialog units are about 1.75 pixels wide and 1.9 high at the usual font;
+  // the contents may need more.
+  QSize size(std::max(360, dialog_->Width() * 7 / 4), std::max(160, dialog_->Height() * 19 / 10 + 40));
+  size = size.expandedTo(QSize(body->sizeHint().width() + 40,
+                               body->sizeHint().height() + buttons->sizeHint().height() + 50));
+  resize(size.boundedTo(area.size() - QSize(20, 40)));
+}
+
+// The first field the user fills in or works through, not the first
+// button.
+void DialogRenderer::FocusMainField() {
+  for (const host::Control& control : dialog_->Controls()) {
+    switch (control.kind) {
+      case host::ControlKind::Edit:
+      case host::ControlKind::FolderPath:
+      case host::ControlKind::FilePath:
+      case host::ControlKind::List:
+      case host::ControlKind::FileList:
+      case host::ControlKind::TreeView:
+        break;
+      default:
+        continue;
+    }
+    if (!control.visible || !control.enabled || (control.readOnly && control.kind == host::ControlKind::Edit)) continue;
+    if (QWidget* widget = WidgetFor(control.id)) {
+      widget->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
+// Return in a grid is the user's within the grid: it never closes the
+// dialog (and its records) through the default button, wherever the focus
+// went.
+bool DialogRenderer::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractItemView*>(watched)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void DialogRenderer::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && qobject_cast<QAbstractItemView*>(focusWidget())) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 QWidget* DialogRenderer::MakeWidget(host::Control& control) {
@@ -207,6 +342,7 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
     case host::ControlKind::FilePath:
       if (control.multiLine) {
         auto* edit = new QPlainTextEdit;
+        edit->setTabChangesFocus(true);
         connect(edit, &QPlainTextEdit::textChanged, this, [this, id, edit] {
           if (refreshing_ || !dialog_) return;
           dialog_->Item(id).text = S(edit->toPlainText());
@@ -224,6 +360,18 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
       }
       break;
     case host::ControlKind::CheckBox: {
+      if (control.radioGroup != 0) {
+        // The dialog keeps one of the group checked: a click always chooses.
+        auto* radio = new QRadioButton;
+        radio->setAutoExclusive(false);
+        connect(radio, &QRadioButton::clicked, this, [this, id] {
+          if (!dialog_) return;
+          dialog_->Item(id).checked = true;
+          Changed(id);
+        });
+        widget = radio;
+        break;
+      }
       auto* box = new QCheckBox;
       connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
         if (!dialog_) return;
@@ -249,21 +397,7 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
     }
     case host::ControlKind::List:
       if (IsReport(control)) {
-        auto* report = new QTreeWidget;
-        report->setRootIsDecorated(false);
-        report->setUniformRowHeights(true);
-        report->setAlternatingRowColors(true);
-        report->setSelectionMode(control.multiSelect ? QAbstractItemView::ExtendedSelection
-                                                     : QAbstractItemView::SingleSelection);
-        connect(report, &QTreeWidget::itemSelectionChanged, this, [this, id, report] {
-          if (refreshing_ || !dialog_) return;
-          std::vector<int>& selected = dialog_->Item(id).selected;
-          selected.clear();
-          for (int row = 0; row < report->topLevelItemCount(); ++row)
-            if (report->topLevelItem(row)->isSelected()) selected.push_back(row);
-          Changed(id);
-        });
-        widget = report;
+        widget = MakeGrid(control);
         break;
       }
       [[fallthrough]];
@@ -344,6 +478,108 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
   return widget;
 }
 
+// A grid: row numbers down the side, the dialog's row colours, clicks on the
+// mark cell and the header reported as such, one column edited in place.
+QWidget* DialogRenderer::MakeGrid(const host::Control& control) {
+  const int id = control.id;
+  auto* grid = new QTableWidget;
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(control.multiSelect ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(control.editableColumn >= 0 ? QAbstractItemView::DoubleClicked |
+                                                          QAbstractItemView::EditKeyPressed |
+                                                          QAbstractItemView::AnyKeyPressed
+                                                    : QAbstractItemView::NoEditTriggers);
+  grid->setWordWrap(false);
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->horizontalHeader()->setSectionsClickable(true);
+  grid->horizontalHeader()->setHighlightSections(false);
+  grid->installEventFilter(this);
+  if (control.markColumn >= 0) {
+    connect(grid, &QTableWidget::cellClicked, this, [this, id](int row, int column) {
+      if (refreshing_ || !dialog_ || column != dialog_->Item(id).markColumn) return;
+      dialog_->Select(id, row);
+      Changed(id);
+    });
+  } else {
+    connect(grid, &QTableWidget::itemSelectionChanged, this, [this, id, grid] {
+      if (refreshing_ || !dialog_) return;
+      std::vector<int>& selected = dialog_->Item(id).selected;
+      selected.clear();
+      for (const QModelIndex& index : grid->selectionModel()->selectedRows()) selected.push_back(index.row());
+      std::sort(selected.begin(), selected.end());
+      Changed(id);
+    });
+  }
+  connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, id](int column) {
+    if (refreshing_ || !dialog_) return;
+    if (dialog_->Item(id).sortable) dialog_->OnHeaderClicked(id, column);
+    Refresh();
+  });
+  connect(grid, &QTableWidget::itemChanged, this, [this, id](QTableWidgetItem* item) {
+    if (refreshing_ || !dialog_ || item->column() != dialog_->Item(id).editableColumn) return;
+    dialog_->OnCellEdited(id, item->row(), item->column(), S(item->text()));
+    Refresh();
+  });
+  return grid;
+}
+
+void DialogRenderer::RefreshGrid(const host::Control& control, Shown& shown) {
+  auto* grid = static_cast<QTableWidget*>(shown.widget);
+  const bool fresh = shown.header != control.text;
+  if (fresh) {
+    const QStringList headers = Cells(control.text);
+    grid->setColumnCount(headers.size());
+    grid->setHorizontalHeaderLabels(headers);
+    shown.header = control.text;
+  }
+  if (fresh || shown.items != control.items || shown.textColours != control.rowTextColours ||
+      shown.backColours != control.rowBackColours) {
+    const int rows = static_cast<int>(control.items.size());
+    grid->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+      const QStringList cells = Cells(control.items[row]);
+      const bool coloured = static_cast<std::size_t>(row) < control.rowBackColours.size();
+      const bool inked = static_cast<std::size_t>(row) < control.rowTextColours.size();
+      for (int column = 0; column < grid->columnCount(); ++column) {
+        QTableWidgetItem* item = grid->item(row, column);
+        if (!item) {
+          item = new QTableWidgetItem;
+          grid->setItem(row, column, item);
+        }
+        const QString text = column < cells.size() ? cells[column] : QString();
+        if (item->text() != text) item->setText(text);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (column == control.editableColumn) flags |= Qt::ItemIsEditable;
+        if (column == control.markColumn) item->setTextAlignment(Qt::AlignCenter);
+        item->setFlags(flags);
+        if (coloured) item->setBackground(QColor::fromRgb(control.rowBackColours[row] | 0xFF000000u));
+        else item->setData(Qt::BackgroundRole, QVariant());
+        if (inked) item->setForeground(QColor::fromRgb(control.rowTextColours[row] | 0xFF000000u));
+        else item->setData(Qt::ForegroundRole, QVariant());
+      }
+    }
+    if (fresh || shown.items.size() != control.items.size()) {
+      grid->resizeColumnsToContents();
+      for (int column = 0; column < grid->columnCount(); ++column)
+        grid->setColumnWidth(column, std::min(grid->columnWidth(column), 360));
+    }
+    shown.items = control.items;
+    shown.textColours = control.rowTextColours;
+    shown.backColours = control.rowBackColours;
+  }
+  QHeaderView* header = grid->horizontalHeader();
+  header->setSortIndicatorShown(control.sortable && control.sortColumn >= 0);
+  if (control.sortColumn >= 0)
+    header->setSortIndicator(control.sortColumn, control.sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (control.markColumn < 0) {
+    grid->clearSelection();
+    for (int row : control.selected)
+      if (row >= 0 && row < grid->rowCount()) grid->selectRow(row);
+  }
+}
+
 void DialogRenderer::Changed(int id) {
   if (refreshing_ || !dialog_) return;
   dialog_->OnCommand(id);
@@ -362,6 +598,12 @@ void DialogRenderer::Refresh() {
 }
 
 void DialogRenderer::RefreshControl(const host::Control& control, Shown& shown) {
+  if (shown.action) {
+    shown.action->setText(Q(control.text));
+    shown.action->setVisible(control.visible);
+    shown.action->setEnabled(control.enabled);
+    return;
+  }
   const QSignalBlocker blocker(shown.widget);
   shown.row->setVisible(control.visible);
   shown.row->setEnabled(control.enabled);
@@ -378,6 +620,9 @@ void DialogRenderer::RefreshControl(const host::Control& control, Shown& shown) 
   } else if (auto* box = qobject_cast<QCheckBox*>(shown.widget)) {
     box->setText(text);
     box->setChecked(control.checked);
+  } else if (auto* radio = qobject_cast<QRadioButton*>(shown.widget)) {
+    radio->setText(text);
+    radio->setChecked(control.checked);
   } else if (auto* button = qobject_cast<QPushButton*>(shown.widget)) {
     button->setText(text);
   } else if (auto* list = qobject_cast<QListWidget*>(shown.widget)) {
@@ -398,18 +643,8 @@ void DialogRenderer::RefreshControl(const host::Control& control, Shown& shown) 
       shown.items = control.items;
     }
     combo->setCurrentIndex(control.selected.empty() ? -1 : control.selected.front());
-  } else if (auto* report = qobject_cast<QTreeWidget*>(shown.widget); report && IsReport(control)) {
-    if (shown.items != control.items || shown.header != control.text) {
-      report->clear();
-      report->setHeaderLabels(Cells(control.text));
-      for (const std::string& row : control.items) new QTreeWidgetItem(report, Cells(row));
-      for (int column = 0; column < report->columnCount(); ++column) report->resizeColumnToContents(column);
-      shown.items = control.items;
-      shown.header = control.text;
-    }
-    for (int row = 0; row < report->topLevelItemCount(); ++row)
-      report->topLevelItem(row)->setSelected(std::find(control.selected.begin(), control.selected.end(), row) !=
-                                             control.selected.end());
+  } else if (qobject_cast<QTableWidget*>(shown.widget)) {
+    RefreshGrid(control, shown);
   } else if (auto* tree = qobject_cast<QTreeWidget*>(shown.widget)) {
     if (shown.items != control.items || shown.depths != control.itemDepth) {
       tree->clear();
@@ -435,8 +670,16 @@ void DialogRenderer::RefreshControl(const host::Control& control, Shown& shown) 
                          control.selected.end());
     }
   } else if (auto* bar = qobject_cast<QProgressBar*>(shown.widget)) {
-    bar->setRange(0, std::max(1, control.rangeMax));
-    bar->setValue(std::clamp(control.position, 0, std::max(1, control.rangeMax)));
+    // Forward only while the range stays: the user reads it as the job's
+    // share done.
+    const int maximum = std::max(1, control.rangeMax);
+    const int value = std::clamp(control.position, 0, maximum);
+    if (bar->maximum() != maximum) {
+      bar->setRange(0, maximum);
+      bar->setValue(value);
+    } else if (value > bar->value()) {
+      bar->setValue(value);
+    }
   } else if (auto* date = qobject_cast<QDateTimeEdit*>(shown.widget)) {
     // A text the picker cannot show stays the dialog's to judge at OK.
     const QDateTime value = QDateTime::fromString(text, kDateTimeFormat);

@@ -57,10 +57,17 @@ class DialogRenderer : public QDialog, public host::DialogSite {
   void accept() override;
   void reject() override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct Shown;
   void Build();
+  void FocusMainField();
   QWidget* MakeWidget(host::Control& control);
+  QWidget* MakeGrid(const host::Control& control);
+  void RefreshGrid(const host::Control& control, Shown& shown);
   void Changed(int id);
   void RefreshControl(const host::Control& control, Shown& shown);
 

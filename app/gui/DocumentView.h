@@ -9,11 +9,15 @@
 #pragma once
 
 #include <QScrollArea>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/CosTable.h"
 
+class QImage;
 class QLabel;
+class QPrinter;
 
 namespace tessarin::app {
 
@@ -29,6 +33,10 @@ class DocumentView : public QScrollArea {
   host::PDDoc Doc() const { return doc_; }
   const std::string& Title() const { return title_; }
   const std::string& Path() const { return path_; }
+  // Changed since opened or last saved.
+  bool Modified() const;
+  // The document now lives at path, as saved there.
+  void Saved(const std::string& path);
   int PageCount() const { return pageCount_; }
   int Page() const { return page_; }
   // The page's label as the document names it ("iii", "A-2"), else its number.
@@ -41,12 +49,21 @@ class DocumentView : public QScrollArea {
   void SetFit(Fit fit);
   void Suspend();
   void Resume();
+  // Prints the printer's page range (all pages when it has none); false
+  // with error set when printing failed.
+  bool Print(QPrinter& printer, std::string& error) const;
+  // Called after the view changed its page or zoom by itself (the wheel).
+  void SetChangedHandler(std::function<void()> changed) { changed_ = std::move(changed); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Ctrl+wheel zooms; the wheel past a page's end goes on to the next page.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void Render();
+  // The page drawn at scale (pixels per point); raises host errors.
+  QImage PageImage(int page, double scale) const;
   double ScaleFor(double pageWidth, double pageHeight) const;
 
   Host& host_;
@@ -59,6 +76,8 @@ class DocumentView : public QScrollArea {
   double zoom_ = 1.0;
   Fit fit_ = Fit::Width;
   bool unchanged_ = false;
+  std::uint64_t savedChanges_ = 0;
+  std::function<void()> changed_;
 };
 
 }  // namespace tessarin::app

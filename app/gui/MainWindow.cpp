@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -10,13 +11,22 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSettings>
+#include <QStackedWidget>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QTabWidget>
 
 #include "app/gui/DocumentView.h"
 #include "app/gui/GuiFrontEnd.h"
+#include "app/gui/PortfolioView.h"
 #include "app/services/Host.h"
 #include "host/HostTypes.h"
 
@@ -37,6 +47,25 @@ MainWindow::MainWindow(Host& host, GuiFrontEnd& frontEnd) : host_(host), frontEn
   tabs_->setMovable(true);
   setCentralWidget(tabs_);
   setAcceptDrops(true);
+  portfolios_ = new QStackedWidget;
+  // Shown for documents without files, so that coming back to a portfolio
+  // shows its files again.
+  portfolios_->addWidget(new QWidget);
+  portfolioDock_ = new QDockWidget(tr("Portfolio Files"), this);
+  portfolioDock_->setObjectName("portfolio-dock");
+  portfolioDock_->setWidget(portfolios_);
+  portfolioDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  addDockWidget(Qt::TopDockWidgetArea, portfolioDock_);
+  portfolioDock_->hide();
+  outline_ = new QTreeWidget;
+  outline_->setObjectName("outline");
+  outline_->setHeaderHidden(true);
+  outlineDock_ = new QDockWidget(tr("Bookmarks"), this);
+  outlineDock_->setObjectName("outline-dock");
+  outlineDock_->setWidget(outline_);
+  addDockWidget(Qt::LeftDockWidgetArea, outlineDock_);
+  connect(outline_, &QTreeWidget::itemClicked, this, &MainWindow::BookmarkChosen);
+  connect(outline_, &QTreeWidget::itemActivated, this, &MainWindow::BookmarkChosen);
   connect(tabs_, &QTabWidget::tabCloseRequested, this, &MainWindow::CloseTab);
   connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::CurrentChanged);
   frontEnd_.SetMainWindow(this);
@@ -44,6 +73,7 @@ MainWindow::MainWindow(Host& host, GuiFrontEnd& frontEnd) : host_(host), frontEn
                       [this](const std::string& path) { return OpenFile(path); },
                       [this](host::PDDoc doc, int page) { ShowPage(doc, page); });
   BuildMenus();
+  BuildToolBar();
   resize(1000, 760);
   CurrentChanged();
 }
@@ -51,6 +81,10 @@ MainWindow::MainWindow(Host& host, GuiFrontEnd& frontEnd) : host_(host), frontEn
 MainWindow::~MainWindow() {
   frontEnd_.SetViewer(nullptr, nullptr, nullptr);
   host_.View().SetActiveDoc(nullptr);
+  for (auto& [view, portfolio] : portfolioOf_) delete portfolio;
+  portfolioOf_.clear();
+  outline_->clear();
+  bookmarks_.clear();
   while (tabs_->count() > 0) {
     QWidget* view = tabs_->widget(0);
     tabs_->removeTab(0);
@@ -58,19 +92,60 @@ MainWindow::~MainWindow() {
   }
 }
 
+// The page box ("n" of the count) and the zoom box above the pages.
+void MainWindow::BuildToolBar() {
+  QToolBar* bar = addToolBar(tr("Navigation"));
+  bar->setObjectName("navigation");
+  bar->setMovable(false);
+  pageBox_ = new QSpinBox;
+  pageBox_->setObjectName("page-box");
+  pageBox_->setKeyboardTracking(false);
+  pageCount_ = new QLabel;
+  pageCount_->setMinimumWidth(pageCount_->fontMetrics().horizontalAdvance(" of 000000 "));
+  zoomBox_ = new QComboBox;
+  zoomBox_->setObjectName("zoom-box");
+  zoomBox_->setEditable(true);
+  zoomBox_->setInsertPolicy(QComboBox::NoInsert);
+  zoomBox_->addItems({tr("Fit Width"), tr("Fit Page"), "50%", "75%", "100%", "125%", "150%", "200%", "400%"});
+  zoomBox_->setMinimumContentsLength(9);
+  // The keys stay the pages' until the user clicks into a box.
+  pageBox_->setFocusPolicy(Qt::ClickFocus);
+  zoomBox_->setFocusPolicy(Qt::ClickFocus);
+  bar->addWidget(new QLabel(tr(" Page ")));
+  bar->addWidget(pageBox_);
+  bar->addWidget(pageCount_);
+  bar->addSeparator();
+  bar->addWidget(zoomBox_);
+  connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) {
+    if (!showingState_) OnView([page](DocumentView& v) { v.GoToPage(page - 1); });
+  });
+  connect(zoomBox_, &QComboBox::textActivated, this, [this](const QString& text) {
+    if (showingState_) return;
+    if (text == tr("Fit Width")) return OnView([](DocumentView& v) { v.SetFit(DocumentView::Fit::Width); });
+    if (text == tr("Fit Page")) return OnView([](DocumentView& v) { v.SetFit(DocumentView::Fit::Page); });
+    bool number = false;
+    const double percent = QString(text).remove('%').trimmed().toDouble(&number);
+    if (number && percent > 0) OnView([percent](DocumentView& v) { v.SetZoom(percent / 100); });
+  });
+}
+
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
   file->addAction(tr("&Open..."), QKeySequence::Open, this, &MainWindow::ChooseFiles);
   recent_ = file->addMenu(tr("Open &Recent"));
   FillRecent();
+  file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(); });
   file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, &MainWindow::SaveAsAsked);
+  file->addAction(tr("&Print..."), QKeySequence::Print, this, &MainWindow::PrintAsked);
   file->addAction(tr("&Close"), QKeySequence::Close, this, [this] { CloseTab(tabs_->currentIndex()); });
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
   QMenu* view = menuBar()->addMenu(tr("&View"));
-  view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this,
-                  [this] { OnView([](DocumentView& v) { v.SetZoom(v.Zoom() * 1.25); }); });
+  QAction* zoomIn = view->addAction(tr("Zoom &In"), QKeySequence::ZoomIn, this,
+                                    [this] { OnView([](DocumentView& v) { v.SetZoom(v.Zoom() * 1.25); }); });
+  // Ctrl+= as well: the plus sign needs Shift on most keyboards.
+  zoomIn->setShortcuts(QKeySequence::keyBindings(QKeySequence::ZoomIn) << QKeySequence(Qt::CTRL | Qt::Key_Equal));
   view->addAction(tr("Zoom &Out"), QKeySequence::ZoomOut, this,
                   [this] { OnView([](DocumentView& v) { v.SetZoom(v.Zoom() / 1.25); }); });
   view->addAction(tr("Actual &Size"), QKeySequence(Qt::CTRL | Qt::Key_0), this,
@@ -89,6 +164,13 @@ void MainWindow::BuildMenus() {
   view->addAction(tr("&Last Page"), QKeySequence(Qt::CTRL | Qt::Key_End), this,
                   [this] { OnView([](DocumentView& v) { v.GoToPage(v.PageCount() - 1); }); });
   view->addAction(tr("&Go to Page..."), QKeySequence(Qt::CTRL | Qt::Key_G), this, &MainWindow::GoToPageAsked);
+  view->addSeparator();
+  QAction* bookmarks = outlineDock_->toggleViewAction();
+  bookmarks->setText(tr("&Bookmarks"));
+  view->addAction(bookmarks);
+  QAction* files = portfolioDock_->toggleViewAction();
+  files->setText(tr("Portfolio &Files"));
+  view->addAction(files);
 
   // The host's bar menus as the plug-in filled them.
   QMenu* help = nullptr;
@@ -99,7 +181,16 @@ void MainWindow::BuildMenus() {
       AddMenuItems(extensions_, *node);
     } else if (!node->items.empty()) {
       if (!help) help = new QMenu(tr("&Help"), this);
+      const QList<QAction*> before = help->actions();
       AddMenuItems(help, *node);
+      // The plug-in names its help and its About item alike ("Tessarin..."):
+      // the bar menu each came from tells them apart.
+      const char* format = node->name == "UsingExtensions"   ? "%1 Help"
+                           : node->name == "AboutExtensions" ? "About %1"
+                                                             : nullptr;
+      for (QAction* action : help->actions())
+        if (format && !before.contains(action) && !action->isSeparator() && !action->menu())
+          action->setText(tr(format).arg(action->text().remove("...").trimmed()));
     }
   }
   if (help) menuBar()->addMenu(help);
@@ -135,6 +226,7 @@ bool MainWindow::RunMenuItem(const std::string& name) {
   frontEnd_.Busy(false);
   for (int i = 0; i < tabs_->count(); ++i) static_cast<DocumentView*>(tabs_->widget(i))->Resume();
   running_ = false;
+  for (int i = 0; i < tabs_->count(); ++i) ShowTitle(i);
   if (!ran) frontEnd_.Alert(error);
   CurrentChanged();
   if (closeAfterCommand_) close();
@@ -176,18 +268,58 @@ bool MainWindow::SaveAs(const std::string& path) {
     frontEnd_.Alert("The document cannot be saved as " + path + ": " + failure);
     return false;
   }
+  view->Saved(path);
+  ShowTitle(tabs_->currentIndex());
+  CurrentChanged();
   return true;
 }
 
-void MainWindow::SaveAsAsked() {
+bool MainWindow::Save() {
   DocumentView* view = CurrentView();
-  if (!view || running_) return;
-  QFileDialog picker(this, tr("Save As"), Q(view->Path()), tr("PDF Files (*.pdf)"));
+  if (!view || running_) return false;
+  return view->Path().empty() ? SaveAsAsked() : SaveAs(view->Path());
+}
+
+bool MainWindow::SaveAsAsked() {
+  DocumentView* view = CurrentView();
+  if (!view || running_) return false;
+  QFileDialog picker(this, tr("Save As"), Q(view->Path().empty() ? view->Title() : view->Path()),
+                     tr("PDF Files (*.pdf)"));
   picker.setOption(QFileDialog::DontUseNativeDialog, true);
   picker.setAcceptMode(QFileDialog::AcceptSave);
   picker.setDefaultSuffix("pdf");
-  if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return;
-  SaveAs(picker.selectedFiles().front().toStdString());
+  if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return false;
+  return SaveAs(picker.selectedFiles().front().toStdString());
+}
+
+void MainWindow::PrintAsked() {
+  DocumentView* view = CurrentView();
+  if (!view || running_ || view->PageCount() == 0) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(Q(view->Title()));
+  QPrintDialog dialog(&printer, this);
+  dialog.setMinMax(1, view->PageCount());
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::string error;
+  if (!view->Print(printer, error)) frontEnd_.Alert("The document cannot be printed: " + error);
+}
+
+void MainWindow::ShowTitle(int index) {
+  auto* view = static_cast<DocumentView*>(tabs_->widget(index));
+  if (!view) return;
+  tabs_->setTabText(index, Q(view->Title()) + (view->Modified() ? " *" : ""));
+  tabs_->setTabToolTip(index, Q(view->Path()));
+}
+
+bool MainWindow::MayClose(DocumentView& view) {
+  if (!view.Modified()) return true;
+  tabs_->setCurrentWidget(&view);
+  const auto answer = QMessageBox::warning(
+      this, QApplication::applicationDisplayName(),
+      tr("The document %1 has unsaved changes.\nDo you want to save them?").arg(Q(view.Title())),
+      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+  if (answer == QMessageBox::Discard) return true;
+  return answer == QMessageBox::Save && Save();
 }
 
 void MainWindow::ShowPage(host::PDDoc doc, int page) {
@@ -206,24 +338,119 @@ bool MainWindow::AdoptDocument(host::PDDoc doc, const std::string& title) {
 }
 
 void MainWindow::AddTab(DocumentView* view) {
+  view->SetChangedHandler([this] { CurrentChanged(); });
+  if (PortfolioView::IsPortfolio(host_, view->Doc())) {
+    auto* portfolio = new PortfolioView(
+        host_, view->Doc(), [this](const std::string& path) { return OpenFile(path); },
+        [this] { portfolioDock_->hide(); });
+    portfolios_->addWidget(portfolio);
+    portfolioOf_[view] = portfolio;
+  }
   const int index = tabs_->addTab(view, Q(view->Title()));
-  tabs_->setTabToolTip(index, Q(view->Path()));
+  ShowTitle(index);
   tabs_->setCurrentIndex(index);
 }
 
-void MainWindow::CloseTab(int index) {
-  if (index < 0 || running_) return;
-  QWidget* view = tabs_->widget(index);
-  tabs_->removeTab(index);
+bool MainWindow::CloseTab(int index) {
+  if (index < 0 || index >= tabs_->count() || running_) return false;
+  auto* view = static_cast<DocumentView*>(tabs_->widget(index));
+  if (!MayClose(*view)) return false;
+  if (view->Doc() == outlineDoc_) {
+    outline_->clear();
+    bookmarks_.clear();
+    outlineDoc_ = nullptr;
+  }
+  if (auto portfolio = portfolioOf_.find(view); portfolio != portfolioOf_.end()) {
+    delete portfolio->second;
+    portfolioOf_.erase(portfolio);
+  }
+  tabs_->removeTab(tabs_->indexOf(view));
   delete view;
+  return true;
 }
 
 DocumentView* MainWindow::CurrentView() const { return static_cast<DocumentView*>(tabs_->currentWidget()); }
 
+PortfolioView* MainWindow::CurrentPortfolio() const {
+  const auto found = portfolioOf_.find(CurrentView());
+  return found == portfolioOf_.end() ? nullptr : found->second;
+}
+
+// Titles only: a bookmark's page is looked up when it is chosen.
+void MainWindow::FillOutline() {
+  DocumentView* view = CurrentView();
+  host::PDDoc doc = view && !running_ ? view->Doc() : nullptr;
+  if (doc == outlineDoc_) return;
+  outlineDoc_ = doc;
+  outline_->clear();
+  bookmarks_.clear();
+  outlineDock_->hide();
+  if (!doc) return;
+  try {
+    auto& model = host_.PDModel();
+    std::function<void(const host::CosObj&, QTreeWidgetItem*, int)> add = [&](const host::CosObj& parent,
+                                                                              QTreeWidgetItem* under, int depth) {
+      for (host::CosObj child = model.BookmarkFirstChild(parent); !child.IsNull() && depth < 64;
+           child = model.BookmarkNext(child)) {
+        auto* item = under ? new QTreeWidgetItem(under) : new QTreeWidgetItem(outline_);
+        item->setText(0, Q(model.BookmarkGetTitle(child)));
+        item->setData(0, Qt::UserRole, static_cast<int>(bookmarks_.size()));
+        bookmarks_.push_back(child);
+        add(child, item, depth + 1);
+        if (model.BookmarkIsOpen(child)) item->setExpanded(true);
+        if (bookmarks_.size() > 1000000) return;
+      }
+    };
+    add(model.BookmarkRoot(doc), nullptr, 0);
+  } catch (const host::HostError&) {
+    // A damaged outline shows what could be read of it.
+  }
+  outlineDock_->setVisible(!bookmarks_.empty());
+}
+
+void MainWindow::BookmarkChosen(QTreeWidgetItem* item) {
+  DocumentView* view = CurrentView();
+  const auto index = static_cast<std::size_t>(item->data(0, Qt::UserRole).toInt());
+  if (!view || running_ || view->Doc() != outlineDoc_ || index >= bookmarks_.size()) return;
+  try {
+    auto& model = host_.PDModel();
+    const host::CosObj action = model.BookmarkGetAction(view->Doc(), bookmarks_[index]);
+    if (action.IsNull() || model.ActionGetType(action) != "GoTo") return;
+    host::PDModelTable::DestAttributes where;
+    if (model.DestGetAttributes(view->Doc(), model.ActionGetDest(action), where) && where.page >= 0) {
+      view->GoToPage(where.page);
+      CurrentChanged();
+    }
+  } catch (const host::HostError&) {
+  }
+}
+
 void MainWindow::CurrentChanged() {
   DocumentView* view = CurrentView();
+  FillOutline();
+  PortfolioView* portfolio = CurrentPortfolio();
+  if (portfolio && portfolios_->currentWidget() != portfolio) {
+    portfolios_->setCurrentWidget(portfolio);
+    portfolioDock_->show();
+    resizeDocks({portfolioDock_}, {height() * 2 / 3}, Qt::Vertical);
+  } else if (!portfolio) {
+    portfolios_->setCurrentIndex(0);
+    portfolioDock_->hide();
+  }
   if (!running_) host_.View().SetActiveDoc(view ? view->Doc() : nullptr);
-  setWindowTitle(view ? Q(view->Title()) + " - Tessarin" : QString("Tessarin"));
+  setWindowTitle(view ? Q(view->Title()) + (view->Modified() ? " *" : "") + " - Tessarin" : QString("Tessarin"));
+  showingState_ = true;
+  pageBox_->setEnabled(view && view->PageCount() > 0);
+  zoomBox_->setEnabled(view != nullptr);
+  if (view) {
+    pageBox_->setRange(1, std::max(1, view->PageCount()));
+    pageBox_->setValue(view->Page() + 1);
+    pageCount_->setText(tr(" of %1 ").arg(view->PageCount()));
+    zoomBox_->setEditText(QString("%1%").arg(qRound(view->Zoom() * 100)));
+  } else {
+    pageCount_->clear();
+  }
+  showingState_ = false;
   if (view && view->PageCount() > 0)
     statusBar()->showMessage(
         tr("Page %1 (%2 of %3)").arg(Q(view->PageLabel(view->Page()))).arg(view->Page() + 1).arg(view->PageCount()));
@@ -287,6 +514,8 @@ void MainWindow::FillRecent() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!running_) {
+    for (int i = 0; i < tabs_->count(); ++i)
+      if (!MayClose(*static_cast<DocumentView*>(tabs_->widget(i)))) return event->ignore();
     event->accept();
     return;
   }

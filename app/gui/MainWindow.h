@@ -1,5 +1,5 @@
-// The host's main window: the viewer (one tab per open PDF), the File and
-// View menus, the "Extensions" menu built from the plug-in's menu tree and
+// The host's main window: the viewer (one tab per open PDF, a portfolio's
+// files above its cover sheet), the File and View menus, the "Extensions" menu built from the plug-in's menu tree and
 // the Help menu with the plug-in's help and About items.
 //
 // Commands run on this thread; while one runs, a second is refused and
@@ -8,17 +8,27 @@
 #pragma once
 
 #include <QMainWindow>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "host/CosTable.h"
 
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QSpinBox;
 class QMenu;
+class QStackedWidget;
 class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tessarin::app {
 
 class DocumentView;
 class GuiFrontEnd;
+class PortfolioView;
 class Host;
 struct MenuNode;
 struct MenuItemNode;
@@ -39,9 +49,20 @@ class MainWindow : public QMainWindow {
   // Writes the current document to path (the file picker asks first when
   // the file exists); a failure is told in a message box. False then.
   bool SaveAs(const std::string& path);
+  // Saves the current document where it lives (asking where when it lives
+  // nowhere yet). False when not saved.
+  bool Save();
+  // Closes the tab, asking first whether to save unsaved changes; false
+  // when the user kept it open (or its save failed).
+  bool CloseTab(int index);
   bool CommandRunning() const { return running_; }
 
   DocumentView* CurrentView() const;
+  // The current tab's portfolio files; nullptr when it is no portfolio.
+  PortfolioView* CurrentPortfolio() const;
+  QDockWidget* PortfolioDock() const { return portfolioDock_; }
+  // The current document's outline (bookmarks), each going to its page.
+  QTreeWidget* Outline() const { return outline_; }
   QTabWidget* Tabs() const { return tabs_; }
   QMenu* ExtensionsMenu() const { return extensions_; }
 
@@ -52,13 +73,20 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildMenus();
+  void BuildToolBar();
+  void FillOutline();
+  void BookmarkChosen(QTreeWidgetItem* item);
   void AddMenuItems(QMenu* menu, const MenuNode& node);
   void AddTab(DocumentView* view);
-  void CloseTab(int index);
+  // Save, discard or keep: true when the view may go.
+  bool MayClose(DocumentView& view);
+  // The tab's title with the modified marker.
+  void ShowTitle(int index);
   void CurrentChanged();
   void ChooseFiles();
   void GoToPageAsked();
-  void SaveAsAsked();
+  bool SaveAsAsked();
+  void PrintAsked();
   void ShowPage(host::PDDoc doc, int page);
   void AddRecent(const std::string& path);
   void FillRecent();
@@ -70,6 +98,19 @@ class MainWindow : public QMainWindow {
   QTabWidget* tabs_;
   QMenu* extensions_ = nullptr;
   QMenu* recent_ = nullptr;
+  QSpinBox* pageBox_ = nullptr;
+  QLabel* pageCount_ = nullptr;
+  QComboBox* zoomBox_ = nullptr;
+  // The boxes are being set from the view: their signals are no requests.
+  bool showingState_ = false;
+  // A portfolio opens on its files, shown above its cover sheet.
+  QDockWidget* portfolioDock_ = nullptr;
+  QStackedWidget* portfolios_ = nullptr;
+  std::map<DocumentView*, PortfolioView*> portfolioOf_;
+  QDockWidget* outlineDock_ = nullptr;
+  QTreeWidget* outline_ = nullptr;
+  host::PDDoc outlineDoc_ = nullptr;
+  std::vector<host::CosObj> bookmarks_;  // by the items' index
   bool running_ = false;
   bool closeAfterCommand_ = false;
 };

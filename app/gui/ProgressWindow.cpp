@@ -25,10 +25,15 @@ ProgressWindow::ProgressWindow(QWidget* parent, std::function<void()> onCancel)
 
 void ProgressWindow::Show(const std::string& text, int value, int duration) {
   if (!text.empty()) text_->setText(QString::fromStdString(text));
-  // An unknown duration shows a busy bar.
-  bar_->setRange(0, std::max(0, duration));
-  if (duration > 0) bar_->setValue(std::clamp(value, 0, duration));
-  if (!isVisible()) show();
+  // An unknown duration shows a busy bar. While shown the bar only moves
+  // forward: a step that counts its own part again does not pull it back.
+  const bool shown = isVisible();
+  if (!shown || bar_->maximum() != std::max(0, duration)) bar_->setRange(0, std::max(0, duration));
+  if (duration > 0) {
+    const int next = std::clamp(value, 0, duration);
+    if (!shown || next > bar_->value()) bar_->setValue(next);
+  }
+  if (!shown) show();
 }
 
 void ProgressWindow::reject() {

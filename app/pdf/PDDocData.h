@@ -35,6 +35,8 @@ struct PDDocData {
   bool hadForm = false;
   // The file is damaged: the document was read from a repaired copy of it.
   bool repaired = false;
+  // Page and information changes so far (PDModelTableImpl::DocChangeCount).
+  std::uint64_t changes = 0;
   // Fonts made for text the host draws into this document.
   std::shared_ptr<DocFonts> fonts;
   // Page deletions not yet made in the page tree: each deletion in qpdf

@@ -403,6 +403,8 @@ void PDModelTableImpl::DocSave(host::PDDoc doc, std::uint16_t saveFlags, host::H
   data.fileSize = fs::file_size(target, error);
 }
 
+std::uint64_t PDModelTableImpl::DocChangeCount(host::PDDoc doc) { return DocDataAsIs(doc).changes; }
+
 int PDModelTableImpl::DocGetNumPages(host::PDDoc doc) {
   const PDDocData& data = DocDataAsIs(doc);
   if (data.pendingDeletions) return static_cast<int>(data.pendingDeletions->pages.size());
@@ -441,6 +443,7 @@ std::string PDModelTableImpl::DocGetInfo(host::PDDoc doc, const std::string& key
 
 void PDModelTableImpl::DocSetInfo(host::PDDoc doc, const std::string& key, const std::string& bytes) {
   QPDF& qpdf = DocQpdf(doc);
+  ++DocData(doc).changes;
   CallQpdf([&] {
     QPDFObjectHandle trailer = qpdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
@@ -524,6 +527,7 @@ host::Rect PDModelTableImpl::PageMediaBox(host::PDDoc doc, int index) {
 
 void PDModelTableImpl::DocCreatePage(host::PDDoc doc, int after, const host::Rect& mediaBox) {
   QPDF& qpdf = DocQpdf(doc);
+  ++DocData(doc).changes;
   QPDFObjectHandle reference = after < 0 ? QPDFObjectHandle() : PageAt(qpdf, after);
   CallQpdf([&] {
     QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
@@ -556,6 +560,7 @@ void PDModelTableImpl::DocDeletePages(host::PDDoc doc, int first, int last) {
   auto& removed = data.pendingDeletions->removed;
   removed.insert(removed.end(), kept.begin() + first, kept.begin() + last + 1);
   kept.erase(kept.begin() + first, kept.begin() + last + 1);
+  ++data.changes;
 }
 
 void PDModelTableImpl::DocMovePage(host::PDDoc doc, int after, int page) {
@@ -563,6 +568,7 @@ void PDModelTableImpl::DocMovePage(host::PDDoc doc, int after, int page) {
   QPDFObjectHandle moving = PageAt(qpdf, page);
   QPDFObjectHandle reference = after < 0 ? QPDFObjectHandle() : PageAt(qpdf, after);
   if (page == after) return;
+  ++DocData(doc).changes;
   CallQpdf([&] {
     qpdf.removePage(moving);
     if (reference.isInitialized())
@@ -580,6 +586,7 @@ void PDModelTableImpl::DocInsertPages(host::PDDoc doc, int after, host::PDDoc so
   const auto& sourcePages = Pages(*from.qpdf);
   if (first < 0 || count <= 0 || static_cast<std::size_t>(first) >= sourcePages.size()) return;
   count = std::min<int>(count, static_cast<int>(sourcePages.size()) - first);
+  ++target.changes;
   CallQpdf([&] {
     // Copies carry only what the pages hold themselves.
     from.qpdf->pushInheritedAttributesToPage();

@@ -40,6 +40,9 @@ class PDModelTableImpl : public host::PDModelTable {
                void* monitorData, int major, int minor) override;
 
   int DocGetNumPages(host::PDDoc doc) override;
+  // Grows with every change of the document's pages or information: the
+  // viewer's way to know it has unsaved changes.
+  std::uint64_t DocChangeCount(host::PDDoc doc);
   void DocGetVersion(host::PDDoc doc, int& major, int& minor) override;
   std::string DocGetID(host::PDDoc doc, int element) override;
   std::string DocGetPath(host::PDDoc doc) override;

@@ -54,6 +54,9 @@ class Host {
   ViewTableImpl& View() { return view_; }
   PDModelTableImpl& PDModel() { return pdModel_; }
   SupportTableImpl& Support() { return support_; }
+  CosTableImpl& Cos() { return cos_; }
+  ExtraTableImpl& Extra() { return extra_; }
+  WinTableImpl& Win() { return win_; }
 
  private:
   void OfferTables();

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -82,10 +83,10 @@ TEST_F(GuiTest, RendererShowsEveryKindAndLeavesBehaviourToTheDialog) {
               EXPECT_EQ(tree->topLevelItem(0)->child(0)->checkState(0), Qt::Unchecked);
               EXPECT_EQ(Control<QDateTimeEdit>(window, kFrom)->dateTime(),
                         QDateTime(QDate(2024, 2, 29), QTime(10, 30)));
-              auto* grid = Control<QTreeWidget>(window, kGrid);
+              auto* grid = Control<QTableWidget>(window, kGrid);
               ASSERT_EQ(grid->columnCount(), 2);
-              EXPECT_EQ(grid->headerItem()->text(1), "Column B");
-              EXPECT_EQ(grid->topLevelItem(1)->text(0), "3");
+              EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Column B");
+              EXPECT_EQ(grid->item(1, 0)->text(), "3");
               auto* ok = Control<QPushButton>(window, host::kIdOK);
               EXPECT_FALSE(ok->isEnabled());
 
@@ -140,7 +141,8 @@ TEST_F(GuiTest, ModelessProgressWindowCancelsTheLoopThatPumpsIt) {
         for (; item < 1000 && !frontEnd_->CancelRequested(); ++item) {
           progress.SetText(1110, "item " + std::to_string(item));
           progress.Item(4016).position = item;
-          frontEnd_->ModelessChanged(progress, true);
+          // Shown once there is progress to show.
+          if (item > 0) frontEnd_->ModelessChanged(progress, true);
           frontEnd_->PumpMessages(host::MessageKind::Any, 2000);
           QTest::qSleep(5);
         }

@@ -12,6 +12,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -72,7 +78,28 @@ TEST_F(GuiTest, ViewerShowsPortfolioAndPagesThrough) {
   EXPECT_EQ(view->Page(), 29);
   QTest::keyClick(window_.get(), Qt::Key_PageDown);
   EXPECT_EQ(view->Page(), 29);
+  auto* pageBox = window_->findChild<QSpinBox*>("page-box");
+  ASSERT_NE(pageBox, nullptr);
+  EXPECT_EQ(pageBox->value(), 30);
+  pageBox->setValue(5);
+  EXPECT_EQ(view->Page(), 4);
+  const double zoom = view->Zoom();
+  QTest::keyClick(window_.get(), Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_GT(view->Zoom(), zoom);
+  QTest::keyClick(window_.get(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_NEAR(view->Zoom(), zoom, zoom / 100);
+  QTest::keyClick(window_.get(), Qt::Key_2, Qt::ControlModifier);
   Screenshot(window_.get(), "main-window");
+
+  // Printing goes page by page through Qt's printer: pages 2 and 3 here.
+  const std::string printed = MakeTempFolder() + "/printed.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(printed));
+  printer.setFromTo(2, 3);
+  std::string failure;
+  ASSERT_TRUE(view->Print(printer, failure)) << failure;
+  EXPECT_EQ(CommandOutput("qpdf --show-npages '" + printed + "'"), "2\n");
 
   // A file dropped on the window opens in a tab of its own, becomes the
   // active document and heads the recent files.
@@ -92,6 +119,23 @@ TEST_F(GuiTest, ViewerShowsPortfolioAndPagesThrough) {
     if (menu->title() == "Open &Recent" && !menu->actions().isEmpty())
       recent = menu->actions().front()->text() == QString::fromStdString(second);
   EXPECT_TRUE(recent);
+}
+
+TEST_F(GuiTest, BookmarksPanelShowsTheOutlineAndGoesToPages) {
+  ASSERT_TRUE(window_->OpenFile(Corpus("outlines_links/outlines.pdf")));
+  app::DocumentView* view = window_->CurrentView();
+  QTreeWidget* outline = window_->Outline();
+  ASSERT_TRUE(outline->isVisible());
+  const QList<QTreeWidgetItem*> three = outline->findItems("Three", Qt::MatchExactly);
+  ASSERT_EQ(three.size(), 1);
+  EXPECT_EQ(outline->findItems("One-B-II", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+  ASSERT_EQ(view->Page(), 0);
+  outline->scrollToItem(three.front());
+  QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualItemRect(three.front()).center());
+  EXPECT_EQ(view->Page(), 1);
+  // A document without an outline has no panel.
+  ASSERT_TRUE(window_->OpenFile(Corpus("outlines_links/link-annots.pdf")));
+  EXPECT_FALSE(outline->isVisible());
 }
 
 TEST_F(GuiTest, DamagedFileIsToldAndWindowStaysUsable) {
@@ -142,6 +186,56 @@ TEST_F(GuiTest, HelpMenuShowsTheAboutBox) {
   EXPECT_TRUE(version.startsWith("Version 2.9, Build date: ")) << version.toStdString();
 }
 
+QStringList MarksShown(QTableWidget* grid) {
+  QStringList marks;
+  for (int row = 0; row < grid->rowCount(); ++row) marks << grid->item(row, 0)->text();
+  return marks;
+}
+
+// The sort-order grid of portfolio.pdf's two files: its "Select Records"
+// menu, row colours and header sorting; the records end selected.
+void ReviewRecords(QWidget* dialog) {
+  auto* grid = dialog->findChild<QTableWidget*>("control-2013");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->rowCount(), 2);
+  auto* menuButton = dialog->findChild<QToolButton*>("menu-Select Records");
+  ASSERT_NE(menuButton, nullptr);
+  std::map<QString, QAction*> commands;
+  for (QAction* action : menuButton->menu()->actions()) commands[action->text()] = action;
+  EXPECT_EQ(commands.size(), 9u);
+  // The menu's commands are not drawn again as buttons.
+  QStringList buttons;
+  for (QPushButton* button : dialog->findChildren<QPushButton*>())
+    if (button->isVisible()) buttons << button->text();
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"Cancel", "OK", "Select All", "Select by Search...", "Toggle Selection"}));
+
+  const QString ticked = QString::fromUtf8("\u2611");
+  const QString empty = QString::fromUtf8("\u2610");
+  ASSERT_EQ(commands.count("Unselect All Records"), 1u);
+  commands["Unselect All Records"]->trigger();
+  EXPECT_EQ(MarksShown(grid), QStringList({empty, empty}));
+  EXPECT_EQ(grid->item(0, 1)->background().color(), QColor(Qt::white));
+  ASSERT_EQ(commands.count("Select All Records"), 1u);
+  commands["Select All Records"]->trigger();
+  EXPECT_EQ(MarksShown(grid), QStringList({ticked, ticked}));
+  EXPECT_EQ(grid->item(0, 1)->background().color(), QColor(230, 255, 200));
+
+  // Filename ascending, then descending.
+  QHeaderView* header = grid->horizontalHeader();
+  const QPoint filename(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, filename);
+  EXPECT_EQ(grid->item(0, 1)->text(), "pdf-test.pdf");
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, filename);
+  EXPECT_EQ(grid->item(0, 1)->text(), "pdf-test2.pdf");
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(MarksShown(grid), QStringList({ticked, ticked}));
+  // Back to the portfolio's order for the job.
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, filename);
+  EXPECT_EQ(grid->item(0, 1)->text(), "pdf-test.pdf");
+}
+
 // The portfolio commands share their input dialog; each writes its own.
 struct JobCase {
   const char* menuItem;
@@ -188,8 +282,9 @@ TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
     user.Then("add the portfolio", UserScript::Titled(title), [](QWidget* dialog) { Press(dialog, "Add Files..."); })
         .Then("pick it", IsFilePicker,
               [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(portfolio)}); })
-        .Then("keep its records' order", UserScript::Titled("Specify Sorting Order"),
+        .Then("use the record menu and headers", UserScript::Titled("Specify Sorting Order"),
               [](QWidget* dialog) {
+                ReviewRecords(dialog);
                 Screenshot(dialog, "sort-order-dialog");
                 Press(dialog, "OK");
               })
@@ -322,9 +417,34 @@ TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
   EXPECT_EQ(pageShownForItem, 2);
   EXPECT_NE(ReadFile(report).find("Duplicate of page 1"), std::string::npos);
   EXPECT_EQ(view->PageCount(), 2);
-  const std::string saved = folder + "/scan-deduplicated.pdf";
-  ASSERT_TRUE(window_->SaveAs(saved));
-  EXPECT_EQ(CommandOutput("qpdf --show-npages '" + saved + "'"), "2\n");
+  EXPECT_TRUE(view->Modified());
+  EXPECT_EQ(window_->Tabs()->tabText(0), "scan.pdf *");
+  Screenshot(window_.get(), "document-modified");
+
+  // File > Close asks first: kept open on Cancel, saved in place on Save.
+  QAction* close = nullptr;
+  for (QAction* action : window_->findChildren<QAction*>())
+    if (action->text() == "&Close") close = action;
+  ASSERT_NE(close, nullptr);
+  UserScript closing;
+  closing.Then("keep it open", UserScript::Says("unsaved changes"),
+               [](QWidget* box) {
+                 Screenshot(box, "unsaved-changes-question");
+                 Answer(box, QMessageBox::Cancel);
+               })
+      .Then("save it", UserScript::Says("unsaved changes"), [](QWidget* box) { Answer(box, QMessageBox::Save); });
+  int tabsAfterCancel = -1;
+  ASSERT_TRUE(closing.Play(
+      [&] {
+        close->trigger();
+        tabsAfterCancel = window_->Tabs()->count();
+        close->trigger();
+      },
+      undone, 60))
+      << undone;
+  EXPECT_EQ(tabsAfterCancel, 1);
+  EXPECT_EQ(window_->Tabs()->count(), 0);
+  EXPECT_EQ(CommandOutput("qpdf --check '" + scan + "' >/dev/null && qpdf --show-npages '" + scan + "'"), "2\n");
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// A portfolio as a user meets it: the window opens on its files, one of
+// them opens in a tab of its own, another is extracted to a folder, and the
+// cover sheet is shown when asked for.
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "app/gui/DocumentView.h"
+#include "app/gui/PortfolioView.h"
+#include "tests/gui/GuiTest.h"
+#include "tests/support/RunProgram.h"
+
+namespace tessarin::testing {
+namespace {
+
+std::string Corpus(const std::string& file) { return std::string(TESSARIN_CORPUS) + "/" + file; }
+
+QTreeWidgetItem* Named(QTreeWidget* files, const QString& name) {
+  const QList<QTreeWidgetItem*> found = files->findItems(name, Qt::MatchExactly | Qt::MatchRecursive, 0);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+TEST_F(GuiTest, PortfolioOpensOnItsFilesThatOpenAndExtract) {
+  ASSERT_TRUE(window_->OpenFile(Corpus("portfolio/portfolio.pdf")));
+  app::PortfolioView* portfolio = window_->CurrentPortfolio();
+  ASSERT_NE(portfolio, nullptr);
+  EXPECT_TRUE(window_->PortfolioDock()->isVisible());
+  QTreeWidget* files = portfolio->Files();
+  ASSERT_EQ(portfolio->FileCount(), 2u);
+  QTreeWidgetItem* first = Named(files, "pdf-test.pdf");
+  QTreeWidgetItem* second = Named(files, "pdf-test2.pdf");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  Screenshot(window_.get(), "portfolio-view");
+
+  // Open makes the file a document of its own.
+  files->clearSelection();
+  first->setSelected(true);
+  portfolio->findChild<QPushButton*>("portfolio-open")->click();
+  ASSERT_EQ(window_->Tabs()->count(), 2);
+  EXPECT_EQ(window_->Tabs()->tabText(1), "pdf-test.pdf");
+  EXPECT_GT(window_->CurrentView()->PageCount(), 0);
+  EXPECT_FALSE(window_->PortfolioDock()->isVisible());
+
+  // Back to the portfolio: the other file extracted to a folder.
+  window_->Tabs()->setCurrentIndex(0);
+  ASSERT_EQ(window_->CurrentPortfolio(), portfolio);
+  EXPECT_TRUE(window_->PortfolioDock()->isVisible());
+  files->clearSelection();
+  second->setSelected(true);
+  const std::string out = MakeTempFolder();
+  UserScript user;
+  user.Then("choose the folder", [](QWidget* window) { return qobject_cast<QFileDialog*>(window) != nullptr; },
+            [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(out)}); })
+      .Then("read what was done", UserScript::Says("1 file(s) extracted"),
+            [](QWidget* box) { Answer(box, QMessageBox::Ok); });
+  std::string undone;
+  auto* extract = portfolio->findChild<QPushButton*>("portfolio-extract");
+  ASSERT_NE(extract, nullptr);
+  ASSERT_TRUE(user.Play([&] { extract->click(); }, undone, 60)) << undone;
+  const std::string written = out + "/pdf-test2.pdf";
+  ASSERT_TRUE(std::filesystem::exists(written));
+  // The file as it was embedded (its own linearization hints are dubious).
+  EXPECT_EQ(CommandOutput("qpdf --show-npages '" + written + "' 2>/dev/null"), "1\n");
+
+  // The cover sheet on demand, the files again from the View menu.
+  portfolio->findChild<QPushButton*>("portfolio-cover")->click();
+  EXPECT_FALSE(window_->PortfolioDock()->isVisible());
+  Screenshot(window_.get(), "portfolio-cover-sheet");
+  window_->PortfolioDock()->toggleViewAction()->trigger();
+  EXPECT_TRUE(window_->PortfolioDock()->isVisible());
+}
+
+// Names from a portfolio never leave the folder they are written to.
+TEST(PortfolioViewNames, SafeNamesStayInTheirFolder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"report.pdf", "report.pdf"},  {"../../etc/passwd", "passwd"}, {"a\\b\\c.txt", "c.txt"},
+      {"..", "file"},                {".", "file"},                  {"", "file"},
+      {"name:with*odd?.doc", "name_with_odd_.doc"}, {"trailing. ", "trailing"},
+  };
+  for (const auto& [name, safe] : cases) EXPECT_EQ(app::PortfolioView::SafeName(name), safe) << name;
+}
+
+}  // namespace
+}  // namespace tessarin::testing
