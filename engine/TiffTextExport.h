@@ -58,6 +58,9 @@ class TiffTextExport {
   static std::string DocumentLabel(const std::string& prefix, int digits, long long number,
                                    const std::string& suffix);
 
+  // The pages an export of files labels, as far as opening the files tells.
+  static long long PagesToLabel(const std::vector<std::string>& files);
+
   // Files that could not be exported (each has its report line).
   int FailedFiles() const { return failedFiles_; }
   const std::vector<std::string>& PagePdfs() const { return pagePdfs_; }
@@ -102,7 +105,9 @@ class TiffTextExport {
   std::string outputFolder_;
   std::string pdfFolder_;
   std::string tiffFolder_;
-  int pagesLabelled_ = 0;
+  long long pagesLabelled_ = 0;
+  // The job's files before the first of this export (a shard's).
+  long long filesBefore_ = 0;
   int failedFiles_ = 0;
   std::vector<std::string> pagePdfs_;
   std::vector<std::string> tiffPages_;
