@@ -153,8 +153,10 @@ void PrintDistributeHelp(std::ostream& out) {
          "  --sbatch=ARGS         more words for every sbatch call (--partition=..., --time=...)\n"
          "  --plan-only           write the plan and print the commands of its shards, for a\n"
          "                        scheduler of your own (see docs/cluster.md)\n"
-         "\nOne shard, as a runner or a Kubernetes Indexed Job starts it:\n"
+         "\nOne shard, as a runner or a Kubernetes Indexed Job starts it (exit 0 once its part is\n"
+         "done, whatever its inputs gave; 1 when it could not finish; 130/143 when cancelled):\n"
          "  tessarin shard --plan=FILE --phase=NAME (--index=K | --index-from=VARIABLE)\n"
+         "The gather, whose exit status is the run's:\n"
          "  tessarin gather --plan=FILE\n";
 }
 
@@ -262,8 +264,10 @@ int RunShard(const std::vector<std::string>& args, const CommandRunner& run, std
       return kExitFailed;
     }
   }
+  // A shard that finished exits 0 whatever its inputs gave (its record and
+  // then the gather tell that), so that schedulers run the next phase.
   int status = 0;
-  if (distribute::ReadDone(plan, phase, k, status)) return status;
+  if (distribute::ReadDone(plan, phase, k, status)) return 0;
   const std::string folder = plan.ShardFolder(phase, k);
   std::error_code ec;
   if (fs::exists(folder + "started")) distribute::ClearEarlierAttempt(plan, phase, k);
@@ -290,11 +294,12 @@ int RunShard(const std::vector<std::string>& args, const CommandRunner& run, std
   const std::string local = distribute::ShardLocalFolder();
   if (!local.empty()) fs::remove_all(local, ec);
   // A cancelled shard has not finished: it runs again.
-  if (status < 128 && !distribute::WriteDone(plan, phase, k, status)) {
+  if (status >= 128) return status;
+  if (!distribute::WriteDone(plan, phase, k, status)) {
     err << "Cannot write the record of shard " << phase << "-" << k << ".\n";
     return kExitFailed;
   }
-  return status;
+  return 0;
 }
 
 int RunGather(const std::vector<std::string>& args, std::ostream& err) {
