@@ -119,10 +119,12 @@ std::string Masked(std::string text) {
   static const std::regex elapsed(R"(\d+ hours, \d+ minutes, \d+ seconds)");
   static const std::regex dateOrTime(R"(\d{1,4}[-/.:]\d{1,2}[-/.:]\d{1,4})");
   static const std::regex identifier(R"(/ID ?\[ ?<[0-9a-fA-F]+> ?<[0-9a-fA-F]+> ?\])");
+  static const std::regex day(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} +\d{1,2} )");
   text = std::regex_replace(text, temporary, "TEMP/");
   text = std::regex_replace(text, encodedTemporary, "TEMP/");
   text = std::regex_replace(text, elapsed, "ELAPSED");
   text = std::regex_replace(text, identifier, "/ID []");
+  text = std::regex_replace(text, day, "DAY ");
   return std::regex_replace(text, dateOrTime, "DATE");
 }
 

@@ -39,29 +39,33 @@ bool OptionValue(const std::string& argument, const std::string& name, std::stri
   return true;
 }
 
-// The output folder and the inputs among a command's words.
-bool OutputAndInputs(const std::vector<std::string>& args, std::string& output, std::vector<std::string>& inputs) {
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& argument = args[i];
-    std::string value;
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      inputs.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if ((argument == "-o" || argument == "--output") && i + 1 < args.size()) {
-      output = args[++i];
-    } else if (OptionValue(argument, "output", value)) {
-      output = value;
-    }
-  }
-  return !output.empty() && !inputs.empty();
-}
-
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec);
   return ec ? path : absolute.lexically_normal().string();
+}
+
+// The output folder and the inputs among a command's words, made absolute
+// there too: a shard may start in another folder, or on another node.
+bool OutputAndInputs(std::vector<std::string>& args, std::string& output, std::vector<std::string>& inputs) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string& argument = args[i];
+    std::string value;
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      argument = Absolute(argument);
+      inputs.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if ((argument == "-o" || argument == "--output") && i + 1 < args.size()) {
+      output = args[i + 1] = Absolute(args[i + 1]);
+      ++i;
+    } else if (OptionValue(argument, "output", value)) {
+      output = Absolute(value);
+      argument = "--output=" + output;
+    }
+  }
+  return !output.empty() && !inputs.empty();
 }
 
 // The plan to run: the one already in the output folder when it is this
@@ -70,20 +74,20 @@ bool PreparePlan(const std::string& command, const std::vector<std::string>& arg
                  std::ostream& err) {
   std::string output;
   std::vector<std::string> inputs;
-  if (!OutputAndInputs(args, output, inputs)) {
+  Plan fresh;
+  fresh.args = args;
+  if (!OutputAndInputs(fresh.args, output, inputs)) {
     err << "distribute needs the command's -o OUTPUT_FOLDER and at least one input.\n";
     return false;
   }
-  Plan fresh;
   fresh.command = command;
-  fresh.args = args;
-  fresh.outputFolder = Absolute(output);
+  fresh.outputFolder = output;
   if (fresh.outputFolder.back() != '/') fresh.outputFolder += '/';
   fresh.phases = PhasesOf(command);
   for (const std::string& input : inputs) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(input, ec);
-    fresh.inputs.push_back(Absolute(input));
+    fresh.inputs.push_back(input);
     fresh.weights.push_back(ec ? 0 : size);
   }
   fresh.firstInput = distribute::SplitByWeight(fresh.weights, shards);
