@@ -91,6 +91,8 @@ std::vector<std::size_t> SplitByWeight(const std::vector<std::uint64_t>& weights
 
 bool WriteSmallFile(const std::string& path, const std::string& content) {
   const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  std::error_code made;
+  fs::create_directories(fs::path(path).parent_path(), made);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out || !(out << content) || !out.flush()) return false;
@@ -215,7 +217,10 @@ void ClearEarlierAttempt(const Plan& plan, const std::string& phase, std::size_t
   for (const char* folder : {"PDF", "TIFF and TEXT"}) {
     const fs::path root = plan.outputFolder + folder;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
+      // A write cut short leaves its temporary file, named after the page
+      // file with a '.' in front.
+      std::string name = it->path().filename().string();
+      if (!name.empty() && name[0] == '.') name.erase(0, 1);
       unsigned long long number = 0;
       int used = 0;
       if (std::sscanf(name.c_str(), "File_%llu_%n", &number, &used) == 1 && used > 0 && number > before &&
