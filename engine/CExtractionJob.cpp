@@ -17,6 +17,7 @@
 #include "engine/MetadataExport.h"
 #include "engine/OverviewReport.h"
 #include "engine/TiffTextExport.h"
+#include "engine/distribute/ShardContext.h"
 #include "host/Tables.h"
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StepHostProgress.h"
@@ -64,6 +65,7 @@ int CountTree(const std::vector<CEmbeddedFileInfo>& children) {
 }  // namespace
 
 std::string TemporaryFolder() {
+  if (const std::string shard = distribute::ShardLocalFolder(); !shard.empty()) return shard + "Norvane/TSTemp/";
   std::string local;
   if (!LocalAppDataFolder(local) || local.empty()) return {};
   EnsureTrailingSeparator(local);
@@ -130,6 +132,12 @@ void CExtractionJob::Reset() {
   totalFiles_ = totalAttachments_ = 0;
   converted_ = notConverted_ = notInsertable_ = duplicates_ = 0;
   coverPageCounter_ = 0;
+  entriesBefore_ = 0;
+  // A shard numbers on from the documents of the shards before it.
+  if (const distribute::ShardContext* shard = distribute::ShardContext::Current()) {
+    coverPageCounter_ = static_cast<int>(shard->Before().covers);
+    entriesBefore_ = static_cast<long long>(shard->Before().entries);
+  }
   allExtractedFiles_.clear();
   compoundFiles_.clear();
   mergeList_.clear();
@@ -188,7 +196,7 @@ bool CExtractionJob::RunExtraction() {
   CreateFolderTree(outputFolder_);
   EmptyTemporaryFolder();
   started_ = std::time(nullptr);
-  if (settings_.CreateCoverPage) WriteCoverPage();
+  if (settings_.CreateCoverPage && distribute::WritesOutputHead()) WriteCoverPage();
   if (settings_.RunMinimized) MinimizeHostWindow();
 
   host::ViewTable& view = *host::Tables().view;
@@ -201,7 +209,8 @@ bool CExtractionJob::RunExtraction() {
 
   if (PrepareOutputs()) {
     try {
-      for (std::size_t i = 0; i < settings_.InputFiles.size(); ++i) ProcessInput(i);
+      const auto [first, end] = distribute::ShardInputs(settings_.InputFiles.size());
+      for (std::size_t i = first; i < end; ++i) ProcessInput(i);
       AfterAllInputs();
     } catch (const host::HostError& error) {
       result_ = false;
@@ -228,7 +237,8 @@ bool CExtractionJob::PrepareOutputs() {
   if (settings_.CreateLoadFile) {
     loadFilePath_ = outputFolder_ + "LoadFile.txt";
     MakeUniqueFileName(loadFilePath_, UniqueNameStyle::Underscore);
-    CreateEmptyFile(loadFilePath_);
+    // Shards decide the name alike only while none of them holds it.
+    if (!distribute::ShardContext::Current()) CreateEmptyFile(loadFilePath_);
   }
   if (!report_.Open(reportPath)) {
     const std::vector<std::string> failures = report_.Failures();
@@ -236,8 +246,9 @@ bool CExtractionJob::PrepareOutputs() {
                                (failures.empty() ? std::string() : "\n" + failures.front()));
     return false;
   }
-  report_.WriteHeading(static_cast<int>(settings_.InputFiles.size()), outputFolder_, settings_.CreateLoadFile,
-                       loadFilePath_);
+  if (distribute::WritesOutputHead())
+    report_.WriteHeading(static_cast<int>(settings_.InputFiles.size()), outputFolder_, settings_.CreateLoadFile,
+                         loadFilePath_);
   report_.Flush();
   return true;
 }
@@ -419,7 +430,7 @@ std::string CExtractionJob::CoverPageText(const CEmbeddedFileInfo& file) {
 std::string CExtractionJob::BookmarkTitle(const CEmbeddedFileInfo& file) const {
   const CBookmarkingOptions& options = settings_.BookmarkingOptions;
   std::string title;
-  if (options.AddDocCounter) title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
+  if (options.AddDocCounter) title = options.DocPrefix + std::to_string(NextEntryNumber() + options.Offset) + "\t";
   if (options.Naming == 1 || file.description.empty())
     title += FileTitleOf(file.path);
   else
@@ -445,7 +456,7 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
   std::vector<CEmbeddedFileInfo*> attachments;
   Flatten(file.children, attachments);
   allExtractedFiles_.push_back(file.path);
-  const std::string number = StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1);
+  const std::string number = StringPrintf("DOC%lld", NextEntryNumber());
   file.SetMetadata("Sequence ID", number);
   file.SetMetadata("File ID", number);
 
@@ -564,7 +575,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
   for (const auto& [key, value] : parent.metadata) attachment.SetMetadata(key, value);
   attachment.SetMetadata("File ID", "");
   if (settings_.OutputCSVinMasterFileFormat) attachment.SetMetadata("Subject", FileNameOf(attachment.path));
-  if (isPdf) attachment.SetMetadata("File ID", StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1));
+  if (isPdf) attachment.SetMetadata("File ID", StringPrintf("DOC%lld", NextEntryNumber()));
   tables.AddRow(attachment, inputPath, parent.path, childCount);
   if (isPdf && settings_.ExecuteJavaScript && !settings_.JavaScriptCode.empty())
     RunScript(attachment, parent.path, childCount);
@@ -588,7 +599,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
           std::string id;
           if (converted.GetDocumentID(id)) copy.SetMetadata("Document ID", id);
           copy.SetMetadata("Number of Pages", std::to_string(converted.GetPageCount()));
-          copy.SetMetadata("File ID", StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1));
+          copy.SetMetadata("File ID", StringPrintf("DOC%lld", NextEntryNumber()));
           copy.SetMetadata("Parent Document", parent.path);
           if (settings_.OutputCSVinMasterFileFormat) copy.SetMetadata("Subject", FileNameOf(target));
           converted.Close();
@@ -639,7 +650,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
   }
   if ((settings_.IncludeAttachmentsIntoMerge || settings_.AppendToParent) && !attachment.path.empty())
     ReplaceIfNotInsertable(attachment);
-  CCombineEntry entry = MergeEntry(attachment.path, StringPrintf("DOC%d", static_cast<int>(mergeList_.size()) + 1),
+  CCombineEntry entry = MergeEntry(attachment.path, StringPrintf("DOC%lld", NextEntryNumber()),
                                    AttachmentBookmarkTitle(attachment, position));
   entry.coverPageText = CoverPageText(attachment);
   if (settings_.IncludeAttachmentsIntoMerge) mergeList_.push_back(entry);
@@ -712,7 +723,7 @@ CCombineEntry CExtractionJob::MergeEntry(const std::string& path, const std::str
 std::string CExtractionJob::AttachmentBookmarkTitle(const CEmbeddedFileInfo& attachment, std::size_t position) const {
   const CBookmarkingOptions& options = settings_.BookmarkingOptions;
   std::string title;
-  if (options.AddDocCounter) title = options.DocPrefix + std::to_string(mergeList_.size() + 1 + options.Offset) + "\t";
+  if (options.AddDocCounter) title = options.DocPrefix + std::to_string(NextEntryNumber() + options.Offset) + "\t";
   if (options.AddAttachmentCounter) title += options.AttachmentPrefix + std::to_string(position + 1) + "\t";
   return Trim(title + FileNameOf(attachment.path));
 }
@@ -808,6 +819,16 @@ void CExtractionJob::AfterAllInputs() {
     report_.Write("</ol>\n");
   }
   if (settings_.MergeOutput) MergeAll();
+  if (const distribute::ShardContext* shard = distribute::ShardContext::Current(); shard && shard->Counting()) {
+    // What the shards after this one number on from.
+    distribute::ShardCounts counts;
+    counts.files = allExtractedFiles_.size();
+    counts.entries = mergeList_.size();
+    counts.covers = static_cast<std::uint64_t>(coverPageCounter_);
+    counts.pages = settings_.ExportConcordance ? TiffTextExport::PagesToLabel(allExtractedFiles_) : 0;
+    if (!shard->RecordCounts(counts)) OutputFailed("Cannot write the counts of " + shard->Phase() + ".");
+    return;
+  }
   if (settings_.ExportConcordance) {
     TiffTextExport exporter(settings_, outputFolder_);
     if (!exporter.ExportForLitigation(allExtractedFiles_, monitor_, monitorData_, cancel_, cancelData_))
@@ -882,19 +903,21 @@ void CExtractionJob::WriteLoadFile() {
 }
 
 void CExtractionJob::CleanUp() {
+  // A shard other than the last leaves the report's closing lines to it.
+  const bool tail = distribute::WritesOutputTail();
   if (settings_.DeleteExtractedFilesAfterMerge) {
     SetProgressText("Deleting temporary files...");
     SetProgressDuration(static_cast<std::int32_t>(allExtractedFiles_.size()));
     StepHostProgress(monitor_, static_cast<std::int32_t>(allExtractedFiles_.size() / 2), monitorData_);
-    report_.Write("<div>Deleting temporary files...</div>\n");
+    if (tail) report_.Write("<div>Deleting temporary files...</div>\n");
     EmptyTemporaryFolder();
-    report_.Write("<div>Deleting compound files...</div>\n");
+    if (tail) report_.Write("<div>Deleting compound files...</div>\n");
     std::vector<std::string> failed;
     for (const std::string& path : compoundFiles_)
       if (FileExists(path) && !DeleteFolderTree(path)) failed.push_back(path);
     compoundFiles_.clear();
     if (failed.empty()) {
-      report_.Write("<hr>All temporary files have been successfully deleted after processing.<hr>\n");
+      if (tail) report_.Write("<hr>All temporary files have been successfully deleted after processing.<hr>\n");
     } else {
       report_.Write("<hr><strong>The following files could not be deleted after processing:</strong>\n<ol>\n");
       for (const std::string& path : failed) report_.Write("<li>" + HtmlEncode(path) + "</li>\n");
@@ -902,10 +925,10 @@ void CExtractionJob::CleanUp() {
     }
   }
   if (monitor_ && monitor_->endOperation) monitor_->endOperation(monitorData_);
-  report_.WriteEnd(static_cast<std::int64_t>(std::time(nullptr) - started_));
   // The outputs are durable before the report says the job is finished, and
   // the report before the job's result is known.
   for (const std::string& failure : MakeWrittenFilesDurable()) OutputFailed(failure);
+  if (tail) report_.WriteEnd(static_cast<std::int64_t>(std::time(nullptr) - started_));
   report_.Close();
   for (const std::string& failure : report_.Failures()) OutputFailed(failure);
   // The name reserved at the start stays only with the list in it.

@@ -132,6 +132,10 @@ class CExtractionJob {
   int notInsertable_ = 0;
   int duplicates_ = 0;
   int coverPageCounter_ = 0;
+  // The merge entries of the inputs before the first of this run's (a
+  // shard's): document numbers go on from them.
+  long long entriesBefore_ = 0;
+  long long NextEntryNumber() const { return entriesBefore_ + static_cast<long long>(mergeList_.size()) + 1; }
   std::vector<std::string> allExtractedFiles_;
   std::vector<std::string> compoundFiles_;
   std::vector<CCombineEntry> mergeList_;

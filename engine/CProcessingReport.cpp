@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine/distribute/ShardContext.h"
 #include "util/Paths.h"
 #include "util/PdfDates.h"
 #include "util/Strings.h"
@@ -36,8 +37,8 @@ bool CProcessingReport::Open(const std::string& htmlPath) {
     csvPath_.replace(csvPath_.size() - 4, 4, ".csv");
   else
     csvPath_ += ".csv";
-  if (!html_.Open(htmlPath_, &IncompleteReportNote)) return false;
-  csv_.Open(csvPath_);
+  if (!html_.Open(distribute::ShardPartPath(htmlPath_), &IncompleteReportNote)) return false;
+  csv_.Open(distribute::ShardPartPath(csvPath_));
   return true;
 }
 

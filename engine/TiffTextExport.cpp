@@ -8,6 +8,7 @@
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "engine/LoadFile.h"
+#include "engine/distribute/ShardContext.h"
 #include "host/Tables.h"
 #include "util/FileOps.h"
 #include "util/HostFiles.h"
@@ -52,6 +53,21 @@ TiffTextExport::TiffTextExport(CJobSettings& job, const std::string& outputFolde
   tiffFolder_ = outputFolder_ + "TIFF and TEXT/";
   CBatesNumberingOptions& numbering = job_.BatesNumbering;
   numbering.NumDigits = std::clamp(numbering.NumDigits, kMinDigits, kMaxDigits);
+  // A shard numbers on from where the files before its own end.
+  if (const distribute::ShardContext* shard = distribute::ShardContext::Current()) {
+    filesBefore_ = static_cast<long long>(shard->Before().files);
+    pagesLabelled_ = static_cast<long long>(shard->Before().pages);
+  }
+}
+
+long long TiffTextExport::PagesToLabel(const std::vector<std::string>& files) {
+  long long pages = 0;
+  for (const std::string& path : files) {
+    CAcrobatDoc source;
+    if (IsPdfName(path) && source.Open(path) && source.RequestPermission(host::kPermPage, host::kPermOpCopy) == 0)
+      pages += source.GetPageCount();
+  }
+  return pages;
 }
 
 std::string TiffTextExport::DocumentLabel(const std::string& prefix, int digits, long long number,
@@ -75,8 +91,9 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
   MakeUniqueFileName(opticonPath, UniqueNameStyle::Underscore);
   outputFailures_.clear();
   itemFailures_.clear();
-  if (!summation.Open(summationPath) || !opticon.Open(opticonPath) ||
-      !report.Open(reportPath, &IncompleteConversionReportNote)) {
+  if (!summation.Open(distribute::ShardPartPath(summationPath)) ||
+      !opticon.Open(distribute::ShardPartPath(opticonPath)) ||
+      !report.Open(distribute::ShardPartPath(reportPath), &IncompleteConversionReportNote)) {
     for (CJobOutputFile* file : {&summation, &opticon, &report})
       if (file->Failed()) outputFailures_.push_back(file->Failure());
     return false;
@@ -90,7 +107,7 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
   for (std::size_t index = 0; index < files.size() && !CheckCancel(); ++index) {
     if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<std::int32_t>(index + 1), monitorData);
     const std::string& path = files[index];
-    const int number = static_cast<int>(index + 1);
+    const int number = static_cast<int>(filesBefore_ + static_cast<long long>(index) + 1);
     if (!IsPdfName(path)) continue;
     DocumentPages pages;
     if (ExportPages(path, number, pages)) {
@@ -234,7 +251,7 @@ void TiffTextExport::WriteSummationRecord(CJobOutputFile& summation, const std::
   const CBatesNumberingOptions& numbering = job_.BatesNumbering;
   const int count = static_cast<int>(pages.tiffs.size());
   const std::string label = DocumentLabel(numbering.Prefix, numbering.NumDigits,
-                                          static_cast<long long>(numbering.StartingNumber) + pagesLabelled_,
+                                          numbering.StartingNumber + pagesLabelled_,
                                           numbering.Suffix);
   std::string record = "; Input file name: " + path + "\n";
   record += "@FULLTEXT PAGE\n";

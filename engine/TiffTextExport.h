@@ -59,6 +59,9 @@ class TiffTextExport {
   static std::string DocumentLabel(const std::string& prefix, int digits, long long number,
                                    const std::string& suffix);
 
+  // The pages an export of files labels, as far as opening the files tells.
+  static long long PagesToLabel(const std::vector<std::string>& files);
+
   // Files that could not be exported (each has its report line).
   int FailedFiles() const { return failedFiles_; }
   bool Canceled() const { return canceled_; }
@@ -105,7 +108,9 @@ class TiffTextExport {
   std::string outputFolder_;
   std::string pdfFolder_;
   std::string tiffFolder_;
-  int pagesLabelled_ = 0;
+  long long pagesLabelled_ = 0;
+  // The job's files before the first of this export (a shard's).
+  long long filesBefore_ = 0;
   int failedFiles_ = 0;
   bool canceled_ = false;
   const host::CancelCheck* cancel_ = nullptr;

@@ -4,7 +4,8 @@
 # the network.
 # dpkg-dev and file let CPack find the package's dependencies; man-db and
 # groff-base render the manual page in the tests; qt6-base-dev builds
-# tessarin-gui, whose tests run on xvfb.
+# tessarin-gui, whose tests run on xvfb; slurm-wlm and munge run distributed
+# jobs (scripts/slurm-local.sh starts a one-node cluster).
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
@@ -16,4 +17,4 @@ apt-get install -y -qq --no-install-recommends \
   qpdf poppler-utils poppler-data libtiff-tools mupdf-tools \
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui util-linux \
   fonts-dejavu-core fonts-droid-fallback fonts-liberation2 fonts-crosextra-carlito fonts-noto-core \
-  dpkg-dev file man-db groff-base qt6-base-dev xvfb xauth fonts-nanum >/dev/null
+  dpkg-dev file man-db groff-base qt6-base-dev xvfb xauth fonts-nanum slurm-wlm munge >/dev/null

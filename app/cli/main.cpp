@@ -19,12 +19,14 @@
 #include "app/cli/CommandCatalog.h"
 #include "app/cli/Commands.h"
 #include "app/cli/DeduplicateCli.h"
+#include "app/cli/DistributeCli.h"
 #include "app/cli/DuplicatePagesCli.h"
 #include "app/cli/HelpExport.h"
 #include "app/cli/ListRecordsCli.h"
 #include "app/cli/SettingsCli.h"
 #include "app/services/Host.h"
 #include "app/services/ModulePath.h"
+#include "engine/distribute/ShardContext.h"
 
 namespace {
 
@@ -465,6 +467,37 @@ int RunDeduplicateCommand(const Invocation& invocation) {
   return kExitUsage;
 }
 
+Handler FindHandler(const std::string& command);
+
+// This program's own path, for the shards it starts.
+std::string ProgramPath(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(argv0) : self.string();
+}
+
+std::string programPath;
+
+int RunDistributeCommand(const Invocation& invocation) {
+  return tessarin::app::RunDistribute(invocation.args, programPath, std::cout, std::cerr);
+}
+
+int RunShardCommand(const Invocation& invocation) {
+  return tessarin::app::RunShard(
+      invocation.args,
+      [&](const std::string& command, const std::vector<std::string>& args) {
+        const Handler handler = FindHandler(command);
+        if (!handler) return kExitUsage;
+        Invocation shard = invocation;
+        shard.command = command;
+        shard.args = args;
+        return handler(shard);
+      },
+      std::cerr);
+}
+
+int RunGatherCommand(const Invocation& invocation) { return tessarin::app::RunGather(invocation.args, std::cerr); }
+
 // The host's own commands, and those of the plug-in that are more than its
 // dialogs; every other plug-in command runs its dialogs (RunPlugInCommand).
 const std::vector<HostCommand>& HostCommands() {
@@ -475,6 +508,10 @@ const std::vector<HostCommand>& HostCommands() {
       {"settings", RunSettings, "settings ACTION     Show, export, import or reset the choices the window remembers"},
       {"duplicate-pages", RunDuplicatePagesCommand, ""},
       {"deduplicate", RunDeduplicateCommand, ""},
+      {"distribute", RunDistributeCommand,
+       "distribute          Run a batch command as shards here or on Slurm, gathered as one run"},
+      {"shard", RunShardCommand, "shard               Run one shard of a distributed run's plan"},
+      {"gather", RunGatherCommand, "gather              Gather a distributed run's shards into its outputs"},
   };
   return commands;
 }
@@ -498,6 +535,10 @@ void RaiseOpenFileLimit() {
 
 int main(int argc, char** argv) {
   RaiseOpenFileLimit();
+  // Only the shard command sets the shard a run is: a run is otherwise its
+  // options alone.
+  ::unsetenv(tessarin::distribute::ShardContext::kVariable);
+  programPath = ProgramPath(argv[0]);
   Invocation invocation;
   invocation.globals.modulePath = tessarin::app::PlugInModulePath(argv[0]);
   int at = 1;

@@ -1,0 +1,385 @@
+// Distributed runs: the plan's split, the gather, and "tessarin distribute"
+// run as a user runs it, locally and on a one-node Slurm, against a single
+// run of the same command.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/distribute/Plan.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace tessarin {
+namespace {
+
+using distribute::Plan;
+using testing::Contains;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// --- Splitting the work list ------------------------------------------------
+
+struct SplitCase {
+  const char* name;
+  std::vector<std::uint64_t> weights;
+  std::size_t shards;
+  std::vector<std::size_t> first;
+};
+
+class SplitByWeightTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitByWeightTest, SplitsIntoContiguousRuns) {
+  EXPECT_EQ(distribute::SplitByWeight(GetParam().weights, GetParam().shards), GetParam().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitByWeightTest,
+    ::testing::Values(SplitCase{"EvenItems", {10, 10, 10, 10}, 2, {0, 2, 4}},
+                      SplitCase{"OneHeavyItemAlone", {100, 1, 1, 1, 1}, 2, {0, 1, 5}},
+                      SplitCase{"HeavyLastItem", {1, 1, 1, 1, 100}, 2, {0, 4, 5}},
+                      SplitCase{"MoreShardsThanItems", {5, 5}, 8, {0, 1, 2}},
+                      SplitCase{"EmptyItemsCountAsOneByte", {0, 0, 0, 0}, 2, {0, 2, 4}},
+                      SplitCase{"EveryShardGetsAnItem", {1000, 1, 1}, 3, {0, 1, 2, 3}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+// --- Gathering --------------------------------------------------------------
+
+Plan TwoShardPlan(const std::string& out) {
+  Plan plan;
+  plan.command = "tiff-text";
+  plan.args = {"-o", out, "a.pdf", "b.pdf"};
+  plan.outputFolder = out + "/";
+  plan.inputs = {"a.pdf", "b.pdf"};
+  plan.weights = {1, 1};
+  plan.phases = {"count", "export"};
+  plan.firstInput = {0, 1, 2};
+  return plan;
+}
+
+TEST(GatherTest, JoinsPartsInShardOrderAndKeepsOneByteOrderMark) {
+  const std::string out = testing::MakeTempFolder() + "/out";
+  Plan plan = TwoShardPlan(out);
+  std::string error;
+  ASSERT_TRUE(distribute::WritePlan(plan, error)) << error;
+  Plan read;
+  ASSERT_TRUE(distribute::ReadPlan(plan.PlanPath(), read, error)) << error;
+  EXPECT_EQ(read.args, plan.args);
+  EXPECT_EQ(read.firstInput, plan.firstInput);
+
+  WriteFile(plan.PartsFolder("export", 0) + "T/Load.txt", "\xEF\xBB\xBFhead\none\n");
+  WriteFile(plan.PartsFolder("export", 1) + "T/Load.txt", "\xEF\xBB\xBFtwo\n");
+  distribute::WriteDone(plan, "export", 0, 0);
+  std::ostringstream err;
+  // The last shard has not finished: nothing is gathered, and it is named.
+  EXPECT_EQ(distribute::Gather(plan, err), 1);
+  EXPECT_EQ(err.str(), "The run is not complete: shard export-1 has not finished.\n");
+  EXPECT_FALSE(fs::exists(out + "/T/Load.txt"));
+
+  distribute::WriteDone(plan, "export", 1, 3);
+  err.str("");
+  EXPECT_EQ(distribute::Gather(plan, err), 3) << err.str();
+  EXPECT_EQ(ReadFile(out + "/T/Load.txt"), "\xEF\xBB\xBFhead\none\ntwo\n");
+  EXPECT_EQ(ReadFile(plan.Folder() + "status"), "3\n");
+}
+
+// --- The command as a user runs it -------------------------------------------
+
+// Every file under root but the distribution's own, by relative path.
+std::vector<std::string> OutputFiles(const std::string& root) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).string();
+    if (entry.is_regular_file() && relative.rfind(distribute::kPlanFolder, 0) != 0) files.push_back(relative);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A run's text with what differs between any two runs masked: dates and
+// times, the run's time, a PDF's file identifier, and the private temporary
+// folder a run (or shard) extracts into.
+std::string Masked(std::string text) {
+  static const std::regex temporary(R"([^\s,;"<>]*/Norvane/TSTemp/)");
+  static const std::regex encodedTemporary(R"([^\s,;"<>]*&#47;Norvane&#47;TSTemp&#47;)");
+  static const std::regex elapsed(R"(\d+ hours, \d+ minutes, \d+ seconds)");
+  static const std::regex dateOrTime(R"(\d{1,4}[-/.:]\d{1,2}[-/.:]\d{1,4})");
+  static const std::regex identifier(R"(/ID ?\[ ?<[0-9a-fA-F]+> ?<[0-9a-fA-F]+> ?\])");
+  static const std::regex day(R"((Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} +\d{1,2} )");
+  text = std::regex_replace(text, temporary, "TEMP/");
+  text = std::regex_replace(text, encodedTemporary, "TEMP/");
+  text = std::regex_replace(text, elapsed, "ELAPSED");
+  text = std::regex_replace(text, identifier, "/ID []");
+  text = std::regex_replace(text, day, "DAY ");
+  return std::regex_replace(text, dateOrTime, "DATE");
+}
+
+// Every file of the single run is in the distributed run, the same bytes, or
+// the same once masked, or for a PDF whose date is compressed the same words;
+// and the distributed run has no other.
+void ExpectSameOutputs(const std::string& single, const std::string& distributed) {
+  const std::vector<std::string> files = OutputFiles(single);
+  ASSERT_FALSE(files.empty());
+  const std::vector<std::string> written = OutputFiles(distributed);
+  std::vector<std::string> different;
+  std::set_symmetric_difference(files.begin(), files.end(), written.begin(), written.end(),
+                                std::back_inserter(different));
+  EXPECT_EQ(different, std::vector<std::string>{}) << "files of one run only";
+  for (const std::string& file : files) {
+    const std::string one = ReadFile(single + "/" + file);
+    const std::string other = ReadFile(distributed + "/" + file);
+    if (one == other || Masked(one) == Masked(other)) continue;
+    if (fs::path(file).extension() == ".pdf") {
+      const auto words = [](const std::string& path) {
+        return Masked(testing::CommandOutput("pdftotext '" + path + "' - 2>&1"));
+      };
+      EXPECT_EQ(words(single + "/" + file), words(distributed + "/" + file)) << file;
+    } else {
+      EXPECT_EQ(Masked(one), Masked(other)) << file;
+    }
+  }
+}
+
+// The inputs of a TIFF and text export: 40 PDFs of 429 pages, 6 of them
+// portfolios carrying two PDFs each, named so that their order matters.
+// (Files of the same name in portfolios of different shards are not named
+// as one run names them yet: the names are all different here.)
+std::vector<std::string> MakeProductionNames(const std::string& folder) {
+  std::vector<std::string> inputs;
+  for (int k = 0; k < 40; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/Doc%02d.pdf", k);
+    inputs.push_back(folder + name);
+  }
+  return inputs;
+}
+
+void MakeProduction(const std::vector<std::string>& inputs) {
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const std::string tag = std::to_string(k);
+    if (k % 7 == 3)
+      WriteFile(inputs[k], testing::PortfolioPdfOf({{"Letter " + tag + ".pdf", testing::MakeLinkedPdf("Letter " + tag, 5)},
+                                                    {"Ledger " + tag + ".pdf", testing::MakeLinkedPdf("Ledger " + tag, 5)}}));
+    else
+      WriteFile(inputs[k], testing::MakeLinkedPdf("Doc " + tag, 8 + static_cast<int>(k % 7)));
+  }
+}
+
+std::vector<std::string> Concat(std::vector<std::string> words, const std::vector<std::string>& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+// The pid of the running shard of the phase, or 0.
+pid_t ShardProcess(const std::string& phase, int index) {
+  const std::string wanted[] = {"shard", "--phase=" + phase, "--index=" + std::to_string(index)};
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string line = ReadFile(entry.path().string() + "/cmdline");
+    std::vector<std::string> words;
+    std::stringstream split(line);
+    for (std::string word; std::getline(split, word, '\0');) words.push_back(word);
+    bool all = true;
+    for (const std::string& word : wanted) all = all && std::find(words.begin(), words.end(), word) != words.end();
+    if (all) return static_cast<pid_t>(std::stoi(name));
+  }
+  return 0;
+}
+
+// The production and one single run of tiff-text over it, made once for
+// every test process of this machine (ctest runs each test alone): the
+// outputs name the inputs, so every run must read the same ones.
+struct Production {
+  std::string home;
+  std::vector<std::string> inputs;
+  int singleStatus = -1;
+  std::string singleErr;
+};
+
+std::map<std::string, std::string> ProductionEnvironment(const std::string& home) {
+  return {{"XDG_CONFIG_HOME", home + "/config"}, {"XDG_DATA_HOME", home + "/data"}};
+}
+
+// The outputs name their folder: a distributed run writes where the single
+// run wrote, and the single run's outputs are then moved aside.
+const Production& SharedProduction() {
+  static const Production production = [] {
+    Production made;
+    made.home = ::testing::TempDir() + "tessarin-distribute-production-" + std::to_string(::getuid());
+    fs::create_directories(made.home);
+    const int lock = ::open((made.home + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+    ::flock(lock, LOCK_EX);
+    made.inputs = MakeProductionNames(made.home + "/in");
+    if (ReadFile(made.home + "/single.status").empty()) {
+      fs::remove_all(made.home + "/in");
+      fs::remove_all(made.home + "/out");
+      fs::remove_all(made.home + "/single");
+      MakeProduction(made.inputs);
+      const testing::ProgramResult result = testing::RunTessarin(
+          Concat({"--no", "tiff-text", "-o", made.home + "/out"}, made.inputs), ProductionEnvironment(made.home));
+      fs::rename(made.home + "/out", made.home + "/single");
+      WriteFile(made.home + "/single.err", result.err);
+      WriteFile(made.home + "/single.status", std::to_string(result.exitCode));
+    }
+    made.singleStatus = std::stoi(ReadFile(made.home + "/single.status"));
+    made.singleErr = ReadFile(made.home + "/single.err");
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return made;
+  }();
+  return production;
+}
+
+class DistributedTiffTextTest : public ::testing::Test {
+ protected:
+  // Tests that run side by side take turns with the output folder.
+  void SetUp() override {
+    const Production& production = SharedProduction();
+    ASSERT_EQ(production.singleStatus, 0) << production.singleErr;
+    lock_ = ::open((production.home + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+    ::flock(lock_, LOCK_EX);
+    out_ = production.home + "/out";
+    fs::remove_all(out_);
+  }
+  void TearDown() override {
+    if (lock_ < 0) return;
+    std::error_code ec;
+    fs::remove_all(out_, ec);
+    ::close(lock_);
+  }
+
+  static std::map<std::string, std::string> Environment() { return ProductionEnvironment(SharedProduction().home); }
+  static std::vector<std::string> Distribute(const std::vector<std::string>& options, const std::string& out) {
+    return Concat(Concat({"--no", "distribute"}, options),
+                  Concat({"tiff-text", "-o", out}, SharedProduction().inputs));
+  }
+  static std::string Single() { return SharedProduction().home + "/single"; }
+
+  std::string out_;
+  int lock_ = -1;
+};
+
+TEST_F(DistributedTiffTextTest, LocalShardsGatherIntoTheSingleRunsOutputs) {
+  const std::string& out = out_;
+  const testing::ProgramResult result = testing::RunTessarin(Distribute({"--shards=3"}, out), Environment());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "The 3 shards are gathered in " + out + "/.\n");
+  ExpectSameOutputs(Single(), out);
+  // The numbers a shard starts from came from the count of the shards before.
+  EXPECT_TRUE(fs::exists(out + "/TIFF and TEXT/File_46_Doc39_Page_12.tif"));
+}
+
+TEST_F(DistributedTiffTextTest, AKilledLocalShardRunsAgainAndChangesNothing) {
+  const std::string& out = out_;
+  bool killed = false;
+  const testing::ProgramResult result =
+      testing::RunTessarin(Distribute({"--shards=2"}, out), Environment(), [&](pid_t) {
+        // Midway: once the shard has written the pages of its first file.
+        const std::string counts = out + "/" + distribute::kPlanFolder + "/count-0/counts";
+        for (int tries = 0; tries < 1200 && !killed; ++tries) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          std::istringstream before(ReadFile(counts));
+          std::string key;
+          int files = 0;
+          const pid_t shard = ShardProcess("export", 1);
+          if (!shard || !(before >> key >> files)) continue;
+          const std::string second = "File_" + std::to_string(files + 2) + "_";
+          bool started = false;
+          std::error_code ec;
+          for (fs::directory_iterator it(out + "/TIFF and TEXT", ec), end; !ec && it != end; it.increment(ec))
+            started = started || it->path().filename().string().rfind(second, 0) == 0;
+          if (started) killed = ::kill(shard, SIGKILL) == 0;
+        }
+      });
+  ASSERT_TRUE(killed);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Shard export-1 ended by signal 9; it runs again.")) << result.err;
+  ExpectSameOutputs(Single(), out);
+}
+
+TEST(GatherCommandTest, GatheringAnUnfinishedPlanNamesTheMissingShards) {
+  const Plan plan = TwoShardPlan(testing::MakeTempFolder() + "/out");
+  std::string error;
+  ASSERT_TRUE(distribute::WritePlan(plan, error)) << error;
+  distribute::WriteDone(plan, "export", 1, 0);
+  const testing::ProgramResult result = testing::RunTessarin({"gather", "--plan=" + plan.PlanPath()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "The run is not complete: shard export-0 has not finished.\n");
+}
+
+// --- On Slurm -----------------------------------------------------------------
+
+// A one-node cluster of the repository's script for the tests of this
+// suite, in a folder and on ports of its own.
+class SlurmTiffTextTest : public DistributedTiffTextTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (::geteuid() != 0 || testing::CommandOutput("for p in slurmctld sbatch munged; do command -v $p; done | wc -l") != "3\n") return;
+    // One cluster at a time: test processes that run side by side take turns.
+    lock_ = ::open((Folder() + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
+    ::flock(lock_, LOCK_EX);
+    Script("stop");
+    const testing::ProgramResult started = Script("start");
+    running_ = started.exitCode == 0;
+    if (!running_) std::fprintf(stderr, "The one-node cluster did not start: %s\n", started.err.c_str());
+  }
+  static void TearDownTestSuite() {
+    if (running_) Script("stop");
+    running_ = false;
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+  }
+  void SetUp() override {
+    if (!running_) GTEST_SKIP() << "Slurm is not installed (scripts/install-deps.sh installs it) or not started as root.";
+    DistributedTiffTextTest::SetUp();
+  }
+  static testing::ProgramResult Script(const std::string& what) {
+    const std::string script = std::string(TESSARIN_TEST_DATA) + "/../../scripts/slurm-local.sh";
+    testing::ProgramResult result;
+    const std::string output = testing::CommandOutput("TESSARIN_SLURM_DIR=" + Folder() +
+                                                      " TESSARIN_SLURM_PORT=6937 " + script + " " + what + " 2>&1; echo $?");
+    result.exitCode = std::stoi(output.substr(output.rfind('\n', output.size() - 2) + 1));
+    result.err = output;
+    return result;
+  }
+  static std::string Folder() { return "/tmp/tessarin-slurm-tests"; }
+  static std::map<std::string, std::string> SlurmEnvironment() {
+    std::map<std::string, std::string> environment = Environment();
+    environment["SLURM_CONF"] = Folder() + "/slurm.conf";
+    return environment;
+  }
+  static bool running_;
+  static int lock_;
+};
+
+bool SlurmTiffTextTest::running_ = false;
+int SlurmTiffTextTest::lock_ = -1;
+
+TEST_F(SlurmTiffTextTest, ArrayJobsGatherIntoTheSingleRunsOutputs) {
+  const std::string& out = out_;
+  const testing::ProgramResult result =
+      testing::RunTessarin(Distribute({"--runner=slurm", "--shards=2", "--wait"}, out), SlurmEnvironment());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  ExpectSameOutputs(Single(), out);
+  EXPECT_TRUE(fs::exists(out + "/" + distribute::kPlanFolder + "/logs/export-1.out"));
+}
+
+}  // namespace
+}  // namespace tessarin
