@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "email/CMSGFile.h"
@@ -25,6 +26,10 @@ struct MSGWriteAllowance {
   // deep, embedded objects, files that could not be written, bodies that
   // cannot be decoded, attached messages that could not be written.
   std::vector<std::string> problems;
+  // The next number to try for each path made unique in the folder: many
+  // attachments of one name resume the search rather than test every
+  // earlier number again.
+  std::unordered_map<std::string, int> nameNumbers;
 };
 
 // Writes the body file and the attachment files of message into folder
