@@ -66,7 +66,7 @@ class MessageItemsTest : public ::testing::Test {
   // MSG items stay whole (not expanded into their files) so that they reach
   // the conversion as messages.
   ProgramResult Run(const std::string& command, const std::vector<std::string>& options) {
-    std::vector<std::string> arguments = {"--no", command, "-o", root_ + "/out", "--no-expand"};
+    std::vector<std::string> arguments = {"--no", command, "-o", root_ + "/out", "--expand=no"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(root_ + "/Case.pdf");
     return RunTessarin(arguments, {{"XDG_CONFIG_HOME", root_ + "/config"},
