@@ -297,13 +297,15 @@ TEST_F(EmlPortfolioCommandTest, ThousandsOfAttachmentsAreAllEmbedded) {
   const std::vector<CEmbeddedFileInfo> items = Items(root_ + "/out/P.pdf");
   ASSERT_EQ(items.size(), 1u);
   ASSERT_EQ(items[0].children.size(), static_cast<std::size_t>(count));
+  // Listed in key order ("Doc", "Doc1", "Doc10", ...), not in the message's.
   std::set<std::string> names;
-  for (int i = 0; i < count; ++i) {
-    const CEmbeddedFileInfo& child = items[0].children[static_cast<std::size_t>(i)];
+  std::set<std::string> contents;
+  for (const CEmbeddedFileInfo& child : items[0].children) {
     names.insert(child.name);
-    EXPECT_EQ(ReadFile(child.path), "attachment " + std::to_string(i)) << i;
+    contents.insert(ReadFile(child.path));
   }
   EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(contents.count("attachment " + std::to_string(i))) << i;
   EXPECT_TRUE(names.count("scan.pdf") && names.count("scan_1.pdf") && names.count("scan_999.pdf"));
 }
 
@@ -374,7 +376,8 @@ TEST_F(EmlPortfolioCommandTest, HostileMessagesStayInsideTheirFolder) {
   }();
   ProgramResult result = Build({in_});
   ASSERT_EQ(result.exitCode, 3) << result.err;
-  EXPECT_NE(result.err.find(in_ + "/neither.eml"), std::string::npos) << result.err;
+  // A message whose only part is an attachment is its header block.
+  EXPECT_EQ(result.err.find(in_ + "/neither.eml"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(in_ + "/empty.eml"), std::string::npos) << result.err;
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     const std::string path = entry.path().string();

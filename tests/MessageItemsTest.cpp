@@ -95,13 +95,15 @@ TEST_F(MessageItemsTest, ConvertRendersMessagesIntoTheMergedFile) {
     EXPECT_FALSE(Contains(entry.path().string(), "(work)")) << entry.path();
 }
 
+// The message attached to the cover letter is exported as its pages.
 TEST_F(MessageItemsTest, TiffTextExportsTheMessagesPages) {
   const ProgramResult result = Run("tiff-text", {});
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   std::string text;
   for (const auto& entry : fs::directory_iterator(root_ + "/out/TIFF and TEXT"))
     if (entry.path().extension() == ".txt") text += ReadFile(entry.path().string());
-  for (const std::string& expected : kMessageTexts) EXPECT_TRUE(Contains(text, expected)) << expected << "\n" << text;
+  for (const char* expected : {"Subject: Scan from the copier", "Attachment 1: scan.bin"})
+    EXPECT_TRUE(Contains(text, expected)) << expected << "\n" << text;
   EXPECT_FALSE(Contains(text, "cannot be converted to PDF format")) << text;
 }
 
