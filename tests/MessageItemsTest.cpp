@@ -1,7 +1,8 @@
-// E-mail messages among a portfolio's files are rendered by the program's
-// own message rendering in "convert" and "tiff-text", never stubbed: the
-// EML as its body (or header block) with its attachments, the MSG as its
-// body file with its files.
+// E-mail messages among a portfolio's files are converted by the program's
+// own message rendering, never stubbed: the EML as its body (or header
+// block) with its attachments, the MSG as its body file with its files.
+// "convert" merges items and attachments; "tiff-text" exports the converted
+// attachments.
 #include <gtest/gtest.h>
 
 #include <filesystem>
