@@ -23,6 +23,11 @@ CAcrobatDoc::PageContentHooks& Hooks() {
   return hooks;
 }
 
+CAcrobatDoc::MessageToPdf& MessageHook() {
+  static CAcrobatDoc::MessageToPdf hook = nullptr;
+  return hook;
+}
+
 bool ContainsIgnoringCase(const std::vector<std::string>& list, std::string_view item) {
   return std::any_of(list.begin(), list.end(),
                      [&](const std::string& entry) { return EqualsIgnoringCase(entry, item); });
@@ -75,6 +80,13 @@ constexpr std::int32_t kNoUserInterface = 3;
 
 void CAcrobatDoc::SetPageContentHooks(const PageContentHooks& hooks) { Hooks() = hooks; }
 
+void CAcrobatDoc::SetMessageHook(MessageToPdf hook) { MessageHook() = hook; }
+
+bool CAcrobatDoc::RendersAsMessage(const std::string& path) {
+  const std::string ext = ExtensionOf(path);
+  return MessageHook() && (EqualsIgnoringCase(ext, "eml") || EqualsIgnoringCase(ext, "msg"));
+}
+
 CAcrobatDoc::CAcrobatDoc(bool fromActiveView) {
   if (!fromActiveView || !host::Tables().view) return;
   try {
@@ -99,6 +111,7 @@ void CAcrobatDoc::Close() {
     }
   }
   doc_ = nullptr;
+  keysDoc_ = nullptr;
   opened_ = false;
 }
 
@@ -124,6 +137,7 @@ bool CAcrobatDoc::Attach(host::PDDoc doc, bool borrowed) {
 host::PDDoc CAcrobatDoc::Detach() {
   host::PDDoc doc = doc_;
   doc_ = nullptr;
+  keysDoc_ = nullptr;
   opened_ = false;
   return doc;
 }
@@ -167,9 +181,9 @@ bool CAcrobatDoc::OpenOrConvert(const std::string& path, const std::string& fall
   if (!FileExists(path)) return false;
   const std::string ext = ExtensionOf(path);
   if (EqualsIgnoringCase(ext, "pdf") || IsPdfFile(path)) return Open(path);
-  if (!ext.empty() &&
-      (ContainsIgnoringCase(NeverConvertExtensions(), ext) || ContainsIgnoringCase(excludedExtensions, ext)))
-    return false;
+  if (!ext.empty() && ContainsIgnoringCase(excludedExtensions, ext)) return false;
+  if (RendersAsMessage(path)) return MessageHook()(*this, path) && doc_ != nullptr;
+  if (!ext.empty() && ContainsIgnoringCase(NeverConvertExtensions(), ext)) return false;
   if (EqualsIgnoringCase(ext, "txt")) return BuildFromText(path);
   if (!ConvertWithConverters(path, ext) && !doc_ && !fallbackExtension.empty()) {
     if (EqualsIgnoringCase(fallbackExtension, "txt"))

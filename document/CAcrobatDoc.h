@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,16 @@ class CAcrobatDoc {
     StampCenteredText stampCenteredText = nullptr;
   };
   static void SetPageContentHooks(const PageContentHooks& hooks);
+  // Builds doc from a message file (EML or MSG) through the program's own
+  // message rendering, which no converter of the host offers; false when it
+  // cannot. The email layer provides it: while it is null, OpenOrConvert
+  // never converts messages.
+  using MessageToPdf = bool (*)(CAcrobatDoc& doc, const std::string& path);
+  // Takes the extensions it renders ("eml", "msg") out of
+  // NeverConvertExtensions for OpenOrConvert.
+  static void SetMessageHook(MessageToPdf hook);
+  // True when OpenOrConvert renders path itself as a message.
+  static bool RendersAsMessage(const std::string& path);
 
   // The four entries SetStandardInfo writes.
   struct StandardInfo {
@@ -440,6 +451,8 @@ class CAcrobatDoc {
   bool ExtractStream(const host::CosObj& stream, const std::string& name, const ExtractTarget& target, bool recurse,
                      CEmbeddedFileInfo& record);
   void ExtractChildren(const ExtractTarget& target, const std::string& head, CEmbeddedFileInfo& record);
+  // The first key "Doc", "Doc1", ... not yet in the embedded files, taken.
+  std::string NextFreeEmbeddedKey();
 
   MessageSink sink_ = nullptr;
   void* sinkData_ = nullptr;
@@ -451,6 +464,10 @@ class CAcrobatDoc {
   const host::ProgressMonitor* monitor_ = nullptr;
   bool borrowed_ = false;
   std::vector<std::string> errors_;
+  // The embedded files' keys of keysDoc_, read at the first addition.
+  host::PDDoc keysDoc_ = nullptr;
+  std::unordered_set<std::string> embeddedKeys_;
+  int nextKeyNumber_ = 0;
 };
 
 }  // namespace tessarin

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <unordered_map>
 
 #include "document/CAcrobatDoc.h"
 #include "host/Tables.h"
@@ -42,6 +43,50 @@ host::CosTable& Cos() { return *host::Tables().cos; }
 host::ExtraTable& Extra() { return *host::Tables().extra; }
 
 bool Is(const host::CosObj& obj, host::CosType type) { return !obj.IsNull() && Cos().Type(obj) == type; }
+
+// Per document: the length of its embedded files' "Names" array when it was
+// last left in key order; -1 when not known. Reset with the key cache of
+// CAcrobatDoc whenever an object starts adding to a document.
+int& SortedNamesLength(host::PDDoc doc) {
+  static std::unordered_map<host::PDDoc, int> lengths;
+  return lengths.try_emplace(doc, -1).first->second;
+}
+
+// The sorted insertion of the host's name tree, for a root that is its only
+// leaf, found by halving: the host looks for the key and the place by
+// walking every entry, which made adding n files quadratic. The key is new.
+// The array is checked to be in key order once; as long as its length is
+// the one left here, no one else changed it. False (nothing changed) when
+// root has limits or its array is not in key order.
+bool InsertIntoSortedNames(host::PDDoc doc, const host::CosObj& root, const std::string& key,
+                           const host::CosObj& value) {
+  if (Cos().DictKnown(root, "Limits")) return false;
+  const host::CosObj names = Cos().DictGet(root, "Names");
+  if (!Is(names, host::CosType::Array)) return false;
+  const int length = Cos().ArrayLength(names);
+  auto keyAt = [&names](int pair) { return Cos().StringBytes(Cos().ArrayGet(names, 2 * pair)); };
+  int& sortedLength = SortedNamesLength(doc);
+  if (length != sortedLength) {
+    if (length % 2) return false;
+    for (int pair = 0; pair < length / 2; ++pair)
+      if (!Is(Cos().ArrayGet(names, 2 * pair), host::CosType::String) || (pair && keyAt(pair - 1) > keyAt(pair)))
+        return false;
+  }
+  // The first entry whose key sorts after key.
+  int low = 0;
+  int high = length / 2;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (keyAt(middle) > key)
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  Cos().ArrayInsert(names, 2 * low, Cos().NewString(doc, key));
+  Cos().ArrayInsert(names, 2 * low + 1, value);
+  sortedLength = length + 2;
+  return true;
+}
 
 host::CosObj Get(const host::CosObj& dict, const char* key) {
   return Is(dict, host::CosType::Dict) || Is(dict, host::CosType::Stream) ? Cos().DictGet(dict, key) : host::CosObj{};
@@ -687,13 +732,13 @@ bool CAcrobatDoc::AddEmbeddedFile(const std::string& fileName, const std::string
       for (const auto& [key, value] : metadata) Cos().DictPut(item, key, TextString(doc_, value));
       Cos().DictPut(fileSpec, "CI", item);
     }
-    std::string key = kFirstKey;
-    for (int n = 1; !PD().NameTreeLookup(doc_, kEmbeddedFiles, key).IsNull(); ++n) key = kFirstKey + std::to_string(n);
+    const std::string key = NextFreeEmbeddedKey();
     const host::CosObj root = PD().NameTreeRoot(doc_, kEmbeddedFiles);
     // A root with kids is no leaf: appending to its "Names" would hide the
     // file, so such a tree takes the sorted insertion.
     if (!append || Cos().DictKnown(root, "Kids")) {
-      PD().NameTreePut(doc_, kEmbeddedFiles, key, fileSpec);
+      if (Cos().DictKnown(root, "Kids") || !InsertIntoSortedNames(doc_, root, key, fileSpec))
+        PD().NameTreePut(doc_, kEmbeddedFiles, key, fileSpec);
       return true;
     }
     const host::CosObj names = Cos().DictGet(root, "Names");
@@ -711,6 +756,28 @@ bool CAcrobatDoc::AddEmbeddedFile(const std::string& fileName, const std::string
   } catch (const host::HostError&) {
     return false;
   }
+}
+
+// Keys are only ever added, so the first free one never moves back: the
+// tree's keys are read once and the search goes on from where it stopped,
+// which keeps adding n files linear rather than a walk of the tree per try.
+std::string CAcrobatDoc::NextFreeEmbeddedKey() {
+  if (keysDoc_ != doc_) {
+    embeddedKeys_.clear();
+    nextKeyNumber_ = 0;
+    SortedNamesLength(doc_) = -1;
+    if (PD().NameTreeExists(doc_, kEmbeddedFiles))
+      PD().NameTreeEnumerate(doc_, kEmbeddedFiles, [this](const std::string& key, const host::CosObj&) {
+        embeddedKeys_.insert(key);
+        return true;
+      });
+    keysDoc_ = doc_;
+  }
+  auto keyOf = [](int n) { return n == 0 ? std::string(kFirstKey) : kFirstKey + std::to_string(n); };
+  while (embeddedKeys_.count(keyOf(nextKeyNumber_))) ++nextKeyNumber_;
+  std::string key = keyOf(nextKeyNumber_);
+  embeddedKeys_.insert(key);
+  return key;
 }
 
 bool CAcrobatDoc::AttachFile(const std::string& path, const std::string& description, const Metadata& metadata) {

@@ -38,8 +38,8 @@ std::unique_ptr<CAcrobatDoc> OpenToMerge(const std::string& path) {
 
 bool CanConvert(const std::string& path, const std::vector<std::string>& extensions) {
   const std::string ext = ExtensionOf(path);
-  // Plain text is laid out by the program itself.
-  if (EqualsIgnoringCase(ext, "txt")) return true;
+  // Plain text is laid out and messages are rendered by the program itself.
+  if (EqualsIgnoringCase(ext, "txt") || CAcrobatDoc::RendersAsMessage(path)) return true;
   return std::any_of(extensions.begin(), extensions.end(),
                      [&](const std::string& candidate) { return EqualsIgnoringCase(candidate, ext); });
 }

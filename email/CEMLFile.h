@@ -9,9 +9,10 @@
 // both go with the object or the next Load.
 //
 // Failures: Load answers false and keeps a reason in LastError. SaveAsPDF
-// answers false when the message has no body it can render or when the body
-// does not convert or the document cannot be saved; an attachment that cannot
-// be saved or embedded is skipped (it is named in AttachmentFailures).
+// answers false when the body does not convert or the document cannot be
+// saved (a message without a body renders as its header block and
+// attachment list); an attachment that cannot be saved or embedded is
+// skipped (it is named in AttachmentFailures).
 //
 // Texts are UTF-8, decoded from the charsets the message declares; bytes no
 // decoder takes become U+FFFD. Single-threaded.
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,7 +59,7 @@ class CEMLFile {
   // Always true.
   bool GetPropertyMap(PropertyMap& map) const;
   // Converts the body (HTML with its inline images, or the plain-text
-  // rendering) to a PDF, writes the header values into its document
+  // rendering, also for a message without a body) to a PDF, writes the header values into its document
   // information, embeds every attachment (attached messages as PDFs of their
   // own) and saves it at outputPath. Temporary files go to the folder of
   // outputPath and are removed again.
@@ -97,9 +99,12 @@ class CEMLFile {
   // bodyPath; false when a file cannot be written.
   bool UnpackHtml(const std::string& bodyPath, const std::string& imagesFolder) const;
   bool WriteTextBody(const std::string& bodyPath) const;
+  // The next number to try for a file name made unique, by the name asked for.
+  using NameNumbers = std::unordered_map<std::string, int>;
   // Saves attachment index into folder under a name made unique there; the
   // saved path, or empty on failure (reason in error).
-  std::string SaveAttachment(std::size_t index, const std::string& folder, std::string& error) const;
+  std::string SaveAttachment(std::size_t index, const std::string& folder, NameNumbers& numbers,
+                             std::string& error) const;
   // Saves and embeds every attachment into doc; the files doc reads when
   // it is saved are added to temporary.
   // False when the host's cancel check, asked before each attachment,

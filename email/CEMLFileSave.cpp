@@ -128,18 +128,22 @@ bool CEMLFile::WriteTextBody(const std::string& bodyPath) const {
   return GetMessageText(text) && WriteUtf8File(bodyPath, text, true);
 }
 
-std::string CEMLFile::SaveAttachment(std::size_t index, const std::string& folder, std::string& error) const {
+std::string CEMLFile::SaveAttachment(std::size_t index, const std::string& folder, NameNumbers& numbers,
+                                     std::string& error) const {
   std::string path = folder + SafeFileName(attachmentNames_[index], "attachment" + std::to_string(index + 1));
-  MakeUniqueFileName(path, UniqueNameStyle::Underscore);
+  MakeUniqueFileName(path, UniqueNameStyle::Underscore, &numbers[path]);
   return message_->SaveAttachment(index, path, error) ? path : std::string();
 }
 
 bool CEMLFile::EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std::vector<std::string>& temporary) {
+  // The saved files stay until the document is saved: many attachments of
+  // one name would otherwise test every earlier number again.
+  NameNumbers numbers;
   for (std::size_t i = 0; i < attachmentNames_.size(); ++i) {
     if (HostCancelRequested()) return false;
     const std::string& name = attachmentNames_[i];
     std::string error;
-    std::string file = SaveAttachment(i, folder, error);
+    std::string file = SaveAttachment(i, folder, numbers, error);
     if (file.empty()) {
       attachmentFailures_.push_back(name + ": " + error);
       continue;
@@ -160,11 +164,9 @@ bool CEMLFile::EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std
 bool CEMLFile::SaveAsPDF(const std::string& outputPath) {
   attachmentFailures_.clear();
   if (!message_) return false;
+  // A message without any body (a scan sent alone, say) still renders: the
+  // text form is its header block and attachment list.
   const bool html = !htmlBody_.empty();
-  if (!html && plainBody_.empty()) {
-    lastError_ = "The message has neither an HTML nor a plain-text body.";
-    return false;
-  }
   const std::string folder = FolderOf(outputPath);
   std::string bodyPath = outputPath + (html ? ".htm" : ".txt");
   MakeUniqueFileName(bodyPath, UniqueNameStyle::Underscore);
@@ -199,9 +201,18 @@ bool CEMLFile::SaveAsPDF(const std::string& outputPath) {
       {"To", value("To")}, {"From", fromAddress_}, {"Sender", senderAddress_},           {"Subject", subject_},
       {"CC", value("CC")}, {"Date", localDate_},   {"Attachments", value("Attachments")}};
   for (const auto& [key, value] : info) doc.SetInfoText(key, value);
+  // The attachments get a folder of their own: saved beside the output, one
+  // named like it ("Invoice.pdf" sent in "Invoice.eml") would be the file
+  // the document is saved over, and then deleted as a work file.
+  std::string attachmentsFolder;
+  if (!attachmentNames_.empty()) {
+    attachmentsFolder = outputPath + ".files";
+    MakeUniqueFolderName(attachmentsFolder);
+    if (!CreateFolderTree(attachmentsFolder)) attachmentsFolder = folder;
+  }
   std::vector<std::string> temporary;
   // A message cut short by a cancel is not saved as if it were whole.
-  const bool whole = EmbedAttachments(doc, folder, temporary);
+  const bool whole = EmbedAttachments(doc, attachmentsFolder, temporary);
   const bool saved = whole && doc.SaveAs(outputPath);
   if (!whole)
     lastError_ = "Processing has been canceled by user.";
@@ -209,6 +220,7 @@ bool CEMLFile::SaveAsPDF(const std::string& outputPath) {
     lastError_ = doc.LastError();
   doc.Close();
   for (const std::string& file : temporary) DeleteFileLong(file);
+  if (!attachmentsFolder.empty() && attachmentsFolder != folder) DeleteFolderTree(attachmentsFolder);
   return saved;
 }
 

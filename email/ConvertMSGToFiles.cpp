@@ -38,8 +38,8 @@ std::string FileNameFrom(std::string name, std::size_t maxCharacters) {
   return SafeFileName(FirstCharacters(name, maxCharacters), "Unknown");
 }
 
-std::string FreePath(std::string path) {
-  MakeUniqueFileName(path, UniqueNameStyle::Counter);
+std::string FreePath(std::string path, MSGWriteAllowance& allowance) {
+  MakeUniqueFileName(path, UniqueNameStyle::Counter, &allowance.nameNumbers[path]);
   return path;
 }
 
@@ -134,7 +134,7 @@ void SaveAttachedFile(const CMSGFileAttachment& attachment, const std::string& f
   if ((attachment.longFileName.empty() && attachment.fileName.empty()) || attachment.data.Empty()) return;
   const std::string name =
       FileNameFrom(attachment.longFileName.empty() ? attachment.fileName : attachment.longFileName, kMaxAttachmentName);
-  const std::string path = FreePath(folder + name);
+  const std::string path = FreePath(folder + name, allowance);
   std::string error;
   const auto source = [&attachment](const std::function<bool(std::string_view)>& sink) {
     return attachment.data.Read(sink);
@@ -199,7 +199,7 @@ bool WriteMessage(const CMSGFile& message, bool preferFormatted, const std::stri
   std::string bodyPath;
   bool written = false;
   if (!formatted) {
-    bodyPath = FreePath(base + ".txt");
+    bodyPath = FreePath(base + ".txt", budget);
     written = WriteTextBody(message, bodyPath, budget);
   } else {
     std::string rtf;
@@ -209,7 +209,7 @@ bool WriteMessage(const CMSGFile& message, bool preferFormatted, const std::stri
       return false;
     }
     rtf = RtfWithHeader(message, std::move(rtf));
-    bodyPath = FreePath(base + ".rtf");
+    bodyPath = FreePath(base + ".rtf", budget);
     std::string error;
     const auto source = [&rtf](const std::function<bool(std::string_view)>& sink) { return sink(rtf); };
     const WriteOutcome outcome = WriteNewFile(bodyPath, source, budget, error);

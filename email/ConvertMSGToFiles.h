@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "email/CMSGFile.h"
@@ -28,6 +29,10 @@ struct MSGWriteAllowance {
   // The host's cancel check, asked before each attachment, stopped the
   // writing; the files written so far stay.
   bool canceled = false;
+  // The next number to try for each path made unique in the folder: many
+  // attachments of one name resume the search rather than test every
+  // earlier number again.
+  std::unordered_map<std::string, int> nameNumbers;
 };
 
 // Writes the body file and the attachment files of message into folder

@@ -89,9 +89,10 @@ bool WriteObject(GMimeObject* object, const std::string& path, std::string& erro
   } else {
     written = g_mime_object_write_content_to_stream(object, nullptr, out);
   }
+  // The stream writes straight through; its flush is an fsync, which a
+  // work file does not need and which made every attachment wait for the
+  // disk.
   errno = 0;
-  // No flush: a file stream writes straight to the descriptor, and its flush
-  // is an fsync; the job's durability pass covers the file.
   const bool ok = written >= 0 && g_mime_stream_close(out) == 0;
   const int reason = errno;
   g_object_unref(out);

@@ -3,6 +3,7 @@
 #include "document/CAcrobatDoc.h"
 #include "document/CAcrobatPage.h"
 #include "email/CEMLFile.h"
+#include "email/MessageDocument.h"
 #include "host/Tables.h"
 #include "plugin/CSettingsRegistry.h"
 #include "plugin/CommandTable.h"
@@ -28,6 +29,7 @@ bool ImportReplaceAndRegister() {
 
 bool PluginInit() {
   CAcrobatDoc::SetPageContentHooks(CAcrobatPage::ContentHooks());
+  CAcrobatDoc::SetMessageHook(&OpenMessageDocument);
   BuildMenus();
   if (CTessarinApp* app = TheApp()) {
     // The log lives there too, whether or not the settings are read.

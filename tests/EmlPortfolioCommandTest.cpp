@@ -99,26 +99,28 @@ const CEmbeddedFileInfo* Find(const std::vector<CEmbeddedFileInfo>& list, const 
   return nullptr;
 }
 
-TEST_F(EmlPortfolioCommandTest, CorpusBecomesOneItemPerConvertibleMessage) {
+TEST_F(EmlPortfolioCommandTest, CorpusBecomesOneItemPerMessage) {
   const std::string corpus = (fs::path(TESSARIN_CORPUS) / "eml").lexically_normal().string();
   ProgramResult result = Build({corpus});
-  ASSERT_EQ(result.exitCode, 3) << result.err;
+  ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string output = root_ + "/out/P.pdf";
   EXPECT_NE(CommandOutput("qpdf --check '" + output + "' 2>&1").find("No syntax or stream encoding errors"),
             std::string::npos);
-  // Messages without a body to render (an attachment alone, or a header
-  // that swallowed the HTML) are the failures, named on stderr.
-  const std::vector<std::string> failed = {"attachment_only_email.eml", "attachment_with_quoted_filename.eml",
-                                           "bad_date_header.eml", "japanese_attachment_long_name.eml"};
-  std::string expectedErrors = "Errors and Warnings\nThe following files did not convert to PDF:\n";
-  for (std::size_t i = 0; i < failed.size(); ++i)
-    expectedErrors += std::to_string(i + 1) + ". " + corpus + "/" + failed[i] + "\n";
-  EXPECT_NE(result.err.find(expectedErrors), std::string::npos) << result.err;
-
   const std::vector<CEmbeddedFileInfo> items = Items(output);
-  EXPECT_EQ(items.size(), 15u);
-  for (const std::string& name : failed)
-    EXPECT_EQ(Find(items, fs::path(name).replace_extension(".pdf").string()), nullptr);
+  EXPECT_EQ(items.size(), 19u);
+  // Messages without a body to render (an attachment alone, or a header
+  // that swallowed the HTML) are items too: their header block and
+  // attachment list, with the attachments embedded.
+  for (const char* name : {"attachment_only_email.pdf", "attachment_with_quoted_filename.pdf", "bad_date_header.pdf",
+                           "japanese_attachment_long_name.pdf"})
+    EXPECT_NE(Find(items, name), nullptr) << name;
+  const CEmbeddedFileInfo* scanOnly = Find(items, "attachment_only_email.pdf");
+  ASSERT_NE(scanOnly, nullptr);
+  ASSERT_EQ(scanOnly->children.size(), 1u);
+  EXPECT_EQ(scanOnly->children[0].name, "blah.gz");
+  const std::string scanOnlyText = CommandOutput("pdftotext -enc UTF-8 '" + scanOnly->path + "' -");
+  EXPECT_NE(scanOnlyText.find("From: Ryan Finnie <rfinnie@domain.dom>"), std::string::npos) << scanOnlyText;
+  EXPECT_NE(scanOnlyText.find("Attachment 1: blah.gz"), std::string::npos) << scanOnlyText;
   // Nothing of the work folder is left beside the output.
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "/out"), fs::directory_iterator()), 1);
 
@@ -221,11 +223,12 @@ TEST_F(EmlPortfolioCommandTest, AttachmentsAreEmbeddedByteForByte) {
 TEST_F(EmlPortfolioCommandTest, ExitStatusAndOverwriteRules) {
   const std::string good = in_ + "/good.eml";
   WriteFile(good, Message("Subject: ok\r\n", Part("Content-Type: text/plain\r\n", "hello")));
-  const std::string bodiless = in_ + "/bodiless.eml";
-  WriteFile(bodiless, Message("Subject: none\r\n", Part("Content-Type: image/png\r\n", "x")));
+  // Not a message at all: no header to read.
+  const std::string unreadable = in_ + "/empty.eml";
+  WriteFile(unreadable, "");
   const std::string output = root_ + "/out/P.pdf";
 
-  EXPECT_EQ(Build({bodiless}).exitCode, 1);
+  EXPECT_EQ(Build({unreadable}).exitCode, 1);
   EXPECT_FALSE(fs::exists(output + ".keep"));
   ProgramResult first = Build({good});
   EXPECT_EQ(first.exitCode, 0) << first.err;
@@ -236,7 +239,7 @@ TEST_F(EmlPortfolioCommandTest, ExitStatusAndOverwriteRules) {
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_NE(refused.out.find("P.pdf already exists.\nDo you want to replace it? No"), std::string::npos) << refused.out;
   EXPECT_EQ(ReadFile(output), "mine");
-  ProgramResult replaced = Build({good, bodiless}, "--yes");
+  ProgramResult replaced = Build({good, unreadable}, "--yes");
   EXPECT_EQ(replaced.exitCode, 3) << replaced.err;
   EXPECT_NE(ReadFile(output), "mine");
   EXPECT_EQ(Items(output).size(), 1u);
@@ -247,6 +250,63 @@ TEST_F(EmlPortfolioCommandTest, ExitStatusAndOverwriteRules) {
   ProgramResult folder = RunTessarin({"--yes", "eml-portfolio", "-o", root_ + "/out/Folder/", good});
   EXPECT_EQ(folder.exitCode, 0) << folder.err;
   EXPECT_TRUE(fs::exists(root_ + "/out/Folder/PDF Portfolio from EML Files.pdf"));
+}
+
+// Mail that carries only a scan has no body: its item is the header block
+// and the attachment list, with the attachments embedded.
+TEST_F(EmlPortfolioCommandTest, MessageWithoutBodyIsItsHeaderBlockWithAttachments) {
+  const std::string pdf = "%PDF-1.4\n% a scan\n";
+  WriteFile(in_ + "/scan.eml",
+            Message("Subject: Scan from the copier\r\n",
+                    Part("Content-Type: application/pdf; name=\"scan.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                         "Content-Disposition: attachment; filename=\"scan.pdf\"\r\n",
+                         Base64(pdf)) +
+                        Part("Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n",
+                             Base64(testing::MakePng(4, 4)))));
+  ProgramResult result = Build({in_ + "/scan.eml"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<CEmbeddedFileInfo> items = Items(root_ + "/out/P.pdf");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].name, "scan.pdf");
+  EXPECT_EQ(items[0].Metadata("Subject"), "Scan from the copier");
+  EXPECT_EQ(items[0].Metadata("Attachments"), "2");
+  ASSERT_EQ(items[0].children.size(), 2u);
+  EXPECT_EQ(ReadFile(items[0].children[0].path), pdf);
+  EXPECT_EQ(items[0].children[1].name, "attachment2.bin");
+  EXPECT_EQ(ReadFile(items[0].children[1].path), testing::MakePng(4, 4));
+  const std::string text = CommandOutput("pdftotext -enc UTF-8 '" + items[0].path + "' -");
+  for (const char* line : {"From: Ann Lee <ann@example.com>", "Subject: Scan from the copier", "To: bob@example.com",
+                           "Attachment 1: scan.pdf", "Attachment 2: attachment2.bin", "________"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// Thousands of attachments, many of one name: every one is embedded under a
+// name of its own. (Adding them is linear; bench/README.md has the timings.)
+TEST_F(EmlPortfolioCommandTest, ThousandsOfAttachmentsAreAllEmbedded) {
+  const int count = 2000;
+  std::string parts = Part("Content-Type: text/plain\r\n", "See the attachments.");
+  for (int i = 0; i < count; ++i) {
+    const std::string name = i % 2 ? "scan.pdf" : "page" + std::to_string(i) + ".txt";
+    parts += Part("Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" + name +
+                      "\"\r\n",
+                  "attachment " + std::to_string(i));
+  }
+  WriteFile(in_ + "/many.eml", Message("Subject: many\r\n", parts));
+  ProgramResult result = Build({in_ + "/many.eml"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::vector<CEmbeddedFileInfo> items = Items(root_ + "/out/P.pdf");
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_EQ(items[0].children.size(), static_cast<std::size_t>(count));
+  // Listed in key order ("Doc", "Doc1", "Doc10", ...), not in the message's.
+  std::set<std::string> names;
+  std::set<std::string> contents;
+  for (const CEmbeddedFileInfo& child : items[0].children) {
+    names.insert(child.name);
+    contents.insert(ReadFile(child.path));
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) EXPECT_TRUE(contents.count("attachment " + std::to_string(i))) << i;
+  EXPECT_TRUE(names.count("scan.pdf") && names.count("scan_1.pdf") && names.count("scan_999.pdf"));
 }
 
 // An interrupt stops between messages, as closing the progress window does:
@@ -316,7 +376,8 @@ TEST_F(EmlPortfolioCommandTest, HostileMessagesStayInsideTheirFolder) {
   }();
   ProgramResult result = Build({in_});
   ASSERT_EQ(result.exitCode, 3) << result.err;
-  EXPECT_NE(result.err.find(in_ + "/neither.eml"), std::string::npos) << result.err;
+  // A message whose only part is an attachment is its header block.
+  EXPECT_EQ(result.err.find(in_ + "/neither.eml"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find(in_ + "/empty.eml"), std::string::npos) << result.err;
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     const std::string path = entry.path().string();

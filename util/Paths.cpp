@@ -153,15 +153,17 @@ bool MakeValidFileName(std::string& name) {
   return clean;
 }
 
-bool MakeUniqueFileName(std::string& path, UniqueNameStyle style) {
+bool MakeUniqueFileName(std::string& path, UniqueNameStyle style, int* next) {
   if (!FileExists(path)) return true;
   const std::string ext = ExtensionOf(path);
   const std::string base = ext.empty() ? path : RemoveExtension(path);
   std::string candidate;
-  for (int n = 1;; ++n) {
+  int n = next ? std::max(*next, 1) : 1;
+  for (;; ++n) {
     candidate = Numbered(base, ext, style, n);
     if (!FileExists(candidate)) break;
   }
+  if (next) *next = n + 1;
   path = std::move(candidate);
   return true;
 }

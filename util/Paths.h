@@ -65,8 +65,11 @@ enum class UniqueNameStyle {
 
 // When something exists at path, replaces it by the first free numbered
 // candidate (n = 1, 2, ...); a name without extension gets the number at its
-// end ("name_1"). One existence check per candidate. Always true.
-bool MakeUniqueFileName(std::string& path, UniqueNameStyle style);
+// end ("name_1"). One existence check per candidate. Always true. With
+// next, the numbering starts at *next and *next is left past the number
+// taken: a caller naming many files alike in one folder resumes the search
+// instead of checking every earlier number again.
+bool MakeUniqueFileName(std::string& path, UniqueNameStyle style, int* next = nullptr);
 // Strips one trailing '/', numbers the folder "folder_n" until nothing exists
 // at the candidate, and returns it with a trailing '/'.
 void MakeUniqueFolderName(std::string& folder);

@@ -1,6 +1,7 @@
 #include "app/services/Host.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include "app/services/WrittenFiles.h"
 #include "host/Handshake.h"
@@ -24,6 +25,20 @@ bool Call(const host::HostCallback& callback, void* clientData) {
   }
 }
 
+// Every stream a save compresses takes a deflate state of about 256 KiB and
+// gives it back: with the allocator's default thresholds each such block
+// went back to the system and was faulted in again, and returning memory
+// stops the host's worker threads too. A few MiB held at the top of the heap
+// cost less than that; blocks from 4 MiB still get mappings of their own.
+void KeepFreedBlocks() {
+  static const bool set = [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+  }();
+  (void)set;
+}
+
 }  // namespace
 
 Host::Host(FrontEnd& frontEnd, const std::vector<std::string>& barMenus)
@@ -35,6 +50,7 @@ Host::Host(FrontEnd& frontEnd, const std::vector<std::string>& barMenus)
       cos_(core_),
       pdModel_(core_, support_),
       converters_(pdModel_, support_) {
+  KeepFreedBlocks();
   OfferTables();
 }
 
