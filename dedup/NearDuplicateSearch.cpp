@@ -99,6 +99,13 @@ class LoadedBits {
     }
     return common >= need;
   }
+  // Whether at most limit of bits are not loaded; stops at the first too many.
+  bool MissesAtMost(std::span<const std::uint16_t> bits, std::size_t limit) const {
+    std::size_t missing = 0;
+    for (std::uint16_t bit : bits)
+      if (!((words_[bit / 64] >> (bit % 64)) & 1) && ++missing > limit) return false;
+    return true;
+  }
 
  private:
   std::array<std::uint64_t, CompactFingerprints::kBits / 64> words_{};
@@ -142,8 +149,8 @@ class SearchState {
     if (bits == 0) return options_.threshold <= 0.0;
     const std::ptrdiff_t limit = Limit(bits);
     if (limit == kNoMissAllowed) return false;
-    const std::size_t need = bits - static_cast<std::size_t>(limit);
-    return loaded.HasAtLeast(Bits(smallerIsLoaded ? other : smaller), need);
+    if (!smallerIsLoaded) return loaded.MissesAtMost(Bits(smaller), static_cast<std::size_t>(limit));
+    return loaded.HasAtLeast(Bits(other), bits - static_cast<std::size_t>(limit));
   }
 
   const CompactFingerprints& fingerprints_;
