@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <system_error>
 
 #include "dedup/MessageText.h"
 #include "dedup/TextFingerprint.h"
@@ -112,42 +112,30 @@ bool LoadFingerprintFile(const std::string& path, TextFingerprint& fingerprint) 
   return ReadFingerprintFileContent(content, fingerprint);
 }
 
-// The cache file's write failure, as a log line; empty when written.
-std::string WriteCacheFile(const std::string& path, const TextFingerprint& fingerprint) {
+// Usable when the document is not newer than its cache file.
+bool LoadCachedFingerprint(const std::string& path, TextFingerprint& fingerprint) {
   const std::string cachePath = FingerprintFilePath(path);
-  if (WriteFingerprintFile(cachePath, FingerprintFileContent(fingerprint))) return {};
-  const int error = errno;
-  return "Cannot write text fingerprint file " + cachePath + ": " + std::generic_category().message(error);
+  if (!FileExists(cachePath)) return false;
+  int order = 0;
+  return CompareModificationTimes(path, cachePath, order) && order <= 0 && LoadFingerprintFile(cachePath, fingerprint);
+}
+
+bool ComputeFromDocument(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
+                         const DedupSettings& settings, const FingerprintTextExtractor& extractor, bool& stopped) {
+  const std::string extension = ExtensionOf(path);
+  if (EqualsIgnoringCase(extension, "pdf")) return FingerprintOfPdf(path, fingerprint, progress, settings, stopped);
+  std::u16string text;
+  bool found = false;
+  if (EqualsIgnoringCase(extension, "msg"))
+    found = MsgFingerprintText(path, text);
+  else if (EqualsIgnoringCase(extension, "txt"))
+    found = TextOfTextFile(path, text);
+  else
+    found = extractor && extractor(path, text);
+  return found && FingerprintOfText(text, fingerprint, settings);
 }
 
 }  // namespace
-
-bool ComputeFingerprintWithHost(const std::string& path, TextFingerprint& fingerprint,
-                                const FingerprintProgress& progress, const DedupSettings& settings,
-                                const FingerprintTextExtractor& extractor) {
-  fingerprint.Clear();
-  const std::string extension = ExtensionOf(path);
-  bool stopped = false;
-  bool found = false;
-  if (EqualsIgnoringCase(extension, "pdf")) {
-    found = FingerprintOfPdf(path, fingerprint, progress, settings, stopped);
-  } else {
-    std::u16string text;
-    if (EqualsIgnoringCase(extension, "msg"))
-      found = MsgFingerprintText(path, text);
-    else if (EqualsIgnoringCase(extension, "txt"))
-      found = TextOfTextFile(path, text);
-    else
-      found = extractor && extractor(path, text);
-    found = found && FingerprintOfText(text, fingerprint, settings);
-  }
-  if (!found) return false;
-  // A fingerprint of the pages read before a stop would be trusted by later
-  // runs as the whole document's.
-  if (stopped) return true;
-  if (const std::string failure = WriteCacheFile(path, fingerprint); !failure.empty()) LogLine(failure);
-  return true;
-}
 
 std::string FingerprintFilePath(const std::string& path) { return path + kFingerprintFileSuffix; }
 
@@ -175,38 +163,19 @@ bool ReadFingerprintFileContent(std::string_view content, TextFingerprint& finge
   return true;
 }
 
-bool FingerprintCacheUsable(const std::string& path, const DedupSettings& settings) {
-  if (settings.AlwaysRecomputeFingerprints) return false;
-  const std::string cachePath = FingerprintFilePath(path);
-  int order = 0;
-  return FileExists(cachePath) && CompareModificationTimes(path, cachePath, order) && order <= 0;
-}
-
-FingerprintWork ComputeFingerprintWithoutHost(const std::string& path, bool cacheUsable, TextFingerprint& fingerprint,
-                                              const DedupSettings& settings, std::string& logLine) {
-  logLine.clear();
-  if (cacheUsable && LoadFingerprintFile(FingerprintFilePath(path), fingerprint)) return FingerprintWork::Done;
-  if (!EqualsIgnoringCase(ExtensionOf(path), "txt")) return FingerprintWork::NeedsHost;
-  fingerprint.Clear();
-  std::u16string text;
-  if (!TextOfTextFile(path, text) || !FingerprintOfText(text, fingerprint, settings)) return FingerprintWork::Failed;
-  logLine = WriteCacheFile(path, fingerprint);
-  return FingerprintWork::Done;
-}
-
 bool ComputeFingerprint(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
                         const DedupSettings& settings, const FingerprintTextExtractor& extractor) {
-  std::string logLine;
-  switch (ComputeFingerprintWithoutHost(path, FingerprintCacheUsable(path, settings), fingerprint, settings, logLine)) {
-    case FingerprintWork::Done:
-      if (!logLine.empty()) LogLine(logLine);
-      return true;
-    case FingerprintWork::Failed:
-      return false;
-    case FingerprintWork::NeedsHost:
-      break;
-  }
-  return ComputeFingerprintWithHost(path, fingerprint, progress, settings, extractor);
+  if (!settings.AlwaysRecomputeFingerprints && LoadCachedFingerprint(path, fingerprint)) return true;
+  fingerprint.Clear();
+  bool stopped = false;
+  if (!ComputeFromDocument(path, fingerprint, progress, settings, extractor, stopped)) return false;
+  // A fingerprint of the pages read before a stop would be trusted by later
+  // runs as the whole document's.
+  if (stopped) return true;
+  const std::string cachePath = FingerprintFilePath(path);
+  if (!WriteFingerprintFile(cachePath, FingerprintFileContent(fingerprint)))
+    LogLine("Cannot write text fingerprint file " + cachePath + ": " + std::strerror(errno));
+  return true;
 }
 
 }  // namespace tessarin

@@ -4,68 +4,30 @@
 #include <unordered_map>
 
 #include "dedup/NearDuplicateSearch.h"
-#include "host/Tables.h"
-#include "plugin/frame/Log.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
 
 namespace tessarin {
 namespace {
 
-// Files fingerprinted between two progress calls; their 8 KiB sets live
-// until the batch is folded into the compact store.
-constexpr std::size_t kBatchFiles = 256;
-
-// The work of one file of a batch.
-struct BatchFile {
-  explicit BatchFile(const DedupSettings& settings) : fingerprint(settings) {}
-  TextFingerprint fingerprint;
-  bool cacheUsable = false;
-  FingerprintWork work = FingerprintWork::Failed;
-  std::string logLine;
-};
-
-void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
-  if (host::SupportTable* support = host::Tables().support) return support->RunInParallel(count, work);
-  for (std::size_t i = 0; i < count; ++i) work(i);
-}
+// Files fingerprinted between two progress calls.
+constexpr std::size_t kProgressFiles = 256;
 
 // The fingerprint number of every path (kNoFingerprint when it cannot be
-// had), paths given by their first place. Cache files and text files are
-// read on the host's threads, the rest on this one. False when progress
-// stopped it.
+// had), paths given by their first place. False when progress stopped it.
 bool FingerprintPaths(const std::vector<std::string>& paths, const std::vector<std::size_t>& firstPlaces,
                       CompactFingerprints& fingerprints, std::vector<std::size_t>& fingerprintOfPath,
                       const FingerprintProgress& progress, const DedupSettings& settings,
                       const FingerprintTextExtractor& extractor) {
   const int count = static_cast<int>(paths.size());
-  std::vector<BatchFile> batch;
-  for (std::size_t start = 0; start < firstPlaces.size(); start += kBatchFiles) {
-    if (progress && !progress(std::string(), static_cast<int>(firstPlaces[start]), count)) return false;
-    const std::size_t size = std::min(kBatchFiles, firstPlaces.size() - start);
-    batch.clear();
-    for (std::size_t i = 0; i < size; ++i) {
-      batch.emplace_back(settings);
-      batch.back().cacheUsable = FingerprintCacheUsable(paths[firstPlaces[start + i]], settings);
-    }
-    RunInParallel(size, [&](std::size_t i) {
-      BatchFile& file = batch[i];
-      file.work = ComputeFingerprintWithoutHost(paths[firstPlaces[start + i]], file.cacheUsable, file.fingerprint,
-                                                settings, file.logLine);
-    });
-    for (std::size_t i = 0; i < size; ++i) {
-      BatchFile& file = batch[i];
-      if (!file.logLine.empty()) LogLine(file.logLine);
-      if (file.work == FingerprintWork::NeedsHost)
-        file.work = ComputeFingerprintWithHost(paths[firstPlaces[start + i]], file.fingerprint, progress, settings,
-                                               extractor)
-                        ? FingerprintWork::Done
-                        : FingerprintWork::Failed;
-      fingerprintOfPath.push_back(file.work == FingerprintWork::Done
-                                      ? fingerprints.Add(file.fingerprint.bits, file.fingerprint.pageCount,
-                                                         file.fingerprint.textLength)
-                                      : kNoFingerprint);
-    }
+  TextFingerprint fingerprint(settings);
+  for (std::size_t i = 0; i < firstPlaces.size(); ++i) {
+    if (i % kProgressFiles == 0 && progress && !progress(std::string(), static_cast<int>(firstPlaces[i]), count))
+      return false;
+    fingerprintOfPath.push_back(
+        ComputeFingerprint(paths[firstPlaces[i]], fingerprint, progress, settings, extractor)
+            ? fingerprints.Add(fingerprint.bits, fingerprint.pageCount, fingerprint.textLength)
+            : kNoFingerprint);
   }
   return true;
 }

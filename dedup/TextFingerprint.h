@@ -91,21 +91,4 @@ bool ReadFingerprintFileContent(std::string_view content, TextFingerprint& finge
 bool ComputeFingerprint(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
                         const DedupSettings& settings, const FingerprintTextExtractor& extractor);
 
-// ComputeFingerprint in three steps, for callers that fingerprint many files
-// on several threads. First, on the host's thread: whether the cache file
-// may be used (not older than the document, not to be recomputed).
-bool FingerprintCacheUsable(const std::string& path, const DedupSettings& settings);
-// Then, on any thread (no host call, no log): the cache file when usable and
-// whole, else the text of a "txt" file, fingerprinted and cached; logLine
-// gets the line to log for a cache file that could not be written. Any other
-// file NeedsHost.
-enum class FingerprintWork { Done, Failed, NeedsHost };
-FingerprintWork ComputeFingerprintWithoutHost(const std::string& path, bool cacheUsable, TextFingerprint& fingerprint,
-                                              const DedupSettings& settings, std::string& logLine);
-// Last, on the host's thread, for a file that needs it: computes from the
-// document's text and caches the result, as ComputeFingerprint does.
-bool ComputeFingerprintWithHost(const std::string& path, TextFingerprint& fingerprint,
-                                const FingerprintProgress& progress, const DedupSettings& settings,
-                                const FingerprintTextExtractor& extractor);
-
 }  // namespace tessarin
