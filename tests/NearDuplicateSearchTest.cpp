@@ -164,7 +164,7 @@ Collection Generate(std::mt19937& random, std::size_t count, bool sameCounts) {
   return c;
 }
 
-TEST(NearDuplicateSearchTest, IndexAndPairLoopRecordWhatThePlainLoopRecords) {
+TEST(ContainmentSearchTest, IndexAndPairLoopRecordWhatThePlainLoopRecords) {
   std::mt19937 random(61);
   std::size_t contained = 0;
   for (int round = 0; round < 9; ++round) {
@@ -193,9 +193,9 @@ struct OrderCase {
 };
 constexpr std::uint16_t kMissing = 65535;
 
-class NearDuplicateOrderTest : public testing::TestWithParam<OrderCase> {};
+class ContainmentOrderTest : public testing::TestWithParam<OrderCase> {};
 
-TEST_P(NearDuplicateOrderTest, RecordsAsThePlainLoop) {
+TEST_P(ContainmentOrderTest, RecordsAsThePlainLoop) {
   Collection c;
   for (const std::vector<std::uint16_t>& bits : GetParam().sets) {
     if (bits == std::vector<std::uint16_t>{kMissing})
@@ -219,7 +219,7 @@ const std::vector<std::uint16_t> kQ{1, 2, 3, 4}, kR{1, 2, 3, 5, 6, 7, 8, 9}, kS{
     kT{1, 2, 3, 4, 30};
 
 INSTANTIATE_TEST_SUITE_P(
-    Orders, NearDuplicateOrderTest,
+    Orders, ContainmentOrderTest,
     testing::Values(
         OrderCase{"ChainSmallestFirst", 0.9999, {kA, kB, kC}, {{0, 1}, {1, 2}}},
         OrderCase{"ChainLargestFirst", 0.9999, {kC, kB, kA}, {{1, 0}, {2, 0}}},
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"MissingFirst", 0.9999, {kNone, kA, kB}, {{0, kFailed}, {1, 2}}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
-TEST(NearDuplicateSearchTest, StopsWhenAskedAndSaysSo) {
+TEST(ContainmentSearchTest, StopsWhenAskedAndSaysSo) {
   Collection c;
   for (const auto& bits : {kA, kB, kC}) c.AddPlace(c.AddSet(bits));
   CompactFingerprints fingerprints;
@@ -252,7 +252,7 @@ TEST(NearDuplicateSearchTest, StopsWhenAskedAndSaysSo) {
   }
 }
 
-TEST(NearDuplicateSearchTest, CompactSetsKeepEveryBit) {
+TEST(ContainmentSearchTest, CompactSetsKeepEveryBit) {
   CXBitArray bits(kFingerprintBytes);
   for (std::size_t bit : {0, 63, 64, 4095, 65535}) bits.SetBit(bit);
   CompactFingerprints fingerprints;
