@@ -79,7 +79,9 @@ ROWS = [
     ("stamp", "add-bates 1,000 pages", "add-bates", "qpdf --overlay", "qpdf", 1.0),
     ("msg", "500 MSG expanded", "expanded", "cp -r of the expansion", "limit", None),
     ("eml", "eml-portfolio, 500 messages", "tessarin", "mutool convert a body", "mutool", 1.0),
-    ("dedup", "deduplicate, warm caches", "warm", "every-pair loop", "reference", None),
+    ("dedup", "deduplicate 100,000, warm caches", "warm", "every-pair loop (2,000 at most)", "reference", None),
+    ("dedup", "near-duplicate index alone, 100,000", "index-100000", "itself at 10,000", "index-10000", None),
+    ("dedup", "near-duplicate index alone, 1,000,000", "index-1000000", "itself at 100,000", "index-100000", None),
 ]
 
 def cell(value, form="%.2f"):

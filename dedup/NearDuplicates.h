@@ -1,11 +1,10 @@
 // The near-duplicate search over an ordered list of files.
 //
-// Each file's fingerprint is obtained at most once per run and kept in
-// memory (8 KiB each) with its number of set bits, so a pair costs one pass
-// over two bit sets and no file access; a pair that cannot reach the
-// threshold is given up as soon as too many bits of the smaller set are
-// missing from the larger. The result is that of comparing every file with
-// every later one, fingerprints loaded afresh for each pair:
+// Each file's fingerprint is obtained once per run, first, and kept in
+// memory as its set bit positions; the search then runs over those (NearDuplicateSearch.h: an
+// index for thresholds from 0.5 up, every pair below). The result is that of
+// comparing every file with every later one, fingerprints loaded afresh for
+// each pair:
 //  - a file j not yet recorded is compared with each later k not yet
 //    recorded; when j has no more set bits than k and is contained in it to
 //    the threshold, j -> k is recorded and j compares no further; when k has
@@ -30,9 +29,10 @@ namespace tessarin {
 // Clears both outputs, then fills duplicates (path of a duplicate -> path of
 // the file that contains it; path -> "" for a file without a fingerprint)
 // and messages. progress gets (document name, page, page count) while a PDF
-// is read, and ("", j, number of paths) before file j is compared with the
-// later ones and after each later file that fails; false from the latter
-// ends the run with false. True when at least one pair was compared.
+// is read, ("", i, number of paths) before every 256th file i is
+// fingerprinted, and ("", j, number of paths) before file j is compared with
+// the later ones and after each later file that fails; false from one of
+// these ends the run with false. True when at least one pair was compared.
 bool FindNearDuplicates(const std::vector<std::string>& paths, double threshold,
                         std::map<std::string, std::string>& duplicates, std::vector<std::string>& messages,
                         const FingerprintProgress& progress, const DedupSettings& settings,

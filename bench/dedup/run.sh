@@ -3,12 +3,18 @@
 # from scratch (no fingerprint files) and again with warm caches, and the
 # every-pair loop as first described (reference.cpp: both fingerprints of
 # every pair read again from their cache files) on the same collection;
-# checks that both find the same duplicates. See bench/README.md.
+# checks that both find the same duplicates. Then the search alone at
+# INDEX_COUNTS documents (index.cpp: texts made in memory, fingerprinted,
+# searched with the index), checked against the pair loop whole at 10,000
+# and on a sample of SAMPLE turns above. See bench/README.md.
 #
 # Environment (all optional):
 #   TESSARIN   the program (default: build-release/tessarin in the tree)
 #   BENCH_DIR  scratch folder (default /tmp/tessarin-bench-dedup)
-#   COUNT      documents (default 10000)
+#   COUNT      documents for the command (default 100000)
+#   INDEX_COUNTS  documents for the search alone (default "10000 100000 1000000")
+#   THRESHOLDS    for the search alone (default "0.9999 0.95 0.8")
+#   SAMPLE     turns checked above 10,000 documents (default 2000)
 #   REFERENCE_LIMIT  the reference runs only up to this many documents
 #              (default 2000: it reads two files for each of the n^2/2 pairs,
 #              about an hour at 10,000)
@@ -16,7 +22,10 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 scratch=${BENCH_DIR:-/tmp/tessarin-bench-dedup}
-count=${COUNT:-10000}
+count=${COUNT:-100000}
+index_counts=${INDEX_COUNTS:-10000 100000 1000000}
+thresholds=${THRESHOLDS:-0.9999 0.95 0.8}
+sample=${SAMPLE:-2000}
 reference_limit=${REFERENCE_LIMIT:-2000}
 source "$here/../lib.sh"
 check_tools "" python3 g++ /usr/bin/time
@@ -25,6 +34,9 @@ rm -rf "$scratch"
 mkdir -p "$scratch/docs" "$scratch/xdg"
 python3 "$here/generate.py" "$scratch/docs" "$count"
 g++ -O2 -std=c++20 -o "$scratch/reference" "$here/reference.cpp"
+g++ -O2 -std=c++20 -I"$tree" -o "$scratch/index" "$here/index.cpp" "$tree/dedup/NearDuplicateSearch.cpp" \
+  "$tree/dedup/TextFingerprint.cpp" "$tree/dedup/CXBitArray.cpp" "$tree/util/CRegularExpression.cpp" \
+  "$tree/util/Unicode.cpp" "$tree/util/TextEncoders.cpp" -lpcre -pthread
 
 # Wall seconds, CPU seconds and peak memory (KiB) of one run.
 timed() {  # name command...
@@ -63,12 +75,31 @@ if ((count <= reference_limit)); then
   cmp -s "$scratch/warm.pairs" "$scratch/reference.pairs" && cmp -s "$scratch/cold.pairs" "$scratch/reference.pairs" &&
     same=yes
 fi
-printf '%-10s %10s %12s %12s\n' run seconds "peak MiB" duplicates
+printf '%-10s %10s %10s %12s %12s\n' run seconds "CPU s" "peak MiB" duplicates
 for name in "${names[@]}"; do
-  read -r seconds _ kib < "$scratch/$name.time"
-  printf '%-10s %10s %12s %12s\n' "$name" "$seconds" "$((kib / 1024))" "$(wc -l < "$scratch/$name.pairs")"
+  read -r seconds cpu kib < "$scratch/$name.time"
+  printf '%-10s %10s %10s %12s %12s\n' "$name" "$seconds" "$cpu" "$((kib / 1024))" "$(wc -l < "$scratch/$name.pairs")"
 done
 echo "same duplicates as the reference: $same"
+
+# The search alone: "wall cpu peak_kib" in index-COUNT[-THRESHOLD].time.
+index_same=yes
+printf '%-10s %-9s %10s %10s %16s %12s %10s %5s\n' documents threshold seconds "CPU s" "KiB beyond base" duplicates checked same
+for n in $index_counts; do
+  "$scratch/index" generate "$n" "$scratch/index-$n.bin" > "$scratch/index-$n.generate"
+  check=$sample
+  ((n <= 10000)) && check=all
+  for threshold in $thresholds; do
+    result=$("$scratch/index" search "$scratch/index-$n.bin" "$threshold" "$check") || index_same=no
+    read -r seconds cpu kib found checked agrees <<< "$result"
+    [[ $agrees == yes ]] || index_same=no
+    printf '%-10s %-9s %10s %10s %16s %12s %10s %5s\n' "$n" "$threshold" "$seconds" "$cpu" "$kib" "$found" "$checked" "$agrees"
+    echo "$seconds $cpu $kib" > "$scratch/index-$n-$threshold.time"
+  done
+  cp "$scratch/index-$n-$(set -- $thresholds; echo "$1").time" "$scratch/index-$n.time"
+  rm -f "$scratch/index-$n.bin"
+done
+[[ $index_same == yes ]] || fail "the index recorded other duplicates than the pair loop"
 # Cold and warm runs must agree, and with the reference where it ran.
 cmp -s "$scratch/cold.pairs" "$scratch/warm.pairs" || fail "the cold and warm runs found different duplicates"
 [[ $same != no ]] || fail "the duplicates differ from the reference's"
