@@ -12,6 +12,7 @@
 #include <chrono>
 #include <iterator>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -222,7 +223,12 @@ std::map<std::string, std::string> ProductionEnvironment(const std::string& home
 const Production& SharedProduction() {
   static const Production production = [] {
     Production made;
-    made.home = ::testing::TempDir() + "tessarin-distribute-production-" + std::to_string(::getuid());
+    // One production a build of the program: a cached single run of another
+    // build (a sanitizer build's suite after the plain one) would not match.
+    const auto built = fs::last_write_time(TESSARIN_BINARY).time_since_epoch().count();
+    const std::size_t build = std::hash<std::string>{}(std::string(TESSARIN_BINARY) + std::to_string(built));
+    made.home = ::testing::TempDir() + "tessarin-distribute-production-" + std::to_string(::getuid()) + "-" +
+                std::to_string(build);
     fs::create_directories(made.home);
     const int lock = ::open((made.home + ".lock").c_str(), O_CREAT | O_RDWR, 0600);
     ::flock(lock, LOCK_EX);

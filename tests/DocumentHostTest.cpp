@@ -657,7 +657,8 @@ TEST_F(DocumentHost, CorpusFilesAreRepairedOrRefusedWithTheRightCode) {
       {"damaged/append-page-content-damaged.pdf", 30},
       {"damaged/testPDF_bad_page_303226.pdf", 19},
       {"damaged/issue-335a.pdf", -host::kErrDamaged},
-      {"damaged/pages-loop.pdf", -host::kErrDamaged},
+      // Read through a repaired copy: its page tree lists itself.
+      {"damaged/pages-loop.pdf", 1},
       {"encrypted/V4-aes.pdf", 30},
       {"encrypted/rc4-128.pdf", -host::kErrNeedsPassword},
       {"encrypted/testUnicodePassword.pdf", -host::kErrNeedsPassword},

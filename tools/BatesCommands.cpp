@@ -14,6 +14,7 @@
 #include "plugin/frame/CDlgAddFiles.h"
 #include "plugin/frame/CDlgSaveFile.h"
 #include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/DurableOutputs.h"
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StartupCheck.h"
 #include "tools/BatesStampSettings.h"
@@ -428,6 +429,7 @@ void AddBatesNumbersCommand(CAddBatesOptions& options) {
   }
   monitor.Hide();
   FlushLog();
+  if (!CommandOutputsDurable()) return;
   View().SetCommandStatus(StatusOf(run.Done(), run.Counted() + run.ShortRecords()));
   const std::string summary =
       StringPrintf("%d out of %d input documents have been processed successfully.", run.Done(), run.Counted());

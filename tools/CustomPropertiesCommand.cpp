@@ -6,6 +6,7 @@
 #include "host/PDModelTable.h"
 #include "host/Tables.h"
 #include "plugin/frame/CDlgAddFiles.h"
+#include "plugin/frame/DurableOutputs.h"
 #include "plugin/frame/CDlgShowErrors.h"
 #include "plugin/frame/StartupCheck.h"
 #include "tools/CDlgSetCustomMetadata.h"
@@ -60,6 +61,7 @@ void SetCustomPropertiesCommand(std::string& remembered) {
     }
   }
   const int total = static_cast<int>(files.size());
+  if (!CommandOutputsDurable()) return;
   View().SetCommandStatus(updated == 0       ? host::CommandStatus::Failed
                           : updated == total ? host::CommandStatus::Succeeded
                                              : host::CommandStatus::Partial);

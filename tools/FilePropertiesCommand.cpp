@@ -5,6 +5,7 @@
 #include "plugin/frame/CCustomMonitor.h"
 #include "plugin/frame/CDlgAddFiles.h"
 #include "plugin/frame/CDlgSaveFile.h"
+#include "plugin/frame/DurableOutputs.h"
 #include "plugin/frame/StartupCheck.h"
 #include "util/Paths.h"
 #include "util/Shell.h"
@@ -110,6 +111,7 @@ void ExtractFilePropertiesCommand() {
     View().SetCommandStatus(host::CommandStatus::Failed);
     return View().Alert(writer.Failure() + ". The report was not written.");
   }
+  if (!CommandOutputsDurable()) return;
   View().SetCommandStatus(read == 0      ? host::CommandStatus::Failed
                           : skipped == 0 ? host::CommandStatus::Succeeded
                                          : host::CommandStatus::Partial);

@@ -7,6 +7,7 @@
 #include "plugin/frame/CCustomMonitor.h"
 #include "plugin/frame/CDlgAddFiles.h"
 #include "plugin/frame/CTessarinApp.h"
+#include "plugin/frame/DurableOutputs.h"
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StartupCheck.h"
 #include "util/Strings.h"
@@ -63,6 +64,7 @@ void FlattenFormFieldsCommand() {
   monitor.Hide();
   monitor.Destroy();
   FlushLog();
+  if (!CommandOutputsDurable()) return;
   View().SetCommandStatus(flattened == 0       ? host::CommandStatus::Failed
                           : flattened == total ? host::CommandStatus::Succeeded
                                                : host::CommandStatus::Partial);

@@ -7,6 +7,7 @@
 #include "host/Tables.h"
 #include "plugin/frame/CCustomMonitor.h"
 #include "plugin/frame/CDlgAddFiles.h"
+#include "plugin/frame/DurableOutputs.h"
 #include "plugin/frame/CDlgShowErrors.h"
 #include "plugin/frame/Log.h"
 #include "plugin/frame/StartupCheck.h"
@@ -147,6 +148,7 @@ void AddWatermarksCommand(CWatermarkSettings& settings) {
   monitor.Hide();
   monitor.Destroy();
   FlushLog();
+  if (!CommandOutputsDurable()) return;
   View().SetCommandStatus(processed == 0       ? host::CommandStatus::Failed
                           : processed == total ? host::CommandStatus::Succeeded
                                                : host::CommandStatus::Partial);

@@ -7,6 +7,7 @@
 #include "app/cli/CliFrontEnd.h"
 #include "app/cli/Commands.h"
 #include "app/cli/DeduplicateCli.h"
+#include "app/cli/DistributeCli.h"
 #include "app/cli/DuplicatePagesCli.h"
 #include "app/cli/SettingsCli.h"
 #include "app/services/Host.h"
@@ -68,6 +69,31 @@ void DescribeHostCommands(std::vector<CommandDescription>& commands) {
   PrintSettingsHelp(settingsDetails);
   settings.details = settingsDetails.str();
   commands.push_back(settings);
+  CommandDescription distribute = HostCommand(
+      "distribute", "[options] COMMAND [OPTIONS] INPUTS...",
+      "Run a batch command as shards here or on Slurm, gathered as one run");
+  std::ostringstream distributeDetails;
+  PrintDistributeHelp(distributeDetails);
+  distribute.details = distributeDetails.str();
+  DialogDescription distributeOptions;
+  distributeOptions.options = {Declared("runner", OptionKind::Choice, {"local", "slurm"}),
+                               Declared("shards", OptionKind::Value), Declared("wait", OptionKind::Flag),
+                               Declared("sbatch", OptionKind::Value), Declared("plan-only", OptionKind::Flag)};
+  distribute.dialogs.push_back(distributeOptions);
+  commands.push_back(distribute);
+  CommandDescription shard = HostCommand("shard", "--plan=FILE --phase=NAME (--index=K | --index-from=VARIABLE)",
+                                         "Run one shard of a distributed run's plan");
+  DialogDescription shardOptions;
+  shardOptions.options = {Declared("plan", OptionKind::Path), Declared("phase", OptionKind::Value),
+                          Declared("index", OptionKind::Value), Declared("index-from", OptionKind::Value)};
+  shard.dialogs.push_back(shardOptions);
+  commands.push_back(shard);
+  CommandDescription gather =
+      HostCommand("gather", "--plan=FILE", "Gather a distributed run's shards into its outputs");
+  DialogDescription gatherOptions;
+  gatherOptions.options = {Declared("plan", OptionKind::Path)};
+  gather.dialogs.push_back(gatherOptions);
+  commands.push_back(gather);
 }
 
 // A dialog's Help button cannot be pressed from the command line: --help

@@ -1,8 +1,10 @@
 #include "app/cli/DistributeCli.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "engine/distribute/ShardContext.h"
@@ -140,8 +142,8 @@ void CatchInterrupts() {
 int CaughtSignal() { return caughtSignal; }
 
 void PrintDistributeHelp(std::ostream& out) {
-  out << "Usage: tessarin [--yes|--no] distribute [--runner=local|slurm] --shards=N [--wait] [--sbatch=ARGS]\n"
-         "                [--plan-only] COMMAND [OPTIONS] INPUTS...\n"
+  out << "Usage: tessarin distribute [--runner=local|slurm] --shards=N [--wait] [--sbatch=ARGS]\n"
+         "                           [--plan-only] COMMAND [OPTIONS] INPUTS...\n"
          "Runs a batch command as N shards, on this machine (local, the default: N processes) or on a\n"
          "Slurm cluster (one array job a phase, chained), and gathers their outputs into what one run\n"
          "would write. The plan, the shards' records and the logs are kept in the output folder's\n"
@@ -162,6 +164,23 @@ void PrintDistributeHelp(std::ostream& out) {
          "  tessarin shard --plan=FILE --phase=NAME (--index=K | --index-from=VARIABLE)\n"
          "The gather, whose exit status is the run's:\n"
          "  tessarin gather --plan=FILE\n";
+}
+
+// shard and gather are described with distribute, whose help names them.
+static bool AsksForHelp(const std::vector<std::string>& args) {
+  return std::find(args.begin(), args.end(), "--help") != args.end();
+}
+
+static void PrintShardHelp(std::ostream& out) {
+  out << "Usage: tessarin shard --plan=FILE --phase=NAME (--index=K | --index-from=VARIABLE)\n"
+         "Runs one shard of one phase of a distributed run's plan, as a runner or a Kubernetes\n"
+         "Indexed Job starts it (see 'tessarin distribute --help' and docs/cluster.md).\n";
+}
+
+static void PrintGatherHelp(std::ostream& out) {
+  out << "Usage: tessarin gather --plan=FILE\n"
+         "Gathers a distributed run's shards into the outputs of one run; names the shards\n"
+         "that have not finished (see 'tessarin distribute --help').\n";
 }
 
 int RunDistribute(const std::vector<std::string>& args, const std::string& program, std::ostream& out,
@@ -237,6 +256,7 @@ int RunDistribute(const std::vector<std::string>& args, const std::string& progr
 }
 
 int RunShard(const std::vector<std::string>& args, const CommandRunner& run, std::ostream& err) {
+  if (AsksForHelp(args)) return PrintShardHelp(std::cout), 0;
   Plan plan;
   if (!ReadPlanOption(args, plan, err)) return kExitUsage;
   std::string phase;
@@ -307,6 +327,7 @@ int RunShard(const std::vector<std::string>& args, const CommandRunner& run, std
 }
 
 int RunGather(const std::vector<std::string>& args, std::ostream& err) {
+  if (AsksForHelp(args)) return PrintGatherHelp(std::cout), 0;
   Plan plan;
   if (!ReadPlanOption(args, plan, err)) return kExitUsage;
   return distribute::Gather(plan, err);

@@ -365,7 +365,8 @@ TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
     std::string undone;
     ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinExtract"); }, undone)) << undone;
     ASSERT_FALSE(user.Messages().empty());
-    EXPECT_NE(user.Messages().back().find("An error occured"), std::string::npos) << user.Messages().back();
+    EXPECT_NE(user.Messages().back().find("Processing has been canceled by user."), std::string::npos)
+        << user.Messages().back();
     // The last input alone holds 20 PDFs.
     std::size_t pdfs = 0;
     for (const std::string& name : FilesUnder(out)) pdfs += name.size() > 4 && name.substr(name.size() - 4) == ".pdf";
