@@ -27,15 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Contains;
+using testing::Count;
 using testing::ProgramResult;
 using testing::ReadFile;
 using testing::WriteFile;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 std::size_t Lines(const std::string& text) { return Count(text, "\n"); }
 

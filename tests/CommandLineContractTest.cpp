@@ -27,12 +27,8 @@ using testing::RunTessarin;
 using testing::WriteFile;
 
 using testing::Contains;
+using testing::Count;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 class CommandLineTest : public ::testing::Test {
  protected:

@@ -11,6 +11,12 @@ namespace tessarin::testing {
 
 // True when part occurs in text.
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+// How many times part stands in text, overlaps included.
+inline std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 // A PDF whose objects are numbered from 1 in the order given; object 1 is
 // the catalog.
