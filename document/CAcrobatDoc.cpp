@@ -112,6 +112,8 @@ void CAcrobatDoc::Close() {
   }
   doc_ = nullptr;
   keysDoc_ = nullptr;
+  batchDoc_ = nullptr;
+  batchUnsorted_ = false;
   opened_ = false;
 }
 
@@ -138,6 +140,8 @@ host::PDDoc CAcrobatDoc::Detach() {
   host::PDDoc doc = doc_;
   doc_ = nullptr;
   keysDoc_ = nullptr;
+  batchDoc_ = nullptr;
+  batchUnsorted_ = false;
   opened_ = false;
   return doc;
 }
@@ -540,6 +544,11 @@ bool CAcrobatDoc::SaveAs(const std::string& path) {
   if (!doc_) {
     AddError("SaveAs() failed, input document is invalid.");
     return false;
+  }
+  if (batchDoc_ == doc_) {
+    const bool ordered = EndEmbeddedFileBatch();
+    BeginEmbeddedFileBatch();
+    if (!ordered) return false;
   }
   HostPathPtr hostPath;
   try {

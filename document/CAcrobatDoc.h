@@ -365,6 +365,13 @@ class CAcrobatDoc {
   // (order of adding), otherwise into key order.
   bool AddEmbeddedFile(const std::string& fileName, const std::string& description, const host::CosObj& stream,
                        bool append, const Metadata& metadata = {});
+  // Between these calls, files added in key order to a root that is its only
+  // leaf go to the end of its "Names", which is put in key order once, at
+  // the end or at a save: the host's array insertion costs the array's
+  // length, so adding n files one at a time was quadratic. Nothing reads
+  // the tree in between. End is false when the order could not be restored.
+  void BeginEmbeddedFileBatch();
+  bool EndEmbeddedFileBatch();
   // Embeds the file at path under its file name.
   bool AttachFile(const std::string& path, const std::string& description, const Metadata& metadata = {});
   // An embedded file stream of doc whose data are read from the file when
@@ -468,6 +475,9 @@ class CAcrobatDoc {
   host::PDDoc keysDoc_ = nullptr;
   std::unordered_set<std::string> embeddedKeys_;
   int nextKeyNumber_ = 0;
+  // The document of the open batch, and whether its "Names" wait for sorting.
+  host::PDDoc batchDoc_ = nullptr;
+  bool batchUnsorted_ = false;
 };
 
 }  // namespace tessarin

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -56,10 +57,11 @@ int& SortedNamesLength(host::PDDoc doc) {
 // leaf, found by halving: the host looks for the key and the place by
 // walking every entry, which made adding n files quadratic. The key is new.
 // The array is checked to be in key order once; as long as its length is
-// the one left here, no one else changed it. False (nothing changed) when
-// root has limits or its array is not in key order.
+// the one left here, no one else changed it. With deferOrder the pair goes
+// to the end and the caller restores the order later. False (nothing
+// changed) when root has limits or its array is not in key order.
 bool InsertIntoSortedNames(host::PDDoc doc, const host::CosObj& root, const std::string& key,
-                           const host::CosObj& value) {
+                           const host::CosObj& value, bool deferOrder) {
   if (Cos().DictKnown(root, "Limits")) return false;
   const host::CosObj names = Cos().DictGet(root, "Names");
   if (!Is(names, host::CosType::Array)) return false;
@@ -71,6 +73,12 @@ bool InsertIntoSortedNames(host::PDDoc doc, const host::CosObj& root, const std:
     for (int pair = 0; pair < length / 2; ++pair)
       if (!Is(Cos().ArrayGet(names, 2 * pair), host::CosType::String) || (pair && keyAt(pair - 1) > keyAt(pair)))
         return false;
+  }
+  if (deferOrder) {
+    Cos().ArrayInsert(names, length, Cos().NewString(doc, key));
+    Cos().ArrayInsert(names, length + 1, value);
+    sortedLength = length + 2;
+    return true;
   }
   // The first entry whose key sorts after key.
   int low = 0;
@@ -737,8 +745,11 @@ bool CAcrobatDoc::AddEmbeddedFile(const std::string& fileName, const std::string
     // A root with kids is no leaf: appending to its "Names" would hide the
     // file, so such a tree takes the sorted insertion.
     if (!append || Cos().DictKnown(root, "Kids")) {
-      if (Cos().DictKnown(root, "Kids") || !InsertIntoSortedNames(doc_, root, key, fileSpec))
+      const bool defer = batchDoc_ == doc_;
+      if (Cos().DictKnown(root, "Kids") || !InsertIntoSortedNames(doc_, root, key, fileSpec, defer))
         PD().NameTreePut(doc_, kEmbeddedFiles, key, fileSpec);
+      else if (defer)
+        batchUnsorted_ = true;
       return true;
     }
     const host::CosObj names = Cos().DictGet(root, "Names");
@@ -754,6 +765,41 @@ bool CAcrobatDoc::AddEmbeddedFile(const std::string& fileName, const std::string
     }
     return true;
   } catch (const host::HostError&) {
+    return false;
+  }
+}
+
+void CAcrobatDoc::BeginEmbeddedFileBatch() {
+  if (batchDoc_ != doc_) EndEmbeddedFileBatch();
+  batchDoc_ = doc_;
+}
+
+bool CAcrobatDoc::EndEmbeddedFileBatch() {
+  const host::PDDoc doc = batchDoc_;
+  const bool unsorted = batchUnsorted_;
+  batchDoc_ = nullptr;
+  batchUnsorted_ = false;
+  if (!doc || !unsorted) return true;
+  try {
+    // Only pairs with string keys were ever appended, to a root without kids.
+    const host::CosObj root = PD().NameTreeRoot(doc, kEmbeddedFiles);
+    const host::CosObj names = Cos().DictGet(root, "Names");
+    const int pairs = Cos().ArrayLength(names) / 2;
+    std::vector<std::pair<std::string, host::CosObj>> entries;
+    entries.reserve(static_cast<std::size_t>(pairs));
+    for (int pair = 0; pair < pairs; ++pair)
+      entries.emplace_back(Cos().StringBytes(Cos().ArrayGet(names, 2 * pair)), Cos().ArrayGet(names, 2 * pair + 1));
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int pair = 0; pair < pairs; ++pair) {
+      Cos().ArrayPut(names, 2 * pair, Cos().NewString(doc, entries[static_cast<std::size_t>(pair)].first));
+      Cos().ArrayPut(names, 2 * pair + 1, entries[static_cast<std::size_t>(pair)].second);
+    }
+    SortedNamesLength(doc) = 2 * pairs;
+    return true;
+  } catch (const host::HostError& error) {
+    SortedNamesLength(doc) = -1;
+    AddError(std::string("The embedded files could not be put in key order: ") + error.what());
     return false;
   }
 }

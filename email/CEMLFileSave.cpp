@@ -139,6 +139,8 @@ bool CEMLFile::EmbedAttachments(CAcrobatDoc& doc, const std::string& folder, std
   // The saved files stay until the document is saved: many attachments of
   // one name would otherwise test every earlier number again.
   NameNumbers numbers;
+  // Saving puts them in key order.
+  doc.BeginEmbeddedFileBatch();
   for (std::size_t i = 0; i < attachmentNames_.size(); ++i) {
     if (HostCancelRequested()) return false;
     const std::string& name = attachmentNames_[i];

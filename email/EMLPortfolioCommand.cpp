@@ -111,6 +111,8 @@ bool BuildEMLPortfolio(const std::vector<std::string>& inputs, const std::string
   monitor.Show();
   monitor.SetTitle("Converting EML files to PDF Portfolio...");
   monitor.SetDuration(static_cast<std::int32_t>(inputs.size()));
+  // Saving puts the messages in key order.
+  portfolio.BeginEmbeddedFileBatch();
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     monitor.SetValue(static_cast<std::int32_t>(i));
     monitor.SetText(FileNameOf(inputs[i]));

@@ -77,6 +77,8 @@ bool RenderMsg(const std::string& path, const std::string& work, std::string& pd
   doc.SetInfoText("From", message.senderEmailAddress);
   doc.SetInfoText("Subject", message.subject);
   doc.SetInfoText("Date", message.dateText);
+  // Saving puts them in key order.
+  doc.BeginEmbeddedFileBatch();
   for (std::size_t i = 1; i < files.size(); ++i) doc.AttachFile(files[i], FileNameOf(files[i]));
   pdf = work + "message.pdf";
   const bool saved = doc.SaveAs(pdf);

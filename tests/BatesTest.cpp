@@ -367,6 +367,16 @@ TEST(ControlFileReaderTest, FieldsAsTheRulesSplitThem) {
   EXPECT_FALSE(reader.ReadRecord(fields));
 }
 
+TEST(ControlFileReaderTest, IllFormedBytesOfAnEightBitFileBecomeReplacementCharacters) {
+  const std::string path = testing::MakeTempFolder() + "/control.csv";
+  WriteFile(path, "Filename,Folder\r\na.p\xE4" "f,\"in\xFF\r\nside\"\r\n");
+  CControlFileReader reader;
+  ASSERT_TRUE(reader.Open(path, ','));
+  std::vector<std::string> fields;
+  ASSERT_TRUE(reader.ReadRecord(fields));
+  EXPECT_EQ(fields, (std::vector<std::string>{"a.p\uFFFD" "f", "in\uFFFD\nside"}));
+}
+
 TEST(ControlFileReaderTest, IntegersComeFromLeadingDigits) {
   const std::pair<const char*, int> cases[] = {
       {"12", 12},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -307,6 +308,14 @@ TEST_F(EmlPortfolioCommandTest, ThousandsOfAttachmentsAreAllEmbedded) {
   EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) EXPECT_TRUE(contents.count("attachment " + std::to_string(i))) << i;
   EXPECT_TRUE(names.count("scan.pdf") && names.count("scan_1.pdf") && names.count("scan_999.pdf"));
+  // Stored in key order, where a sorted search finds them.
+  std::vector<std::string> keys;
+  std::istringstream listing(CommandOutput("qpdf --list-attachments '" + items[0].path + "' 2>&1"));
+  for (std::string line; std::getline(listing, line);)
+    if (const std::size_t arrow = line.find(" -> "); arrow != std::string::npos) keys.push_back(line.substr(0, arrow));
+  EXPECT_EQ(keys.size(), static_cast<std::size_t>(count));
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(CommandOutput("qpdf --show-attachment=Doc1999 '" + items[0].path + "'"), "attachment 1999");
 }
 
 // An interrupt stops between messages, as closing the progress window does:

@@ -4,8 +4,21 @@
 #include <climits>
 
 #include "util/Strings.h"
+#include "util/Unicode.h"
 
 namespace tessarin {
+
+namespace {
+
+// 8-bit files give their bytes as they are; fields become file names and
+// report text, so ill-formed bytes become U+FFFD here.
+bool ReadUtf8Line(CTextFileRead& file, std::string& line) {
+  if (!file.ReadLine(line)) return false;
+  if (!IsValidUtf8(line)) line = ValidUtf8(line);
+  return true;
+}
+
+}  // namespace
 
 bool CControlFileReader::Open(const std::string& path, char separator) {
   separator_ = separator;
@@ -18,7 +31,7 @@ bool CControlFileReader::ReadRecord(std::vector<std::string>& fields) {
   fields.clear();
   std::string line;
   do {
-    if (!file_.ReadLine(line)) return false;
+    if (!ReadUtf8Line(file_, line)) return false;
   } while (Trim(line).empty());
   std::string field;
   bool quoted = false;
@@ -43,7 +56,7 @@ bool CControlFileReader::ReadRecord(std::vector<std::string>& fields) {
         field += c;
       }
     }
-    if (!quoted || !file_.ReadLine(line)) break;
+    if (!quoted || !ReadUtf8Line(file_, line)) break;
     field += '\n';
   }
   fields.push_back(std::move(field));
