@@ -210,11 +210,16 @@ bool MoveFileLong(const std::string& from, const std::string& to, int& error) {
 }
 
 bool MoveFileReplace(const std::string& from, const std::string& to, int& error) {
+  // What is there already is only replaced by a durable file; a new file is
+  // made durable with the job's other outputs, at its end.
+  if (FileExists(to)) {
+    if (!SyncPath(from, O_RDONLY)) return Fail(errno, error);
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     if (errno != EXDEV) return Fail(errno, error);
     return CopyThenDelete(from, to, O_TRUNC, error);
   }
-  if (!SyncFileAndFolder(to)) return Fail(errno, error);
+  NoteWrittenFile(to);
   return Succeed(error);
 }
 

@@ -18,8 +18,9 @@ bool CopyFileLong(const std::string& from, const std::string& to, int& error);
 // a copy that fails leaves the source and no target).
 // Fails with EEXIST when something is at the target, leaving both alone.
 bool MoveFileLong(const std::string& from, const std::string& to, int& error);
-// Moves, replacing an existing target, across volumes too. Returns only after
-// the target's data and its folder entry have been flushed to disk.
+// Moves, replacing an existing target, across volumes too. An existing
+// target is only replaced once the new data are on disk; the target is made
+// durable (with its folder entry) by the job's pass at its end.
 bool MoveFileReplace(const std::string& from, const std::string& to, int& error);
 // A free name beside target (in its folder) for a file that is to become
 // target once written whole: hidden, in the form the host's own saves use,
