@@ -24,6 +24,7 @@
 #include "util/FileOps.h"
 #include "util/HostCancel.h"
 #include "util/Paths.h"
+#include "util/PdfDates.h"
 #include "util/TextEncoders.h"
 #include "util/WrittenOutputs.h"
 
@@ -194,6 +195,26 @@ void AppendRecords(const CMSGOutputFileEntry& entry, std::vector<CEmbeddedFileIn
   out.push_back(std::move(record));
 }
 
+// Recipients by kind, each as "name <address>" or whichever of them it has.
+MessageHeader HeaderOf(const CMSGFile& message) {
+  const auto person = [](const std::string& name, const std::string& address) {
+    if (name.empty() || address.empty() || name == address) return name.empty() ? address : name;
+    return name + " <" + address + ">";
+  };
+  MessageHeader header;
+  header.from = person(message.senderName, message.senderEmailAddress);
+  header.subject = message.subject;
+  if (message.submitTime >= 0) header.sent = IsoDateTime(static_cast<std::time_t>(message.submitTime));
+  for (const CMSGFileRecipient& recipient : message.recipients) {
+    std::string* list = recipient.recipientType == CMSGFileRecipient::kCC    ? &header.cc
+                        : recipient.recipientType == CMSGFileRecipient::kBCC ? &header.bcc
+                                                                              : &header.to;
+    *list += (list->empty() ? "" : "; ") + person(recipient.displayName, recipient.emailAddress);
+  }
+  if (header.to.empty()) header.to = message.displayTo;
+  return header;
+}
+
 // Writes the message's files into folder; false when it cannot be read or
 // its body cannot be written.
 bool ExpandMessage(const std::string& path, const std::string& folder, std::uint64_t allowance, bool viaRtf,
@@ -226,6 +247,7 @@ bool ExpandMessage(const std::string& path, const std::string& folder, std::uint
   result.errors = lines;
   result.errors.insert(result.errors.end(), budget.problems.begin(), budget.problems.end());
   AppendRecords(entry, out);
+  if (!entry.path.empty()) out.back().message = std::make_shared<const MessageHeader>(HeaderOf(message));
   return written;
 }
 
