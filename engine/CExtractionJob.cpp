@@ -530,13 +530,14 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
       }
     }
   }
-  EndDatFamily();
   if (canceled_) {
+    EndDatFamily();
     report_.Flush();
     return;
   }
   if (settings_.AppendToParent && settings_.ProcessAttachments && !appendList_.empty())
     AppendAttachmentsToParent(file, entry, extractedBefore);
+  EndDatFamily();
   if (settings_.ExecuteJavaScript && !settings_.JavaScriptCode.empty()) RunScript(file, "", attachmentCount);
   report_.Flush();
 }
@@ -776,11 +777,16 @@ void CExtractionJob::AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, 
   }
   for (const CCombineEntry& entry : appendList_) {
     if (!EqualsIgnoringCase(ExtensionOf(entry.path), "pdf")) continue;
-    if (DeleteFolderTree(entry.path))
+    if (DeleteFolderTree(entry.path)) {
       report_.WriteStatusRow(kRowKhaki, HtmlEncode(FileNameOf(entry.path)) +
                                             " have been appended to main document and deleted from disk.");
-    else
+      // Its content is in the parent now: no file of its own to load.
+      const std::string deleted = RelativePath(entry.path, outputFolder_);
+      for (DatEntry& dat : datFamily_)
+        if (dat.document.nativePath == deleted) dat.document.nativePath.clear();
+    } else {
       report_.WriteStatusRow(kRowTomato, "Cannot delete " + HtmlEncode(FileNameOf(entry.path)) + " from disk.");
+    }
   }
   allExtractedFiles_.resize(extractedBefore);
   appendList_.clear();
@@ -999,6 +1005,8 @@ void CExtractionJob::WriteExportedDat(const std::vector<TiffTextExport::Exported
       document.endBates = pages.end;
       document.pageCount = std::to_string(pages.pages);
       document.textPath = RelativePath(pages.firstText, outputFolder_);
+      if (document.author.empty()) document.author = pages.author;
+      if (document.title.empty()) document.title = pages.title;
       family.push_back(std::move(document));
     }
     dat_.WriteFamily(family, settings_.Custodian);

@@ -164,6 +164,10 @@ bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPa
   CAcrobatDoc source;
   if (!source.Open(path) || source.RequestPermission(host::kPermPage, host::kPermOpCopy) != 0) return false;
   source.FlattenFormFields();
+  if (job_.CreateDatLoadFile) {
+    source.GetInfoText("Author", pages.author);
+    source.GetInfoText("Title", pages.title);
+  }
   const std::string prefix = StringPrintf("File_%d_", number) + FileTitleOf(path);
   const int count = source.GetPageCount();
   std::deque<PendingPage> pending;
@@ -288,6 +292,8 @@ void TiffTextExport::RecordDocument(const std::string& path, const DocumentPages
     document.end = label(first + std::max(count - 1, 0));
   }
   if (!pages.texts.empty()) document.firstText = pages.texts.front();
+  document.author = pages.author;
+  document.title = pages.title;
   documents_.push_back(std::move(document));
 }
 

@@ -72,13 +72,15 @@ class TiffTextExport {
   // One exported document, kept when the job asks for a DAT load file: its
   // first and last labels (Bates numbers where its pages carry them, else
   // the Summation label and the one of its last page), its pages and the
-  // text file of its first page.
+  // text file of its first page, its author and title.
   struct ExportedDocument {
     std::string path;
     std::string begin;
     std::string end;
     int pages = 0;
     std::string firstText;
+    std::string author;
+    std::string title;
   };
   const std::vector<ExportedDocument>& Documents() const { return documents_; }
 
@@ -90,6 +92,9 @@ class TiffTextExport {
     std::vector<std::string> texts;
     std::vector<std::string> bates;
     std::vector<std::string> failures;
+    // The document's, when the job asks for a DAT load file.
+    std::string author;
+    std::string title;
   };
 
   // A page whose TIFF the host may still be writing, with the failures of
