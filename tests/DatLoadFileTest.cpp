@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/DatLoadFile.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/RunProgram.h"
 #include "util/Checksums.h"
 #include "util/PdfDates.h"
@@ -271,6 +272,26 @@ TEST(DatLoadFileTest, ExtractionOfPortfoliosAndMessagesLoadsStrictly) {
   EXPECT_GT(families, 10);
   EXPECT_GE(messages, 10);
   EXPECT_FALSE(fs::exists(out + "/TIFF and TEXT"));
+}
+
+// Portfolios inside portfolios: each a family member of the one holding it.
+TEST(DatLoadFileTest, NestedPortfoliosFormOneFamilyWithTheirParents) {
+  const std::string folder = testing::MakeTempFolder();
+  testing::WriteFile(folder + "/nested.pdf", testing::NestedPortfolioPdf(4, "leaf.txt", "leaf"));
+  const ProgramResult result =
+      RunTessarin({"--no", "extract", "-o", folder + "/out", "--dat", "--no-convert", folder + "/nested.pdf"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto rows = ReadDat(ReadFile(folder + "/out/ConcordanceLoadFile.dat"));
+  const std::vector<std::string> names = {"level3.pdf", "level2.pdf", "level1.pdf", "leaf.txt"};
+  ASSERT_EQ(rows.size(), names.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].at("FILENAME"), names[i]);
+    EXPECT_EQ(rows[i].at("BEGATTACH"), rows.front().at("BEGBATES"));
+    EXPECT_EQ(rows[i].at("ENDATTACH"), rows.back().at("ENDBATES"));
+    EXPECT_EQ(rows[i].at("PARENTID"), i == 0 ? "" : rows[i - 1].at("BEGBATES"));
+    EXPECT_EQ(rows[i].at("ATTACHIDS"), i + 1 < rows.size() ? rows[i + 1].at("BEGBATES") : "");
+  }
 }
 
 // The IDs are the labels of the Summation load file, the text paths the
