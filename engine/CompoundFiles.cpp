@@ -183,18 +183,6 @@ std::string ZipOpenError(int code) {
   return text;
 }
 
-// The records of an output tree: a node with a path is a record of that
-// file with its children under it; a node without one gives its children.
-void AppendRecords(const CMSGOutputFileEntry& entry, std::vector<CEmbeddedFileInfo>& out) {
-  if (entry.path.empty()) {
-    for (const CMSGOutputFileEntry& child : entry.children) AppendRecords(child, out);
-    return;
-  }
-  CEmbeddedFileInfo record = RecordOfFile(entry.path);
-  for (const CMSGOutputFileEntry& child : entry.children) AppendRecords(child, record.children);
-  out.push_back(std::move(record));
-}
-
 // Recipients by kind, each as "name <address>" or whichever of them it has.
 MessageHeader HeaderOf(const CMSGFile& message) {
   const auto person = [](const std::string& name, const std::string& address) {
@@ -213,6 +201,19 @@ MessageHeader HeaderOf(const CMSGFile& message) {
   }
   if (header.to.empty()) header.to = message.displayTo;
   return header;
+}
+
+// The records of an output tree: a node with a path is a record of that
+// file with its children under it; a node without one gives its children.
+void AppendRecords(const CMSGOutputFileEntry& entry, std::vector<CEmbeddedFileInfo>& out) {
+  if (entry.path.empty()) {
+    for (const CMSGOutputFileEntry& child : entry.children) AppendRecords(child, out);
+    return;
+  }
+  CEmbeddedFileInfo record = RecordOfFile(entry.path);
+  if (entry.message) record.message = std::make_shared<const MessageHeader>(HeaderOf(*entry.message));
+  for (const CMSGOutputFileEntry& child : entry.children) AppendRecords(child, record.children);
+  out.push_back(std::move(record));
 }
 
 // Writes the message's files into folder; false when it cannot be read or
@@ -247,7 +248,6 @@ bool ExpandMessage(const std::string& path, const std::string& folder, std::uint
   result.errors = lines;
   result.errors.insert(result.errors.end(), budget.problems.begin(), budget.problems.end());
   AppendRecords(entry, out);
-  if (!entry.path.empty()) out.back().message = std::make_shared<const MessageHeader>(HeaderOf(message));
   return written;
 }
 
