@@ -4,11 +4,23 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tessarin {
+
+// Who sent a message to whom, about what and when: display texts, several
+// recipients separated by "; "; sent is ISO 8601 in UTC, empty when unknown.
+struct MessageHeader {
+  std::string from;
+  std::string to;
+  std::string cc;
+  std::string bcc;
+  std::string subject;
+  std::string sent;
+};
 
 struct CEmbeddedFileInfo {
   // Listing: the file name from the file specification. After extraction:
@@ -47,6 +59,9 @@ struct CEmbeddedFileInfo {
   bool include = true;
   // Identifier of an extracted PDF.
   std::string documentId;
+  // The header of the message this file is the body of; null for any other
+  // file. Shared, as copies of a record stay the same message.
+  std::shared_ptr<const MessageHeader> message;
   // Collection item values by field, plus "Original Filename",
   // "Number of Pages" and "Document ID". Keeps the order in which entries
   // were added, which is the order reports list them in.

@@ -306,6 +306,12 @@ std::string DateText(const std::tm& time) {
   return text;
 }
 
+std::int64_t UnixTimeOfFileTime(std::uint64_t fileTime) {
+  constexpr std::uint64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+  return static_cast<std::int64_t>(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970;
+}
+
 // A FILETIME as local time; before 1900 it stands for the start of 1970.
 std::string DateTextOfFileTime(std::uint64_t fileTime) {
   constexpr std::int64_t kTicksPerSecond = 10000000;
@@ -418,7 +424,10 @@ class MessageReader {
 
   void Store(unsigned id, const Value& value) {
     if (value.type == kTime) {
-      if (id == kClientSubmitTime || id == kProviderSubmitTime) message_.dateText = DateTextOfFileTime(value.number);
+      if (id == kClientSubmitTime || id == kProviderSubmitTime) {
+        message_.dateText = DateTextOfFileTime(value.number);
+        message_.submitTime = UnixTimeOfFileTime(value.number);
+      }
       return;
     }
     if (id == kRtfCompressed && value.type == kBinary) {

@@ -12,6 +12,7 @@
 // of an unexpected type is skipped. One thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,8 @@ class CMSGFile {
   std::string messageClass;
   std::string displayTo;
   std::string dateText;
+  // The submit time as seconds since 1970 (UTC); -1 when the message has none.
+  std::int64_t submitTime = -1;
   std::string transportHeaders;
   std::string compressedRtf;  // bytes
   bool preferFormattedBody = true;

@@ -123,14 +123,15 @@ std::string RtfWithHeader(const CMSGFile& message, std::string rtf) {
   return rtf;
 }
 
-// Appends the paths of entry and everything under it, depth first.
-void AppendPaths(const CMSGOutputFileEntry& entry, std::vector<std::string>& paths) {
-  if (!entry.path.empty()) paths.push_back(entry.path);
-  for (const CMSGOutputFileEntry& child : entry.children) AppendPaths(child, paths);
+// Appends entry and everything under it, depth first, as entries without
+// children.
+void AppendFlat(const CMSGOutputFileEntry& entry, std::vector<CMSGOutputFileEntry>& flat) {
+  if (!entry.path.empty()) flat.push_back({entry.path, {}, entry.message});
+  for (const CMSGOutputFileEntry& child : entry.children) AppendFlat(child, flat);
 }
 
-void SaveAttachedFile(const CMSGFileAttachment& attachment, const std::string& folder, std::vector<std::string>& saved,
-                      MSGWriteAllowance& allowance) {
+void SaveAttachedFile(const CMSGFileAttachment& attachment, const std::string& folder,
+                      std::vector<CMSGOutputFileEntry>& saved, MSGWriteAllowance& allowance) {
   if ((attachment.longFileName.empty() && attachment.fileName.empty()) || attachment.data.Empty()) return;
   const std::string name =
       FileNameFrom(attachment.longFileName.empty() ? attachment.fileName : attachment.longFileName, kMaxAttachmentName);
@@ -141,7 +142,7 @@ void SaveAttachedFile(const CMSGFileAttachment& attachment, const std::string& f
   };
   switch (WriteNewFile(path, source, allowance, error)) {
     case WriteOutcome::Written:
-      saved.push_back(path);
+      saved.push_back({path, {}});
       break;
     case WriteOutcome::OverAllowance:
       allowance.refused.push_back(name);
@@ -157,7 +158,7 @@ bool WriteMessage(const CMSGFile& message, bool preferFormatted, const std::stri
 
 // Attached messages are written the way their outer message is.
 void SaveAttachments(const CMSGFile& message, bool preferFormatted, const std::string& folder,
-                     std::vector<std::string>& saved, MSGWriteAllowance& allowance) {
+                     std::vector<CMSGOutputFileEntry>& saved, MSGWriteAllowance& allowance) {
   for (const CMSGFileAttachment& attachment : message.attachments) {
     if (allowance.canceled || HostCancelRequested()) {
       allowance.canceled = true;
@@ -183,7 +184,7 @@ void SaveAttachments(const CMSGFile& message, bool preferFormatted, const std::s
     CMSGOutputFileEntry inner;
     std::vector<std::string> innerErrors;
     if (WriteMessage(*attachment.embedded, preferFormatted, folder, inner, innerErrors, allowance)) {
-      AppendPaths(inner, saved);
+      AppendFlat(inner, saved);
     } else {
       const std::string subject = attachment.embedded->subject;
       allowance.problems.push_back("Not extracted: the attached message \"" + subject + "\".");
@@ -220,13 +221,15 @@ bool WriteMessage(const CMSGFile& message, bool preferFormatted, const std::stri
     errors.push_back(StringPrintf("An error occured while saving body of the message %s to a file.", bodyPath.c_str()));
     return false;
   }
-  if (entry.path.empty())
+  if (entry.path.empty()) {
     entry.path = bodyPath;
-  else
-    entry.children.push_back({bodyPath, {}});
-  std::vector<std::string> saved;
+    entry.message = &message;
+  } else {
+    entry.children.push_back({bodyPath, {}, &message});
+  }
+  std::vector<CMSGOutputFileEntry> saved;
   SaveAttachments(message, preferFormatted, folder, saved, budget);
-  for (const std::string& path : saved) entry.children.push_back({path, {}});
+  for (CMSGOutputFileEntry& file : saved) entry.children.push_back(std::move(file));
   return true;
 }
 

@@ -85,6 +85,10 @@ CDlgManagePortfolios::CDlgManagePortfolios(const CJobSettings& job, const std::s
   AddControl(kIdAppendToParent, host::ControlKind::CheckBox, "Append attachments to parent document").option =
       "append-to-parent";
   AddControl(kIdRunMinimized, host::ControlKind::CheckBox, "Minimize Acrobat window during the convesion");
+  AddControl(kIdDatLoadFile, host::ControlKind::CheckBox, "Create a Concordance DAT load file").option = "dat";
+  host::Control& custodian = AddControl(kIdCustodian, host::ControlKind::Edit);
+  custodian.label = "Custodian (DAT load file)";
+  custodian.option = "custodian";
   AddControl(kIdConversionOptions, host::ControlKind::Button, "Conversion Options...").opensDialog = true;
   AddControl(kIdFileNaming, host::ControlKind::Button, "File Naming Options...").opensDialog = true;
   AddControl(kIdProcessingOptions, host::ControlKind::Button, "Processing Options...").opensDialog = true;
@@ -111,6 +115,8 @@ void CDlgManagePortfolios::OnInitDialog() {
   Check(kIdDeleteLinks, job_.DeleteLinksAndAttachments);
   Check(kIdAppendToParent, job_.AppendToParent);
   Check(kIdRunMinimized, job_.RunMinimized);
+  Check(kIdDatLoadFile, job_.CreateDatLoadFile);
+  SetText(kIdCustodian, job_.Custodian);
   ApplyTaskVisibility();
   UpdateInputControls();
 }
@@ -122,6 +128,9 @@ void CDlgManagePortfolios::ApplyTaskVisibility() {
   Show(kIdAppendToParent, task == CJobSettings::kTaskExtractFiles);
   Show(kIdBookmarking, task == CJobSettings::kTaskConvertToPDF);
   Show(kIdRunMinimized, task == CJobSettings::kTaskConvertToPDF);
+  const bool datTask = task == CJobSettings::kTaskExtractFiles || task == CJobSettings::kTaskTIFFAndText;
+  Show(kIdDatLoadFile, datTask);
+  Show(kIdCustodian, datTask);
   if (task == CJobSettings::kTaskExportMetadata)
     for (int id : {kIdProcessAttachments, kIdConvertAttachments, kIdSortOrder, kIdDeleteLinks, kIdAppendToParent,
                    kIdProcessSeparately, kIdProcessingOptions, kIdFileNaming})
@@ -226,6 +235,8 @@ bool CDlgManagePortfolios::OnOK() {
   job_.DeleteLinksAndAttachments = IsChecked(kIdDeleteLinks);
   job_.ProcessFilesSeparately = IsChecked(kIdProcessSeparately);
   job_.AppendToParent = IsChecked(kIdAppendToParent);
+  job_.CreateDatLoadFile = IsChecked(kIdDatLoadFile);
+  job_.Custodian = Text(kIdCustodian);
   return true;
 }
 

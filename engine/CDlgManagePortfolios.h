@@ -39,6 +39,8 @@ class CDlgManagePortfolios : public host::Dialog {
   static constexpr int kIdBookmarking = 2081;
   static constexpr int kIdFileNumbering = 2040;
   static constexpr int kIdHelp = 2002;
+  static constexpr int kIdDatLoadFile = 2109;
+  static constexpr int kIdCustodian = 2110;
 
   // Chosen output folders longer than this many characters get a warning.
   static constexpr std::size_t kLongOutputFolder = 100;

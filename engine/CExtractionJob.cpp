@@ -41,11 +41,15 @@ constexpr const char* kRepairedInput =
 // Write failures named one by one at the end of a job; the rest are counted.
 constexpr std::size_t kWriteFailuresShown = 10;
 
-// Pre-order: each child followed by its own children.
-void Flatten(std::vector<CEmbeddedFileInfo>& children, std::vector<CEmbeddedFileInfo*>& out) {
+// Pre-order: each child followed by its own children; parents gets the
+// index in out of each one's parent, parent for the list's own.
+void Flatten(std::vector<CEmbeddedFileInfo>& children, std::vector<CEmbeddedFileInfo*>& out, std::vector<int>& parents,
+             int parent = -1) {
   for (CEmbeddedFileInfo& child : children) {
+    const int index = static_cast<int>(out.size());
     out.push_back(&child);
-    Flatten(child.children, out);
+    parents.push_back(parent);
+    Flatten(child.children, out, parents, index);
   }
 }
 
@@ -140,6 +144,9 @@ void CExtractionJob::Reset() {
   }
   allExtractedFiles_.clear();
   compoundFiles_.clear();
+  datFamily_.clear();
+  datFamilies_.clear();
+  datDocuments_ = 0;
   mergeList_.clear();
   result_ = true;
   failedInputs_ = failedItems_ = 0;
@@ -240,6 +247,7 @@ bool CExtractionJob::PrepareOutputs() {
     // Shards decide the name alike only while none of them holds it.
     if (!distribute::ShardContext::Current()) CreateEmptyFile(loadFilePath_);
   }
+  if (WritesDat() && settings_.Task == CJobSettings::kTaskExtractFiles) OpenDat(outputFolder_);
   if (!report_.Open(reportPath)) {
     const std::vector<std::string> failures = report_.Failures();
     host::Tables().view->Alert("Cannot create the processing report " + reportPath + "." +
@@ -454,7 +462,8 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
   StepProgress(++progressValue_, false);
   CheckCancel();
   std::vector<CEmbeddedFileInfo*> attachments;
-  Flatten(file.children, attachments);
+  std::vector<int> parents;
+  Flatten(file.children, attachments, parents);
   allExtractedFiles_.push_back(file.path);
   const std::string number = StringPrintf("DOC%lld", NextEntryNumber());
   file.SetMetadata("Sequence ID", number);
@@ -464,9 +473,12 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
   const int attachmentCount = static_cast<int>(attachments.size());
   report_.WriteFileRow(file, false, kept, inputPath, "", attachmentCount);
   tables.AddRow(file, inputPath, "", attachmentCount);
+  datFamily_.clear();
+  AddDatDocument(file, -1);
   report_.Flush();
   if (canceled_) {
     if (settings_.ProcessAttachments) ReportUnprocessed(attachments, 0, file, inputPath, tables);
+    EndDatFamily();
     return;
   }
 
@@ -477,6 +489,14 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
 
   const std::size_t extractedBefore = allExtractedFiles_.size();
   std::map<std::string, std::string> digests;
+  // Each attachment's place in the DAT family; a skipped one's attachments
+  // go to its nearest ancestor there.
+  std::vector<int> datIndex(attachments.size(), -1);
+  const auto datParent = [&](std::size_t i) {
+    int at = parents[i];
+    while (at >= 0 && datIndex[static_cast<std::size_t>(at)] < 0) at = parents[static_cast<std::size_t>(at)];
+    return at < 0 ? 0 : datIndex[static_cast<std::size_t>(at)];
+  };
   if (!attachments.empty() && settings_.ProcessAttachments) {
     if (settings_.ConvertAttachmentsToPDF) {
       // Converters with a high start cost take the whole set in few runs.
@@ -502,15 +522,22 @@ void CExtractionJob::ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::str
           continue;
         }
       }
-      ProcessAttachment(*attachments[i], i, file, inputPath, tables);
+      const std::size_t datBefore = datFamily_.size();
+      ProcessAttachment(*attachments[i], i, file, inputPath, tables, datParent(i));
+      if (datFamily_.size() > datBefore) {
+        datIndex[i] = static_cast<int>(datBefore);
+        datFamily_[datBefore].exportPath = attachments[i]->path;
+      }
     }
   }
   if (canceled_) {
+    EndDatFamily();
     report_.Flush();
     return;
   }
   if (settings_.AppendToParent && settings_.ProcessAttachments && !appendList_.empty())
     AppendAttachmentsToParent(file, entry, extractedBefore);
+  EndDatFamily();
   if (settings_.ExecuteJavaScript && !settings_.JavaScriptCode.empty()) RunScript(file, "", attachmentCount);
   report_.Flush();
 }
@@ -556,7 +583,7 @@ void CExtractionJob::ReportStubFailure(const std::string& failure) {
 
 bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position,
                                        const CEmbeddedFileInfo& parent, const std::string& inputPath,
-                                       InputTables& tables) {
+                                       InputTables& tables, int datParent) {
   bool isPdf = EqualsIgnoringCase(ExtensionOf(attachment.path), "pdf");
   if (!isPdf && CAcrobatDoc::IsPdfFile(attachment.path)) {
     std::string renamed = attachment.path + ".pdf";
@@ -571,6 +598,7 @@ bool CExtractionJob::ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_
   const bool kept = !settings_.DeleteExtractedFilesAfterMerge;
   const int childCount = CountTree(attachment.children);
   report_.WriteFileRow(attachment, true, kept, inputPath, parent.path, childCount);
+  AddDatDocument(attachment, datParent);
 
   for (const auto& [key, value] : parent.metadata) attachment.SetMetadata(key, value);
   attachment.SetMetadata("File ID", "");
@@ -749,11 +777,16 @@ void CExtractionJob::AppendAttachmentsToParent(const CEmbeddedFileInfo& parent, 
   }
   for (const CCombineEntry& entry : appendList_) {
     if (!EqualsIgnoringCase(ExtensionOf(entry.path), "pdf")) continue;
-    if (DeleteFolderTree(entry.path))
+    if (DeleteFolderTree(entry.path)) {
       report_.WriteStatusRow(kRowKhaki, HtmlEncode(FileNameOf(entry.path)) +
                                             " have been appended to main document and deleted from disk.");
-    else
+      // Its content is in the parent now: no file of its own to load.
+      const std::string deleted = RelativePath(entry.path, outputFolder_);
+      for (DatEntry& dat : datFamily_)
+        if (dat.document.nativePath == deleted) dat.document.nativePath.clear();
+    } else {
       report_.WriteStatusRow(kRowTomato, "Cannot delete " + HtmlEncode(FileNameOf(entry.path)) + " from disk.");
+    }
   }
   allExtractedFiles_.resize(extractedBefore);
   appendList_.clear();
@@ -836,6 +869,7 @@ void CExtractionJob::AfterAllInputs() {
           "<h3>The load files and the conversion report of the TIFF and text export cannot be "
           "written.</h3>\n");
     failedItems_ += exporter.FailedFiles();
+    if (WritesDat()) WriteExportedDat(exporter.Documents());
     for (const std::string& failure : exporter.ItemFailures()) ItemFailed(failure);
     for (const std::string& failure : exporter.OutputFailures()) OutputFailed(failure);
     if (exporter.Canceled()) {
@@ -902,6 +936,84 @@ void CExtractionJob::WriteLoadFile() {
   if (!loadFileWritten_) OutputFailed(failure);
 }
 
+bool CExtractionJob::WritesDat() const {
+  return settings_.CreateDatLoadFile &&
+         (settings_.Task == CJobSettings::kTaskExtractFiles || settings_.Task == CJobSettings::kTaskTIFFAndText);
+}
+
+bool CExtractionJob::OpenDat(const std::string& folder) {
+  std::string path = folder + "ConcordanceLoadFile.dat";
+  MakeUniqueFileName(path, UniqueNameStyle::Underscore);
+  if (dat_.Open(distribute::ShardPartPath(path), distribute::WritesOutputHead())) return true;
+  OutputFailed(dat_.Failure());
+  return false;
+}
+
+void CExtractionJob::AddDatDocument(const CEmbeddedFileInfo& record, int parent) {
+  if (!WritesDat()) return;
+  DatEntry entry{DatDocumentOf(record, outputFolder_), record.path};
+  entry.document.parent = parent;
+  // Every extracted file has its digest from being written, but for a file
+  // whose writer could not give one.
+  if (entry.document.md5.empty()) MD5OfFile(record.path, entry.document.md5);
+  datFamily_.push_back(std::move(entry));
+}
+
+void CExtractionJob::EndDatFamily() {
+  if (datFamily_.empty()) return;
+  if (settings_.Task == CJobSettings::kTaskTIFFAndText) {
+    datFamilies_.push_back(std::move(datFamily_));
+    datFamily_.clear();
+    return;
+  }
+  const CBatesNumberingOptions& numbering = settings_.BatesNumbering;
+  std::vector<DatDocument> family;
+  for (DatEntry& entry : datFamily_) {
+    entry.document.begBates = entry.document.endBates = TiffTextExport::DocumentLabel(
+        numbering.Prefix, numbering.NumDigits, numbering.StartingNumber + datDocuments_++, numbering.Suffix);
+    family.push_back(std::move(entry.document));
+  }
+  datFamily_.clear();
+  if (dat_.IsOpen()) dat_.WriteFamily(family, settings_.Custodian);
+}
+
+// Documents the export did not label (not PDFs, or not exported) are left
+// out; their attachments go to their nearest ancestor that stays, and one
+// left without any heads a family of its own.
+void CExtractionJob::WriteExportedDat(const std::vector<TiffTextExport::ExportedDocument>& exported) {
+  std::map<std::string, const TiffTextExport::ExportedDocument*> byPath;
+  for (const TiffTextExport::ExportedDocument& document : exported) byPath.emplace(document.path, &document);
+  if (!OpenDat(outputFolder_ + "TIFF and TEXT/")) return;
+  for (std::vector<DatEntry>& entries : datFamilies_) {
+    std::vector<int> kept(entries.size(), -1);
+    std::vector<DatDocument> family;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const auto found = byPath.find(entries[i].exportPath);
+      if (found == byPath.end()) continue;
+      DatDocument document = std::move(entries[i].document);
+      int parent = document.parent;
+      while (parent >= 0 && kept[static_cast<std::size_t>(parent)] < 0)
+        parent = entries[static_cast<std::size_t>(parent)].document.parent;
+      if (parent < 0 && !family.empty()) {
+        dat_.WriteFamily(family, settings_.Custodian);
+        family.clear();
+      }
+      kept[i] = static_cast<int>(family.size());
+      document.parent = parent < 0 ? -1 : kept[static_cast<std::size_t>(parent)];
+      const TiffTextExport::ExportedDocument& pages = *found->second;
+      document.begBates = pages.begin;
+      document.endBates = pages.end;
+      document.pageCount = std::to_string(pages.pages);
+      document.textPath = RelativePath(pages.firstText, outputFolder_);
+      if (document.author.empty()) document.author = pages.author;
+      if (document.title.empty()) document.title = pages.title;
+      family.push_back(std::move(document));
+    }
+    dat_.WriteFamily(family, settings_.Custodian);
+  }
+  datFamilies_.clear();
+}
+
 void CExtractionJob::CleanUp() {
   // A shard other than the last leaves the report's closing lines to it.
   const bool tail = distribute::WritesOutputTail();
@@ -925,6 +1037,7 @@ void CExtractionJob::CleanUp() {
     }
   }
   if (monitor_ && monitor_->endOperation) monitor_->endOperation(monitorData_);
+  if (dat_.IsOpen() && !dat_.Close()) OutputFailed(dat_.Failure());
   // The outputs are durable before the report says the job is finished, and
   // the report before the job's result is known.
   for (const std::string& failure : MakeWrittenFilesDurable()) OutputFailed(failure);

@@ -12,6 +12,8 @@
 #include "document/CEmbeddedFileInfo.h"
 #include "engine/CJobSettings.h"
 #include "engine/CProcessingReport.h"
+#include "engine/DatLoadFile.h"
+#include "engine/TiffTextExport.h"
 #include "host/ViewTable.h"
 
 namespace tessarin {
@@ -82,7 +84,7 @@ class CExtractionJob {
   void MakeInputTheOnlyFile(CAcrobatDoc& document, const std::string& inputPath, std::vector<CEmbeddedFileInfo>& files);
   void ProcessTopLevelFile(CEmbeddedFileInfo& file, const std::string& inputPath, InputTables& tables);
   bool ProcessAttachment(CEmbeddedFileInfo& attachment, std::size_t position, const CEmbeddedFileInfo& parent,
-                         const std::string& inputPath, InputTables& tables);
+                         const std::string& inputPath, InputTables& tables, int datParent);
   void ReplaceIfNotInsertable(CEmbeddedFileInfo& attachment);
   bool CreateStubPage(const CEmbeddedFileInfo& attachment, std::string& path, bool didNotConvert, std::string& failure);
   void ReportStubFailure(const std::string& failure);
@@ -105,6 +107,14 @@ class CExtractionJob {
   void SetProgressText(const std::string& text);
   void SetProgressDuration(std::int32_t duration);
   void WriteLoadFile();
+  // The DAT load file: documents join the current family as their report
+  // rows are written; an extraction writes each family when it ends, a TIFF
+  // and text export keeps them until its pages have labelled them.
+  bool WritesDat() const;
+  void AddDatDocument(const CEmbeddedFileInfo& record, int parent);
+  void EndDatFamily();
+  void WriteExportedDat(const std::vector<TiffTextExport::ExportedDocument>& exported);
+  bool OpenDat(const std::string& folder);
   void WriteCoverPage();
   std::string BookmarkTitle(const CEmbeddedFileInfo& file) const;
   std::string CoverPageText(const CEmbeddedFileInfo& file);
@@ -155,6 +165,15 @@ class CExtractionJob {
   std::vector<std::string> outputFailures_;
   std::vector<std::string> itemFailures_;
   bool loadFileWritten_ = false;
+  struct DatEntry {
+    DatDocument document;
+    // What the TIFF and text export takes for it: the PDF it became.
+    std::string exportPath;
+  };
+  std::vector<DatEntry> datFamily_;
+  std::vector<std::vector<DatEntry>> datFamilies_;
+  CDatLoadFile dat_;
+  long long datDocuments_ = 0;
   std::int32_t progressValue_ = 0;
   const host::ProgressMonitor* monitor_ = nullptr;
   void* monitorData_ = nullptr;

@@ -46,6 +46,7 @@ const Field<bool> kBoolFields[] = {
     {"CreateLoadFile", &CJobSettings::CreateLoadFile, true},
     {"CreateCasemapLoadFiles", &CJobSettings::CreateCasemapLoadFiles, true},
     {"FlattenPDF", &CJobSettings::FlattenPDF, false},
+    {"CreateDatLoadFile", &CJobSettings::CreateDatLoadFile, false},
 };
 
 const Field<std::int32_t> kIntFields[] = {
@@ -65,6 +66,7 @@ const Field<std::string, const char*> kTextFields[] = {
     {"OutputReportFilename", &CJobSettings::OutputReportFilename, "PDF Portfolio Extraction Report.htm"},
     {"TIFFFilePrefix", &CJobSettings::TIFFFilePrefix, "TIFF Export.pdf"},
     {"CaseMapLoadFile", &CJobSettings::CaseMapLoadFile, "CaseMapLoadFile.txt"},
+    {"Custodian", &CJobSettings::Custodian, ""},
 };
 
 constexpr const char* kExtensionsKey = "CustomDoNotConvertExtensions";

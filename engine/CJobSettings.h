@@ -69,6 +69,10 @@ class CJobSettings : public SettingsRecord {
   bool CreateLoadFile = true;
   bool CreateCasemapLoadFiles = true;
   bool FlattenPDF = true;
+  // A DAT load file of the documents, with the custodian it names (extract
+  // and TIFF/text).
+  bool CreateDatLoadFile = false;
+  std::string Custodian;
   std::string MergeFilePath;
   std::string OutputPDFFilename = "Converted To PDF.pdf";
   std::string OutputReportFilename = "PDF Portfolio Extraction Report.htm";

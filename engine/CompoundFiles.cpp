@@ -24,6 +24,7 @@
 #include "util/FileOps.h"
 #include "util/HostCancel.h"
 #include "util/Paths.h"
+#include "util/PdfDates.h"
 #include "util/TextEncoders.h"
 #include "util/WrittenOutputs.h"
 
@@ -182,6 +183,26 @@ std::string ZipOpenError(int code) {
   return text;
 }
 
+// Recipients by kind, each as "name <address>" or whichever of them it has.
+MessageHeader HeaderOf(const CMSGFile& message) {
+  const auto person = [](const std::string& name, const std::string& address) {
+    if (name.empty() || address.empty() || name == address) return name.empty() ? address : name;
+    return name + " <" + address + ">";
+  };
+  MessageHeader header;
+  header.from = person(message.senderName, message.senderEmailAddress);
+  header.subject = message.subject;
+  if (message.submitTime >= 0) header.sent = IsoDateTime(static_cast<std::time_t>(message.submitTime));
+  for (const CMSGFileRecipient& recipient : message.recipients) {
+    std::string* list = recipient.recipientType == CMSGFileRecipient::kCC    ? &header.cc
+                        : recipient.recipientType == CMSGFileRecipient::kBCC ? &header.bcc
+                                                                              : &header.to;
+    *list += (list->empty() ? "" : "; ") + person(recipient.displayName, recipient.emailAddress);
+  }
+  if (header.to.empty()) header.to = message.displayTo;
+  return header;
+}
+
 // The records of an output tree: a node with a path is a record of that
 // file with its children under it; a node without one gives its children.
 void AppendRecords(const CMSGOutputFileEntry& entry, std::vector<CEmbeddedFileInfo>& out) {
@@ -190,6 +211,7 @@ void AppendRecords(const CMSGOutputFileEntry& entry, std::vector<CEmbeddedFileIn
     return;
   }
   CEmbeddedFileInfo record = RecordOfFile(entry.path);
+  if (entry.message) record.message = std::make_shared<const MessageHeader>(HeaderOf(*entry.message));
   for (const CMSGOutputFileEntry& child : entry.children) AppendRecords(child, record.children);
   out.push_back(std::move(record));
 }

@@ -121,6 +121,7 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
       tiffPages_.insert(tiffPages_.end(), pages.tiffs.begin(), pages.tiffs.end());
       textPages_.insert(textPages_.end(), pages.texts.begin(), pages.texts.end());
       WriteOpticonLines(opticon, pages);
+      if (job_.CreateDatLoadFile) RecordDocument(path, pages);
       WriteSummationRecord(summation, path, pages);
     } else {
       ++failedFiles_;
@@ -163,6 +164,10 @@ bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPa
   CAcrobatDoc source;
   if (!source.Open(path) || source.RequestPermission(host::kPermPage, host::kPermOpCopy) != 0) return false;
   source.FlattenFormFields();
+  if (job_.CreateDatLoadFile) {
+    source.GetInfoText("Author", pages.author);
+    source.GetInfoText("Title", pages.title);
+  }
   const std::string prefix = StringPrintf("File_%d_", number) + FileTitleOf(path);
   const int count = source.GetPageCount();
   std::deque<PendingPage> pending;
@@ -263,6 +268,33 @@ void TiffTextExport::WriteSummationRecord(CJobOutputFile& summation, const std::
   record += "\n";
   WriteFlushed(summation, record);
   pagesLabelled_ += count;
+}
+
+// Before WriteSummationRecord, which counts the document's pages as labelled.
+void TiffTextExport::RecordDocument(const std::string& path, const DocumentPages& pages) {
+  const CBatesNumberingOptions& numbering = job_.BatesNumbering;
+  const long long first = numbering.StartingNumber + pagesLabelled_;
+  const int count = static_cast<int>(pages.tiffs.size());
+  const auto label = [&](long long number) {
+    return DocumentLabel(numbering.Prefix, numbering.NumDigits, number, numbering.Suffix);
+  };
+  ExportedDocument document;
+  document.path = path;
+  document.pages = count;
+  const bool firstBates = !pages.bates.empty() && !pages.bates.front().empty();
+  const bool lastBates = count > 0 && static_cast<std::size_t>(count) <= pages.bates.size() &&
+                         !pages.bates[static_cast<std::size_t>(count - 1)].empty();
+  if (firstBates) {
+    document.begin = pages.bates.front();
+    document.end = lastBates ? pages.bates[static_cast<std::size_t>(count - 1)] : document.begin;
+  } else {
+    document.begin = label(first);
+    document.end = label(first + std::max(count - 1, 0));
+  }
+  if (!pages.texts.empty()) document.firstText = pages.texts.front();
+  document.author = pages.author;
+  document.title = pages.title;
+  documents_.push_back(std::move(document));
 }
 
 std::string TiffTextExport::CopyAside(const std::string& path) const {

@@ -69,6 +69,21 @@ class TiffTextExport {
   const std::vector<std::string>& TiffPages() const { return tiffPages_; }
   const std::vector<std::string>& TextPages() const { return textPages_; }
 
+  // One exported document, kept when the job asks for a DAT load file: its
+  // first and last labels (Bates numbers where its pages carry them, else
+  // the Summation label and the one of its last page), its pages and the
+  // text file of its first page, its author and title.
+  struct ExportedDocument {
+    std::string path;
+    std::string begin;
+    std::string end;
+    int pages = 0;
+    std::string firstText;
+    std::string author;
+    std::string title;
+  };
+  const std::vector<ExportedDocument>& Documents() const { return documents_; }
+
  private:
   // One document's exported pages: TIFF and text paths, Bates numbers by
   // saved page ("" when none), and why page files could not be written.
@@ -77,6 +92,9 @@ class TiffTextExport {
     std::vector<std::string> texts;
     std::vector<std::string> bates;
     std::vector<std::string> failures;
+    // The document's, when the job asks for a DAT load file.
+    std::string author;
+    std::string title;
   };
 
   // A page whose TIFF the host may still be writing, with the failures of
@@ -100,6 +118,7 @@ class TiffTextExport {
   static void FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages);
   void WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages);
   void WriteSummationRecord(CJobOutputFile& summation, const std::string& path, const DocumentPages& pages);
+  void RecordDocument(const std::string& path, const DocumentPages& pages);
   void WritePageLoadFile(const std::string& path, const std::vector<std::string>& pages);
   // Empty when copied or not asked for; otherwise why the copy failed.
   std::string CopyAside(const std::string& path) const;
@@ -120,6 +139,7 @@ class TiffTextExport {
   std::vector<std::string> textPages_;
   std::vector<std::string> outputFailures_;
   std::vector<std::string> itemFailures_;
+  std::vector<ExportedDocument> documents_;
 };
 
 }  // namespace tessarin

@@ -223,6 +223,13 @@ std::string TimeToPdfDate(std::time_t time) {
   return buffer;
 }
 
+std::string IsoDateTime(std::time_t time) {
+  std::tm utc{};
+  gmtime_r(&time, &utc);
+  char buffer[64];
+  return std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc) ? buffer : "";
+}
+
 std::string LocaleShortDate(int year, int month, int weekday, int day, bool fourDigitYear) {
   static const std::string pattern = ShortDatePatternFromPosix(LocaleDateFormat());
   if (pattern.empty()) {

@@ -29,6 +29,9 @@ bool PdfDateToDisplayText(std::string_view text, std::string& display, bool four
 // "D:%04d%02d%02d%02d%02d%02d" of the local time.
 std::string TimeToPdfDate(std::time_t time);
 
+// ISO 8601 in UTC: "%Y-%m-%dT%H:%M:%SZ".
+std::string IsoDateTime(std::time_t time);
+
 // The local time in the user's locale's date-and-time form ("%c"), without
 // touching the process locale.
 std::string LocaleDateTime(std::time_t time);
