@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,14 @@ class TiffTextExport {
     // given when the conversion itself gives none.
     std::string reasonSoFar;
     host::FromPDFConversion tiff = nullptr;
+    // With OCR on, the page's PDF and text are written once its text is
+    // recognised (or found not to need it), in page order: the page
+    // document waits here until then.
+    std::unique_ptr<CAcrobatDoc> single;
+    host::Recognition recognition = nullptr;
+    std::string pdfPath;
+    std::string textPath;
+    std::string bates;
   };
   // Pages whose TIFFs the host may write while the next pages are made.
   static constexpr std::size_t kPagesInFlight = 3;
@@ -97,7 +106,11 @@ class TiffTextExport {
   void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages,
                   std::deque<PendingPage>& pending);
   // Waits for the oldest pending page's TIFF and files its results.
-  static void FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages);
+  void FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages);
+  // Saves the page's PDF and writes its text: with words, laid over the
+  // page and written as its text, otherwise the page's own text.
+  void WritePageFiles(PendingPage& page, DocumentPages& pages, const std::vector<host::Word>* words);
+  bool NeedsRecognition(CAcrobatDoc& single) const;
   void WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages);
   void WriteSummationRecord(CJobOutputFile& summation, const std::string& path, const DocumentPages& pages);
   void WritePageLoadFile(const std::string& path, const std::vector<std::string>& pages);
