@@ -79,7 +79,9 @@ struct Vector {
 double Dot(Vector a, Vector b) { return a.x * b.x + a.y * b.y; }
 
 // One line of words: a common baseline and size along the first word's
-// direction, each word scaled horizontally to its own width.
+// direction, each word scaled horizontally to its own width. A space after
+// each word but the last tells text extraction where words end, however
+// close they stand.
 void WriteLine(const std::vector<host::Word>& words, std::size_t first, std::size_t end, std::string& content) {
   const host::Quad& start = words[first].quads.front();
   Vector along{start.x[1] - start.x[0], start.y[1] - start.y[0]};
@@ -114,7 +116,7 @@ void WriteLine(const std::vector<host::Word>& words, std::size_t first, std::siz
     const double y = origin.y + along.y * from + up.y * baseline;
     content += Number(100.0 * width * 1000.0 / (natural * size)) + " Tz " + Number(along.x * size) + " " +
                Number(along.y * size) + " " + Number(up.x * size) + " " + Number(up.y * size) + " " + Number(x) +
-               " " + Number(y) + " Tm " + PdfString(bytes) + " Tj\n";
+               " " + Number(y) + " Tm " + PdfString(k + 1 < end ? bytes + " " : bytes) + " Tj\n";
   }
 }
 

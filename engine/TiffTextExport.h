@@ -13,7 +13,12 @@
 // report and the three page load files get unique names.
 //
 // Images and text come from the host's converters "com.adobe.acrobat.tiff",
-// "com.adobe.acrobat.text" (then "com.adobe.acrobat.plain-text"). Cost:
+// "com.adobe.acrobat.text" (then "com.adobe.acrobat.plain-text"). With OCR
+// on (the job's Ocr), a page it picks is recognised by the host while the
+// next pages are made: its text file gets the recognised text (as the text
+// converter writes it) and its page PDF the same text, invisible, over the
+// unchanged page; a page that cannot be recognised keeps its own text and
+// is a line of the report. Cost:
 // those conversions plus one page copy and one save a page. The host may
 // write a page's TIFF while the next pages are made; a document's results
 // are all in before its load file lines are written.
