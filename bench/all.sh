@@ -19,7 +19,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tree=$(cd "$here/.." && pwd)
 root=${BENCH_ROOT:-/tmp/tessarin-bench-all}
-benches=(${ONLY:-tiff extract merge office dupes stamp msg eml dedup})
+benches=(${ONLY:-tiff extract merge office dupes stamp msg eml dedup ocr})
 export TESSARIN=${TESSARIN:-$tree/build-release/tessarin}
 export RUNS=${RUNS:-3}
 mkdir -p "$root"
@@ -65,6 +65,7 @@ ROWS = [
     ("tiff", "TIFF+text, 300 text pages", "tessarin-text", "mutool draw (mono + txt)", "mupdf-text", None),
     ("tiff", "TIFF+text, 100 scanned pages", "tessarin-scan", "mutool draw (mono + txt)", "mupdf-scan", None),
     ("tiff", "TIFF+text, 100 scanned pages", "tessarin-scan", "gs + pdftotext", "reference-scan", 0.7),
+    ("ocr", "TIFF+text with OCR, 12 scanned pages", "tessarin", "tesseract page by page", "tesseract", 1.1),
     ("extract", "extract 2,000 files / 1 GiB", "tessarin", "cp + md5sum", "limit", 1.3),
     ("extract", "extract 2,000 files / 1 GiB", "tessarin", "pdfdetach", "pdfdetach", None),
     ("merge", "merge 500 x 5 pages", "convert", "pdfunite", "pdfunite", 1.5),

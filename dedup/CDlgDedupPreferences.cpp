@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "plugin/frame/CDlgOcrOptions.h"
 #include "records/HelpTopic.h"
 #include "util/CRegularExpression.h"
 #include "util/Strings.h"
@@ -68,6 +69,7 @@ CDlgDedupPreferences::CDlgDedupPreferences(DedupSettings& settings)
   AddControl(2075, host::ControlKind::Label, "(Max value 1.0)");
   for (const Option& option : kOptions)
     AddControl(option.id, host::ControlKind::CheckBox, option.caption).option = option.name;
+  AddOcrControls(*this, kIdOcr, kIdOcrLanguages);
   AddControl(kIdSetDefaults, host::ControlKind::Button, "Set Defaults");
   AddControl(kIdHelp, host::ControlKind::Button, "Help...").option = "help";
   AddControl(2076, host::ControlKind::Label,
@@ -81,6 +83,7 @@ void CDlgDedupPreferences::Show(const DedupSettings& settings) {
   SetText(kIdExtraRegex, settings.ExtraRegex);
   SetText(kIdThreshold, ThresholdText(settings.MinProbability));
   for (const Option& option : kOptions) Check(option.id, settings.*option.field);
+  ShowOcrOptions(*this, kIdOcr, kIdOcrLanguages, settings.Ocr);
 }
 
 void CDlgDedupPreferences::OnInitDialog() { Show(settings_); }
@@ -107,6 +110,7 @@ bool CDlgDedupPreferences::OnOK() {
   double threshold = 0;
   if (!ParseThreshold(Text(kIdThreshold), threshold)) return refuse("Please enter a number.");
   if (threshold < 0.0 || threshold > 1.0) return refuse("Please enter a number between 0.0 and 1.0.");
+  if (!ReadOcrOptions(*this, kIdOcr, kIdOcrLanguages, settings_.Ocr)) return false;
   settings_.HeaderRegex = Text(kIdHeaderRegex);
   settings_.ExtraRegex = Text(kIdExtraRegex);
   settings_.MinProbability = threshold;

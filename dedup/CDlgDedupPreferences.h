@@ -23,6 +23,8 @@ class CDlgDedupPreferences : public host::Dialog {
   static constexpr int kIdAlwaysRecompute = 2123;
   static constexpr int kIdSetDefaults = 2104;
   static constexpr int kIdHelp = 2002;
+  static constexpr int kIdOcr = 2130;
+  static constexpr int kIdOcrLanguages = 2131;
 
   explicit CDlgDedupPreferences(DedupSettings& settings);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/JobDialogHelpers.h"
+#include "plugin/frame/CDlgOcrOptions.h"
 #include "records/HelpTopic.h"
 
 namespace tessarin {
@@ -24,6 +25,7 @@ CDlgFindDuplicatePages::CDlgFindDuplicatePages(CDuplicatePagesOptions& options)
   AddControl(kIdIgnoreLines, host::ControlKind::CheckBox, "Ignore text lines separation").option = "ignore-lines";
   AddControl(kIdIgnorePunctuation, host::ControlKind::CheckBox, "Ignore punctuation (,.!?-)").option =
       "ignore-punctuation";
+  AddOcrControls(*this, kIdOcr, kIdOcrLanguages);
   AddControl(kIdHelp, host::ControlKind::Button, "Help...");
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");
   AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");
@@ -37,6 +39,7 @@ void CDlgFindDuplicatePages::OnInitDialog() {
   Check(kIdIgnoreCase, options_.IgnoreCase);
   Check(kIdIgnoreLines, options_.IgnoreLines);
   Check(kIdIgnorePunctuation, options_.IgnorePunt);
+  ShowOcrOptions(*this, kIdOcr, kIdOcrLanguages, options_.Ocr);
   EnableTextOptions();
 }
 
@@ -60,7 +63,8 @@ void CDlgFindDuplicatePages::OnCommand(int id) {
 
 void CDlgFindDuplicatePages::EnableTextOptions() {
   const bool text = IsChecked(kIdCompareText);
-  for (int id : {kIdMaxDiff, kIdIgnoreCase, kIdIgnoreLines, kIdIgnorePunctuation}) Enable(id, text);
+  for (int id : {kIdMaxDiff, kIdIgnoreCase, kIdIgnoreLines, kIdIgnorePunctuation, kIdOcr, kIdOcrLanguages})
+    Enable(id, text);
 }
 
 bool CDlgFindDuplicatePages::OnOK() {
@@ -75,6 +79,7 @@ bool CDlgFindDuplicatePages::OnOK() {
              "Character difference cannot be greater than 20. Please enter a valid number between 0 and 20.");
     return false;
   }
+  if (IsChecked(kIdCompareText) && !ReadOcrOptions(*this, kIdOcr, kIdOcrLanguages, options_.Ocr)) return false;
   options_.Mode = IsChecked(kIdCompareText) ? CDuplicatePagesOptions::kModeText
                                             : CDuplicatePagesOptions::kModeAppearance;
   options_.MaxDiff = maxDiff;

@@ -18,6 +18,8 @@ class CDlgFindDuplicatePages : public host::Dialog {
   static constexpr int kIdIgnoreLines = 2037;
   static constexpr int kIdIgnorePunctuation = 2096;
   static constexpr int kIdHelp = 2002;
+  static constexpr int kIdOcr = 2130;
+  static constexpr int kIdOcrLanguages = 2131;
 
   explicit CDlgFindDuplicatePages(CDuplicatePagesOptions& options);
 

@@ -107,18 +107,30 @@ void CDuplicatePageFinder::BuildKeys() {
   settled_.assign(static_cast<std::size_t>(pageCount_), false);
   longestText_ = 0;
   const HostHold<host::WordFinder> finder = HoldWordFinder(doc_.GetDoc());
+  const bool textMode = options_.Mode == CDuplicatePagesOptions::kModeText;
+  std::vector<std::string> texts(textMode ? static_cast<std::size_t>(pageCount_) : 0);
   for (int page = 0; page < pageCount_; ++page) {
     if (page % kProgressEvery == 0) {
       Report(StringPrintf("Pre-processing pages: %d out of %d pages ", page + 1, pageCount_), page + 1);
     } else {
       CheckCancel();
     }
-    BuildKey(page, finder.get());
+    BuildKey(page, finder.get(), texts);
+  }
+  if (textMode && options_.Ocr.On()) {
+    const COcrOptions& ocr = options_.Ocr;
+    doc_.RecogniseTexts(texts, {[&ocr](const std::string& text) { return ocr.Recognises(text); }, ocr.Languages});
+  }
+  for (std::size_t page = 0; page < texts.size(); ++page) {
+    PageKey& key = keys_[page];
+    if (!key.readable) continue;
+    key.text = Utf8CodePoints(NormalizeText(texts[page], options_));
+    longestText_ = std::max(longestText_, key.text.size());
   }
   distance_ = CBoundedEditDistance(longestText_);
 }
 
-void CDuplicatePageFinder::BuildKey(int page, host::WordFinder finder) {
+void CDuplicatePageFinder::BuildKey(int page, host::WordFinder finder, std::vector<std::string>& texts) {
   PageKey& key = keys_[static_cast<std::size_t>(page)];
   try {
     key.label = host::Tables().pdModel->DocPageIndexToLabel(doc_.GetDoc(), page);
@@ -131,11 +143,7 @@ void CDuplicatePageFinder::BuildKey(int page, host::WordFinder finder) {
   key.width = box.right - box.left;
   key.height = box.top - box.bottom;
   if (options_.Mode == CDuplicatePagesOptions::kModeText) {
-    std::string text;
-    if (!acrobatPage.PageText(finder, nullptr, false, text)) return;
-    key.text = Utf8CodePoints(NormalizeText(text, options_));
-    longestText_ = std::max(longestText_, key.text.size());
-    key.readable = true;
+    key.readable = acrobatPage.PageText(finder, nullptr, false, texts[static_cast<std::size_t>(page)]);
     return;
   }
   host::Bitmap bitmap;

@@ -62,7 +62,9 @@ class CDuplicatePageFinder {
   };
 
   void BuildKeys();
-  void BuildKey(int page, host::WordFinder finder);
+  // Text mode: the page's text goes to texts[page], normalised once all are
+  // read (and, as the options say, recognised).
+  void BuildKey(int page, host::WordFinder finder, std::vector<std::string>& texts);
   void ComparePages(std::vector<DuplicatePageEntry>& entries);
   // Whether page later repeats page first; difference gets the edits.
   bool Matches(int first, int later, int& difference);

@@ -13,6 +13,7 @@ void CDuplicatePagesOptions::LoadFrom(host::Cabinet section) {
   IgnorePunt = support.CabGetBool(section, "IgnorePunt", true);
   MaxDiff = support.CabGetInt(section, "MaxDiff", 0);
   Mode = support.CabGetInt(section, "Mode", kModeAppearance);
+  Ocr.LoadFrom(support.CabGetCab(section, COcrOptions::kKey));
 }
 
 void CDuplicatePagesOptions::LoadWithoutSection() { *this = CDuplicatePagesOptions(); }
@@ -24,6 +25,9 @@ void CDuplicatePagesOptions::SaveTo(host::Cabinet section) const {
   support.CabPutBool(section, "IgnorePunt", IgnorePunt);
   support.CabPutInt(section, "MaxDiff", MaxDiff);
   support.CabPutInt(section, "Mode", Mode);
+  host::Cabinet ocr = support.CabNew();
+  Ocr.SaveTo(ocr);
+  support.CabPutCab(section, COcrOptions::kKey, ocr);
 }
 
 }  // namespace tessarin

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "plugin/frame/COcrOptions.h"
 #include "plugin/frame/SettingsStore.h"
 
 namespace tessarin {
@@ -21,6 +22,7 @@ class CDuplicatePagesOptions : public SettingsRecord {
   bool IgnorePunt = false;   // the characters . , ! ? -
   std::int32_t MaxDiff = 0;  // character edits allowed for a near-duplicate
   std::int32_t Mode = kModeAppearance;
+  COcrOptions Ocr;  // text mode: scanned pages' text
 
   // Keys absent from a section read as: every Ignore option on, MaxDiff 0,
   // Mode 1. A null section leaves the starting values.
@@ -30,7 +32,7 @@ class CDuplicatePagesOptions : public SettingsRecord {
 
   bool operator==(const CDuplicatePagesOptions& other) const {
     return IgnoreCase == other.IgnoreCase && IgnoreLines == other.IgnoreLines && IgnorePunt == other.IgnorePunt &&
-           MaxDiff == other.MaxDiff && Mode == other.Mode;
+           MaxDiff == other.MaxDiff && Mode == other.Mode && Ocr == other.Ocr;
   }
 };
 

@@ -32,6 +32,7 @@ void DedupSettings::LoadFrom(host::Cabinet cabinet) {
       support.CabGetBool(cabinet, "AlwaysRecomputeFingerprints", defaults.AlwaysRecomputeFingerprints);
   RequireSamePageCount = support.CabGetBool(cabinet, "RequireSamePageCount", defaults.RequireSamePageCount);
   RequireSameWordCount = support.CabGetBool(cabinet, "RequireSameWordCount", defaults.RequireSameWordCount);
+  Ocr.LoadFrom(support.CabGetCab(cabinet, COcrOptions::kKey));
 }
 
 void DedupSettings::SaveTo(host::Cabinet cabinet) const {
@@ -46,6 +47,9 @@ void DedupSettings::SaveTo(host::Cabinet cabinet) const {
   support.CabPutBool(cabinet, "AlwaysRecomputeFingerprints", AlwaysRecomputeFingerprints);
   support.CabPutBool(cabinet, "RequireSamePageCount", RequireSamePageCount);
   support.CabPutBool(cabinet, "RequireSameWordCount", RequireSameWordCount);
+  CabinetPtr ocr(support.CabNew());
+  Ocr.SaveTo(ocr.get());
+  support.CabPutCab(cabinet, COcrOptions::kKey, ocr.release());
 }
 
 bool DedupSettings::Load(const std::string& path) {

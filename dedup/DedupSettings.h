@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/HostTypes.h"
+#include "plugin/frame/COcrOptions.h"
 
 namespace tessarin {
 
@@ -31,6 +32,8 @@ struct DedupSettings {
   bool RequireSamePageCount = false;
   // Counts characters of the normalised text, not words.
   bool RequireSameWordCount = false;
+  // Scanned pages' text; fingerprints made with it are cached apart.
+  COcrOptions Ocr;
 
   // Every key from the cabinet; absent keys take the defaults.
   void LoadFrom(host::Cabinet cabinet);

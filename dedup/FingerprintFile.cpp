@@ -1,6 +1,7 @@
 // Cache files and the text of documents, for TextFingerprint.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,12 +55,15 @@ bool FingerprintOfPdf(const std::string& path, TextFingerprint& fingerprint, con
   CAcrobatDoc doc;
   if (!doc.Open(path) || doc.RequestPermission(host::kPermDocument, host::kPermOpCopy) != 0) return false;
   FingerprintCollector collector(fingerprint, settings);
+  const COcrOptions& ocr = settings.Ocr;
+  const CAcrobatDoc::TextRecognition recognition{[&ocr](const std::string& text) { return ocr.Recognises(text); },
+                                                 ocr.Languages};
   const CAcrobatDoc::PageProgress pages = [&](const std::string& name, int page, int count) {
     if (!progress || progress(name, page, count)) return true;
     stopped = true;
     return false;
   };
-  return doc.ExtractDocumentText(collector, nullptr, true, "", true, pages);
+  return doc.ExtractDocumentText(collector, nullptr, true, "", true, pages, ocr.On() ? &recognition : nullptr);
 }
 
 bool TextOfTextFile(const std::string& path, std::u16string& text) {
@@ -113,8 +117,8 @@ bool LoadFingerprintFile(const std::string& path, TextFingerprint& fingerprint) 
 }
 
 // Usable when the document is not newer than its cache file.
-bool LoadCachedFingerprint(const std::string& path, TextFingerprint& fingerprint) {
-  const std::string cachePath = FingerprintFilePath(path);
+bool LoadCachedFingerprint(const std::string& path, const COcrOptions& ocr, TextFingerprint& fingerprint) {
+  const std::string cachePath = FingerprintFilePath(path, ocr);
   if (!FileExists(cachePath)) return false;
   int order = 0;
   return CompareModificationTimes(path, cachePath, order) && order <= 0 && LoadFingerprintFile(cachePath, fingerprint);
@@ -137,7 +141,14 @@ bool ComputeFromDocument(const std::string& path, TextFingerprint& fingerprint, 
 
 }  // namespace
 
-std::string FingerprintFilePath(const std::string& path) { return path + kFingerprintFileSuffix; }
+std::string FingerprintFilePath(const std::string& path, const COcrOptions& ocr) {
+  // "x.pdf.ocr-empty-eng_deu.fgprint2": nothing of the tag but letters,
+  // digits and '-' reaches the name.
+  std::string tag = ocr.Tag();
+  for (char& c : tag)
+    if (c != '-' && !std::isalnum(static_cast<unsigned char>(c))) c = c == ':' ? '-' : '_';
+  return path + (tag.empty() ? "" : "." + tag) + kFingerprintFileSuffix;
+}
 
 std::string FingerprintFileContent(const TextFingerprint& fingerprint) {
   std::string content;
@@ -165,14 +176,14 @@ bool ReadFingerprintFileContent(std::string_view content, TextFingerprint& finge
 
 bool ComputeFingerprint(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
                         const DedupSettings& settings, const FingerprintTextExtractor& extractor) {
-  if (!settings.AlwaysRecomputeFingerprints && LoadCachedFingerprint(path, fingerprint)) return true;
+  if (!settings.AlwaysRecomputeFingerprints && LoadCachedFingerprint(path, settings.Ocr, fingerprint)) return true;
   fingerprint.Clear();
   bool stopped = false;
   if (!ComputeFromDocument(path, fingerprint, progress, settings, extractor, stopped)) return false;
   // A fingerprint of the pages read before a stop would be trusted by later
   // runs as the whole document's.
   if (stopped) return true;
-  const std::string cachePath = FingerprintFilePath(path);
+  const std::string cachePath = FingerprintFilePath(path, settings.Ocr);
   if (!WriteFingerprintFile(cachePath, FingerprintFileContent(fingerprint)))
     LogLine("Cannot write text fingerprint file " + cachePath + ": " + std::strerror(errno));
   return true;

@@ -9,7 +9,8 @@
 // is contained in the reply.
 //
 // Fingerprints are cached beside their documents in "<path>.fgprint2" files
-// and reused until the document is newer than its cache file. Nothing here
+// ("<path>.ocr-empty-eng.fgprint2" and the like when scanned pages' text is
+// recognised) and reused until the document is newer than its cache file. Nothing here
 // shows a message; failures are results.
 #pragma once
 
@@ -72,7 +73,8 @@ using FingerprintProgress = std::function<bool(const std::string& name, int page
 // when it cannot be had.
 using FingerprintTextExtractor = std::function<bool(const std::string& path, std::u16string& text)>;
 
-std::string FingerprintFilePath(const std::string& path);
+// The cache file of path's fingerprint made with ocr.
+std::string FingerprintFilePath(const std::string& path, const COcrOptions& ocr = {});
 // The 40-byte header (mark 2022, page count, text length, zeros) and the bits.
 std::string FingerprintFileContent(const TextFingerprint& fingerprint);
 // Takes page count, text length and bits from content; false, with the
@@ -82,8 +84,8 @@ bool ReadFingerprintFileContent(std::string_view content, TextFingerprint& finge
 
 // Loads the fingerprint from its cache file when that is usable (not older
 // than the document, whole and marked), else computes it from the document's
-// text by extension (case-insensitive): "pdf" page text, then each bookmark
-// title; "msg" the message text; "txt" every line followed by a line feed;
+// text by extension (case-insensitive): "pdf" page text (recognised as
+// settings.Ocr says), then each bookmark title; "msg" the message text; "txt" every line followed by a line feed;
 // any other through extractor (may be empty: then those fail). A computed
 // fingerprint is written to the cache file as one whole file; a PDF whose
 // page loop progress stopped is not cached. False when the text cannot be

@@ -226,6 +226,13 @@ class CAcrobatDoc {
 
   // --- Document text (document/CAcrobatDocText.cpp) ------------------------
 
+  // Which pages' texts give way to recognised text: those for which wants
+  // holds of the page's own text, recognised in languages ("eng+deu").
+  struct TextRecognition {
+    std::function<bool(const std::string& pageText)> wants;
+    std::string languages;
+  };
+
   // What ExtractDocumentText fills: the near-duplicate finder's text
   // fingerprint, or any other collector of a document's text.
   class TextCollector {
@@ -244,8 +251,11 @@ class CAcrobatDoc {
   // bookmarks then every bookmark title, one AddText each. One word finder
   // serves the whole document. False without a document or on a host
   // error; what was read by then is added.
+  // With recognition, the pages it wants are recognised first (see
+  // RecogniseTexts).
   bool ExtractDocumentText(TextCollector& fingerprint, const host::Rect* region, bool includeNotes,
-                           const std::string& pageSeparator, bool withBookmarks, const PageProgress& progress);
+                           const std::string& pageSeparator, bool withBookmarks, const PageProgress& progress,
+                           const TextRecognition* recognition = nullptr);
 
   // --- Properties (document/CAcrobatDocProperties.cpp) ------------------------
 
@@ -291,6 +301,27 @@ class CAcrobatDoc {
   // otherwise false, with the host's reason in failure (empty when it gave
   // none, or for a null conversion).
   static bool FinishExport(host::FromPDFConversion conversion, std::string& failure);
+
+  // --- Text recognition (CAcrobatDocRecognition.cpp) ----------------------
+
+  // Has the host recognise the text of page as it is now while the caller
+  // goes on (see host::ViewTable::StartRecognition); null without a
+  // document. Each one started is ended by FinishRecognition.
+  host::Recognition StartRecognition(int page, const std::string& languages);
+  // Waits for it: the words, or false with the host's reason in failure.
+  static bool FinishRecognition(host::Recognition recognition, std::vector<host::Word>& words,
+                                std::string& failure);
+  // Lays words (page space) over page as invisible text, so that the page
+  // can be searched and its text extracted; what the page shows does not
+  // change. Text outside WinAnsi becomes '?'. Host errors raise.
+  void AddInvisibleText(int page, const std::vector<host::Word>& words);
+  // The words as text: a space between words, '\n' after each line.
+  static std::string TextOfWords(const std::vector<host::Word>& words);
+  // texts holds the text of each page from page 0; the wanted ones are
+  // replaced by their recognised text, several pages recognised at once. A
+  // page that cannot be recognised keeps its text; answers how many could
+  // not. The document must not change meanwhile.
+  int RecogniseTexts(std::vector<std::string>& texts, const TextRecognition& recognition);
   // Host batch commands (host/ViewTable.h). RunCommand gives command its
   // inputs from this document (SetCommandInputs with GetFilePath) and
   // executes it: false when the status is kCommandFailed or there is no

@@ -30,13 +30,13 @@ void AddTitlesBelow(const host::CosObj& parent, CAcrobatDoc::TextCollector& fing
 
 bool CAcrobatDoc::ExtractDocumentText(TextCollector& fingerprint, const host::Rect* region, bool includeNotes,
                                       const std::string& pageSeparator, bool withBookmarks,
-                                      const PageProgress& progress) {
+                                      const PageProgress& progress, const TextRecognition* recognition) {
   fingerprint.Clear();
   if (!doc_) return false;
   const int count = GetPageCount();
   fingerprint.SetPageCount(count);
   const std::string name = GetFileName(true);
-  std::string all;
+  std::vector<std::string> texts;
   bool ok = true;
   try {
     const HostHold<host::WordFinder> finder = HoldWordFinder(doc_);
@@ -45,11 +45,16 @@ bool CAcrobatDoc::ExtractDocumentText(TextCollector& fingerprint, const host::Re
       CAcrobatPage page;
       std::string text;
       ok = AcquirePage(index, page) && page.PageText(finder.get(), region, includeNotes, text);
-      if (index > 0) all += pageSeparator;
-      all += text;
+      texts.push_back(std::move(text));
     }
+    if (ok && recognition) RecogniseTexts(texts, *recognition);
   } catch (const host::HostError&) {
     ok = false;
+  }
+  std::string all;
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    if (index > 0) all += pageSeparator;
+    all += texts[index];
   }
   fingerprint.AddText(all);
   if (!withBookmarks || !ok) return ok;

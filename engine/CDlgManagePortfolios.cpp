@@ -11,6 +11,7 @@
 #include "engine/JobDialogHelpers.h"
 #include "engine/MessageInput.h"
 #include "host/Tables.h"
+#include "plugin/frame/CDlgOcrOptions.h"
 #include "records/CDlgSortAndFilter.h"
 #include "records/HelpTopic.h"
 #include "util/Paths.h"
@@ -94,6 +95,7 @@ CDlgManagePortfolios::CDlgManagePortfolios(const CJobSettings& job, const std::s
   AddControl(kIdProcessingOptions, host::ControlKind::Button, "Processing Options...").opensDialog = true;
   AddControl(kIdBookmarking, host::ControlKind::Button, "Bookmarking Options").opensDialog = true;
   AddControl(kIdFileNumbering, host::ControlKind::Button, "File Numbering Options...").opensDialog = true;
+  AddControl(kIdOcrOptions, host::ControlKind::Button, "OCR Options...").opensDialog = true;
   AddControl(kIdHelp, host::ControlKind::Button, "Help...");
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");
   AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");
@@ -125,6 +127,8 @@ void CDlgManagePortfolios::ApplyTaskVisibility() {
   const std::int32_t task = job_.Task;
   Show(kIdFileNumbering, task == CJobSettings::kTaskTIFFAndText);
   Enable(kIdFileNumbering, task == CJobSettings::kTaskTIFFAndText);
+  Show(kIdOcrOptions, task == CJobSettings::kTaskTIFFAndText);
+  Enable(kIdOcrOptions, task == CJobSettings::kTaskTIFFAndText);
   Show(kIdAppendToParent, task == CJobSettings::kTaskExtractFiles);
   Show(kIdBookmarking, task == CJobSettings::kTaskConvertToPDF);
   Show(kIdRunMinimized, task == CJobSettings::kTaskConvertToPDF);
@@ -198,6 +202,11 @@ void CDlgManagePortfolios::OnCommand(int id) {
     }
     case kIdFileNumbering: {
       CDlgFileNumbering dialog(job_.BatesNumbering);
+      RunOptionDialog(dialog);
+      break;
+    }
+    case kIdOcrOptions: {
+      CDlgOcrOptions dialog(job_.Ocr);
       RunOptionDialog(dialog);
       break;
     }

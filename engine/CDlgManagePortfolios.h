@@ -38,6 +38,7 @@ class CDlgManagePortfolios : public host::Dialog {
   static constexpr int kIdProcessingOptions = 2055;
   static constexpr int kIdBookmarking = 2081;
   static constexpr int kIdFileNumbering = 2040;
+  static constexpr int kIdOcrOptions = 2111;
   static constexpr int kIdHelp = 2002;
   static constexpr int kIdDatLoadFile = 2109;
   static constexpr int kIdCustodian = 2110;

@@ -153,6 +153,7 @@ void CJobSettings::Copy(const CJobSettings& from) {
   BatesNumbering = from.BatesNumbering;
   RenamingOptions = from.RenamingOptions;
   BookmarkingOptions = from.BookmarkingOptions;
+  Ocr = from.Ocr;
 }
 
 void CJobSettings::ApplyTaskRules() {
@@ -224,6 +225,7 @@ void LoadJobSettings(CJobSettings& record, host::Cabinet cabinet) {
   record.BatesNumbering.LoadFrom(nested(CBatesNumberingOptions::kKey));
   record.RenamingOptions.LoadFrom(nested(CRenamingOptions::kKey));
   record.BookmarkingOptions.LoadFrom(nested(CBookmarkingOptions::kKey));
+  record.Ocr.LoadFrom(nested(COcrOptions::kKey));
 }
 
 void SaveJobSettings(const CJobSettings& record, host::Cabinet cabinet) {
@@ -239,6 +241,7 @@ void SaveJobSettings(const CJobSettings& record, host::Cabinet cabinet) {
   PutNewCabinet(cabinet, CRenamingOptions::kKey, [&](host::Cabinet nested) { record.RenamingOptions.SaveTo(nested); });
   PutNewCabinet(cabinet, CBookmarkingOptions::kKey,
                 [&](host::Cabinet nested) { record.BookmarkingOptions.SaveTo(nested); });
+  PutNewCabinet(cabinet, COcrOptions::kKey, [&](host::Cabinet nested) { record.Ocr.SaveTo(nested); });
 }
 
 }  // namespace tessarin

@@ -11,6 +11,7 @@
 #include "engine/CBookmarkingOptions.h"
 #include "engine/CInputPortfolioDescription.h"
 #include "engine/CRenamingOptions.h"
+#include "plugin/frame/COcrOptions.h"
 #include "plugin/frame/SettingsStore.h"
 
 namespace tessarin {
@@ -80,6 +81,7 @@ class CJobSettings : public SettingsRecord {
   std::string CaseMapLoadFile = "CaseMapLoadFile.txt";
   std::vector<CInputPortfolioDescription> InputFiles;
   CBatesNumberingOptions BatesNumbering;
+  COcrOptions Ocr;  // TIFF and text export
   CRenamingOptions RenamingOptions;
   CBookmarkingOptions BookmarkingOptions;
 

@@ -11,6 +11,7 @@
 #include "engine/distribute/ShardContext.h"
 #include "host/Tables.h"
 #include "util/FileOps.h"
+#include "util/HostHold.h"
 #include "util/HostFiles.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
@@ -195,43 +196,96 @@ void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string
                   FileExists(tiffFolder_ + base + ".tif");
        ++n)
     base = pageBase + "_" + std::to_string(n);
-  CAcrobatDoc single;
+  PendingPage next;
+  next.single = std::make_unique<CAcrobatDoc>();
+  CAcrobatDoc& single = *next.single;
   single.CreateNew();
   if (!single.HasDocument() || !single.InsertPages(source, -1, page, 1))
     throw host::HostError(host::kErrDamaged, "Cannot copy page " + std::to_string(page + 1) + ".");
-  const std::string pdfPath = pdfFolder_ + base + ".pdf";
-  const std::string textPath = tiffFolder_ + base + ".txt";
-  const std::string tiffPath = tiffFolder_ + base + ".tif";
+  next.pdfPath = pdfFolder_ + base + ".pdf";
+  next.textPath = tiffFolder_ + base + ".txt";
+  next.tiffPath = tiffFolder_ + base + ".tif";
   CreateFolderTree(pdfFolder_);
   CreateFolderTree(tiffFolder_);
 
-  std::string bates;
   {
     CAcrobatPage first;
-    if (single.AcquirePage(0, first)) first.ReadBatesNumber(bates);
+    if (single.AcquirePage(0, first)) first.ReadBatesNumber(next.bates);
   }
-  std::vector<std::string> failures;
-  const auto failed = [&](const std::string& path) { failures.push_back(WriteFailure(single.LastError(), path)); };
+  if (!job_.Ocr.On())
+    WritePageFiles(next, pages, nullptr);
+  else if (NeedsRecognition(single))
+    next.recognition = single.StartRecognition(0, job_.Ocr.Languages);
+  next.tiff = single.StartExportWithConverter(next.tiffPath, kTiffConverter);
+  next.reasonSoFar = single.LastError();
+  if (!job_.Ocr.On()) next.single.reset();
+  pending.push_back(std::move(next));
+}
+
+bool TiffTextExport::NeedsRecognition(CAcrobatDoc& single) const {
+  if (job_.Ocr.Mode == COcrOptions::kAll) return true;
+  std::string text;
+  try {
+    const HostHold<host::WordFinder> finder = HoldWordFinder(single.GetDoc());
+    CAcrobatPage first;
+    if (!single.AcquirePage(0, first) || !first.PageText(finder.get(), nullptr, false, text)) return true;
+  } catch (const host::HostError&) {
+    return true;
+  }
+  return job_.Ocr.Recognises(text);
+}
+
+void TiffTextExport::WritePageFiles(PendingPage& page, DocumentPages& pages, const std::vector<host::Word>* words) {
+  CAcrobatDoc& single = *page.single;
+  const auto failed = [&](const std::string& path) {
+    page.failures.push_back(WriteFailure(single.LastError(), path));
+  };
+  if (words) {
+    try {
+      single.AddInvisibleText(0, *words);
+    } catch (const host::HostError& error) {
+      page.failures.push_back("Cannot add the recognised text to " + page.pdfPath + ": " + error.what());
+    }
+  }
   single.SetSaveFlags(host::kSaveFull);
-  if (single.SaveAs(pdfPath)) {
-    pagePdfs_.push_back(pdfPath);
-    pages.bates.push_back(bates);
+  if (single.SaveAs(page.pdfPath)) {
+    pagePdfs_.push_back(page.pdfPath);
+    pages.bates.push_back(page.bates);
   } else {
-    failed(pdfPath);
+    failed(page.pdfPath);
   }
-  if (single.ExportWithConverter(textPath, kTextConverter) ||
-      single.ExportWithConverter(textPath, kPlainTextConverter))
-    pages.texts.push_back(textPath);
-  else
-    failed(textPath);
-  const host::FromPDFConversion tiff = single.StartExportWithConverter(tiffPath, kTiffConverter);
-  pending.push_back({std::move(failures), tiffPath, single.LastError(), tiff});
+  if (words) {
+    // As the text converter writes: UTF-8 with byte-order mark, CR LF.
+    std::string text = "\xEF\xBB\xBF";
+    for (char c : CAcrobatDoc::TextOfWords(*words)) {
+      if (c == '\n') text += '\r';
+      text += c;
+    }
+    std::string failure;
+    if (WriteFileThroughHost(page.textPath, text, failure))
+      pages.texts.push_back(page.textPath);
+    else
+      page.failures.push_back(WriteFailure(failure, page.textPath));
+  } else if (single.ExportWithConverter(page.textPath, kTextConverter) ||
+             single.ExportWithConverter(page.textPath, kPlainTextConverter)) {
+    pages.texts.push_back(page.textPath);
+  } else {
+    failed(page.textPath);
+  }
 }
 
 void TiffTextExport::FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages) {
   PendingPage& page = pending.front();
   std::string failure;
   const bool written = CAcrobatDoc::FinishExport(page.tiff, failure);
+  if (page.single) {
+    std::vector<host::Word> words;
+    std::string reason;
+    const bool recognised = page.recognition && CAcrobatDoc::FinishRecognition(page.recognition, words, reason);
+    if (page.recognition && !recognised)
+      page.failures.push_back("Cannot recognise the text of " + page.pdfPath + ": " + reason);
+    WritePageFiles(page, pages, recognised ? &words : nullptr);
+  }
   pages.failures.insert(pages.failures.end(), page.failures.begin(), page.failures.end());
   if (written) {
     pages.tiffs.push_back(page.tiffPath);

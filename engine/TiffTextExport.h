@@ -13,7 +13,12 @@
 // report and the three page load files get unique names.
 //
 // Images and text come from the host's converters "com.adobe.acrobat.tiff",
-// "com.adobe.acrobat.text" (then "com.adobe.acrobat.plain-text"). Cost:
+// "com.adobe.acrobat.text" (then "com.adobe.acrobat.plain-text"). With OCR
+// on (the job's Ocr), a page it picks is recognised by the host while the
+// next pages are made: its text file gets the recognised text (as the text
+// converter writes it) and its page PDF the same text, invisible, over the
+// unchanged page; a page that cannot be recognised keeps its own text and
+// is a line of the report. Cost:
 // those conversions plus one page copy and one save a page. The host may
 // write a page's TIFF while the next pages are made; a document's results
 // are all in before its load file lines are written.
@@ -21,6 +26,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +112,14 @@ class TiffTextExport {
     // given when the conversion itself gives none.
     std::string reasonSoFar;
     host::FromPDFConversion tiff = nullptr;
+    // With OCR on, the page's PDF and text are written once its text is
+    // recognised (or found not to need it), in page order: the page
+    // document waits here until then.
+    std::unique_ptr<CAcrobatDoc> single;
+    host::Recognition recognition = nullptr;
+    std::string pdfPath;
+    std::string textPath;
+    std::string bates;
   };
   // Pages whose TIFFs the host may write while the next pages are made.
   static constexpr std::size_t kPagesInFlight = 3;
@@ -115,7 +129,11 @@ class TiffTextExport {
   void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages,
                   std::deque<PendingPage>& pending);
   // Waits for the oldest pending page's TIFF and files its results.
-  static void FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages);
+  void FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages);
+  // Saves the page's PDF and writes its text: with words, laid over the
+  // page and written as its text, otherwise the page's own text.
+  void WritePageFiles(PendingPage& page, DocumentPages& pages, const std::vector<host::Word>* words);
+  bool NeedsRecognition(CAcrobatDoc& single) const;
   void WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages);
   void WriteSummationRecord(CJobOutputFile& summation, const std::string& path, const DocumentPages& pages);
   void RecordDocument(const std::string& path, const DocumentPages& pages);

@@ -40,5 +40,9 @@ struct Word {
 struct WordFinderTag;
 using WordFinder = WordFinderTag*;
 
+// A text recognition the host runs while the caller goes on.
+struct RecognitionTag;
+using Recognition = RecognitionTag*;
+
 }  // namespace host
 #pragma GCC visibility pop

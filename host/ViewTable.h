@@ -154,6 +154,26 @@ class ViewTable : public HostTable {
   virtual void BeginUnchangedDoc(PDDoc /*doc*/) {}
   virtual void EndUnchangedDoc(PDDoc /*doc*/) {}
 
+  // Text recognition (OCR) of pages as shown, on threads of the host, one
+  // engine a thread. languages names the language packs as "eng+deu".
+  // Empty when every one of languages can be recognised; otherwise why not,
+  // naming the package to install.
+  virtual std::string RecognitionUnavailable(const std::string& /*languages*/) {
+    return "This program cannot recognise text.";
+  }
+  // Reads page of doc now and recognises it while the caller goes on; never
+  // raises. Every recognition started is finished once, on this thread.
+  virtual Recognition StartRecognition(PDDoc /*doc*/, int /*page*/, const std::string& /*languages*/) {
+    return nullptr;
+  }
+  // Waits for it: the words in reading order, one quad a word in page space,
+  // kWordLastOfLine at the end of each line. False with the reason in
+  // failure when the page could not be read or recognised.
+  virtual bool FinishRecognition(Recognition /*recognition*/, std::vector<Word>& /*words*/, std::string& failure) {
+    failure = "This program cannot recognise text.";
+    return false;
+  }
+
   // Tells the host how the running command ended (the host's exit status).
   virtual void SetCommandStatus(CommandStatus status) = 0;
 

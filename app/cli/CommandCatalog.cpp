@@ -36,6 +36,8 @@ void DescribeDuplicatePages(CommandDescription& command) {
                      Declared("ignore-case", OptionKind::Flag),
                      Declared("ignore-lines", OptionKind::Flag),
                      Declared("ignore-punctuation", OptionKind::Flag),
+                     Declared("ocr", OptionKind::Choice, {"off", "empty", "all"}),
+                     Declared("ocr-lang", OptionKind::Value),
                      Declared("report", OptionKind::Path),
                      Declared("keep", OptionKind::Value)};
   command.dialogs.push_back(options);

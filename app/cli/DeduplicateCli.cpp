@@ -50,12 +50,16 @@ const std::vector<std::string>& PreferenceOptions() {
       "same-page-count",
       "same-character-count",
       "always-recompute",
+      "ocr",
+      "ocr-lang",
       "set-defaults",
       "regular-expression-for-removing-email-headers",
       "regular-expression-for-excluding-unwanted-text",
       "minimal-similarity-tolerance-for-considering-a-file-to-be-a-duplicate",
       "match-text-case",
-      "use-only-letters-and-digits-when-comparing-text"};
+      "use-only-letters-and-digits-when-comparing-text",
+      "recognize-text-ocr",
+      "ocr-languages"};
   return names;
 }
 
@@ -174,6 +178,9 @@ void PrintDeduplicateHelp(std::ostream& out) {
          "  --[no-]same-page-count   Duplicates must have the same page count\n"
          "  --[no-]same-character-count   Duplicates must have the same number of characters\n"
          "  --[no-]always-recompute   Ignore fingerprint files\n"
+         "  --ocr=off|empty|all   Recognise the text of pages whose text has no letters or digits\n"
+         "                        (empty) or of every page (all); cached as FILE.ocr-MODE-LANG.fgprint2\n"
+         "  --ocr-lang=LANG[+LANG...]   OCR languages (installed tesseract-ocr-LANG packages), eng by default\n"
          "  --set-defaults   Put back the patterns, the threshold, stop words and recomputing\n";
 }
 
@@ -196,7 +203,9 @@ void DescribeDeduplicate(CommandDescription& command) {
     add(name, OptionKind::Button);
   add("save-file-list-as", OptionKind::Path);
   add("copy-selected-files-to-folder", OptionKind::Path);
-  for (const char* name : {"threshold", "header-regex", "extra-regex"}) add(name, OptionKind::Value);
+  for (const char* name : {"threshold", "header-regex", "extra-regex", "ocr-lang"}) add(name, OptionKind::Value);
+  add("ocr", OptionKind::Choice);
+  options.options.back().choices = {"off", "empty", "all"};
   for (const char* name : {"match-case", "letters-and-digits-only", "any-text-order", "ignore-stop-words",
                            "same-page-count", "same-character-count", "always-recompute"})
     add(name, OptionKind::Flag);

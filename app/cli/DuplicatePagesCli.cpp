@@ -17,7 +17,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitRefused = 2;
 
 const std::vector<std::string>& ValueOptions() {
-  static const std::vector<std::string> names = {"--mode", "--max-diff", "--report", "--keep"};
+  static const std::vector<std::string> names = {"--mode", "--max-diff", "--report", "--keep", "--ocr", "--ocr-lang"};
   return names;
 }
 
@@ -49,7 +49,7 @@ class OptionExpander {
     }
     if (textOption_ && mode_.name.empty()) mode_.name = "mode-text";
     if (textOption_ && mode_.name == "mode-visual") {
-      error = "--max-diff and the --ignore options compare page text: they need --mode text.";
+      error = "--max-diff, the --ignore and the --ocr options compare page text: they need --mode text.";
       return false;
     }
     if (!mode_.name.empty()) expanded.insert(expanded.begin(), mode_);
@@ -63,7 +63,8 @@ class OptionExpander {
     const bool negated = option.name.rfind("no-", 0) == 0 && !option.hasValue;
     const std::string bare = negated ? option.name.substr(3) : option.name;
     if (option.name == "mode") return SetMode(option, error);
-    if (bare == "ignore-case" || bare == "ignore-lines" || bare == "ignore-punctuation") {
+    if (bare == "ignore-case" || bare == "ignore-lines" || bare == "ignore-punctuation" || bare == "ocr" ||
+        bare == "ocr-lang") {
       textOption_ = true;
       return true;
     }
@@ -256,9 +257,12 @@ void PrintDuplicatePagesHelp(std::ostream& out) {
          "  --[no-]ignore-case          Text: ignore letter case\n"
          "  --[no-]ignore-lines         Text: take line breaks as spaces\n"
          "  --[no-]ignore-punctuation   Text: take . , ! ? - as spaces\n"
+         "  --ocr off|empty|all         Text: recognise the text of pages without letters or digits\n"
+         "                              (empty) or of every page (all)\n"
+         "  --ocr-lang LANG[+LANG...]   Text: OCR languages (tesseract-ocr-LANG packages), eng by default\n"
          "  --report REPORT.htm         Also save the HTML report of the duplicates (\"Save Report...\")\n"
          "  --keep PAGES                Keep these duplicates: page labels or numbers, as in 1,3-5\n"
-         "--max-diff and the --ignore options select --mode text when --mode is not given.\n"
+         "--max-diff, the --ignore and the --ocr options select --mode text when --mode is not given.\n"
          "\n"
          "Questions: the deletion question is answered by --yes or --no; without either it is\n"
          "asked at a terminal, and a run without a terminal answers Yes (naming OUTPUT asks for\n"

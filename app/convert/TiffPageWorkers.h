@@ -10,14 +10,10 @@
 // ends the threads.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "app/render/JobThreads.h"
 #include "app/render/MuPdfPages.h"
 #include "app/render/TiffG4Writer.h"
 
@@ -34,33 +30,24 @@ class TiffPageWorkers {
     std::string error;
 
    private:
-    friend class TiffPageWorkers;
-    bool done = false;  // guarded by the workers' mutex
+    template <class, class>
+    friend class JobThreads;
+    bool done = false;
   };
 
   // Raises std::system_error when no thread can be started.
-  explicit TiffPageWorkers(int threads);
-  ~TiffPageWorkers();
-  TiffPageWorkers(const TiffPageWorkers&) = delete;
-  TiffPageWorkers& operator=(const TiffPageWorkers&) = delete;
+  explicit TiffPageWorkers(int threads) : threads_(threads, &TiffPageWorkers::Write) {}
 
   // The job stays the caller's; it must outlive its Wait.
-  void Post(Job& job);
-  void Wait(Job& job);
+  void Post(Job& job) { threads_.Post(job); }
+  void Wait(Job& job) { threads_.Wait(job); }
 
   // Writes the job's page with writer on the calling thread; a failure
   // leaves no file and its reason in job.error.
   static void Write(Job& job, TiffG4Writer& writer) noexcept;
 
  private:
-  void Run();
-
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::condition_variable finished_;
-  std::deque<Job*> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  JobThreads<Job, TiffG4Writer> threads_;
 };
 
 }  // namespace tessarin::app

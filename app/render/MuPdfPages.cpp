@@ -496,6 +496,8 @@ struct MuPdfPages::Raster::State {
   fz_display_list* list = nullptr;
   fz_matrix ctm = fz_identity;
   fz_irect box{};
+  // Pixels of the band space to PDF page space.
+  fz_matrix toPage = fz_identity;
 };
 
 MuPdfPages::Raster::Raster(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -515,8 +517,16 @@ bool MuPdfPages::Raster::DrawRows(int first, int count, std::uint8_t* pixels, st
   return false;
 }
 
+host::Quad MuPdfPages::Raster::PageQuad(int x0, int y0, int x1, int y1) const {
+  const fz_irect& box = state_->box;
+  const fz_quad quad =
+      fz_quad_from_rect(fz_make_rect(static_cast<float>(x0 + box.x0), static_cast<float>(y0 + box.y0),
+                                     static_cast<float>(x1 + box.x0), static_cast<float>(y1 + box.y0)));
+  return ToPageSpace(quad, state_->toPage);
+}
+
 std::unique_ptr<MuPdfPages::Raster> MuPdfPages::RasterOf(const std::shared_ptr<Snapshot>& snapshot, int page,
-                                                         double dpi) {
+                                                         double dpi, bool pageSpace) {
   fz_context* ctx = snapshot->Context();
   fz_display_list* list = snapshot->List(page);
   const float zoom = static_cast<float>(dpi / 72.0);
@@ -527,6 +537,7 @@ std::unique_ptr<MuPdfPages::Raster> MuPdfPages::RasterOf(const std::shared_ptr<S
   state->snapshot = snapshot;
   state->ctm = ctm;
   state->box = box;
+  if (pageSpace) state->toPage = fz_concat(fz_invert_matrix(ctm), LoadedPage(*snapshot, page).ToPageSpace());
   state->ctx = NewDrawingContext(ctx);
   if (!state->ctx) Raise("The PDF engine cannot start.");
   state->list = fz_keep_display_list(ctx, list);

@@ -57,7 +57,10 @@ class MuPdfPages {
   // anti-aliasing, so that a threshold keeps strokes sharp. Made and
   // destroyed on the thread that calls Snap.
   class Raster;
-  static std::unique_ptr<Raster> RasterOf(const std::shared_ptr<Snapshot>& snapshot, int page, double dpi);
+  // With pageSpace, the raster also maps its pixels back to page space
+  // (one more load of the page).
+  static std::unique_ptr<Raster> RasterOf(const std::shared_ptr<Snapshot>& snapshot, int page, double dpi,
+                                          bool pageSpace = false);
   // Words with quads in page space; see host::Word.
   static std::vector<host::Word> Words(Snapshot& snapshot, int page);
   // The page's text in reading order, lines ending in '\n', a blank line
@@ -76,6 +79,9 @@ class MuPdfPages {
     // One call at a time, on any thread. False with MuPDF's reason when the
     // page cannot be drawn.
     bool DrawRows(int first, int count, std::uint8_t* pixels, std::string& error) const;
+    // The pixel rectangle [x0, x1) x [y0, y1) in page space (see
+    // host::Quad); only for a raster made with pageSpace.
+    host::Quad PageQuad(int x0, int y0, int x1, int y1) const;
 
    private:
     friend class MuPdfPages;

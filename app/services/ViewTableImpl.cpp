@@ -1,6 +1,8 @@
 #include "app/services/ViewTableImpl.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "app/pdf/PDDocData.h"
 #include "app/pdf/QpdfErrors.h"
@@ -159,14 +161,61 @@ bool ViewTableImpl::FinishConvertFromPDF(host::FromPDFConversion conversion, std
   return fromPdf_.Finish(conversion, failure);
 }
 
-void ViewTableImpl::DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) {
-  const auto unchanged = unchanged_.find(doc);
-  if (unchanged == unchanged_.end()) {
-    MuPdfPages::Draw(*pages_.Snap(doc), page, scale, bitmap);
-    return;
+std::string ViewTableImpl::RecognitionUnavailable(const std::string& languages) {
+  return PageRecognizers::Unavailable(languages);
+}
+
+host::Recognition ViewTableImpl::StartRecognition(host::PDDoc doc, int page, const std::string& languages) {
+  auto job = std::make_unique<PageRecognizers::Job>();
+  job->dpi = FromPdfConverters::kTiffDpi;
+  job->languages = languages;
+  job->error = PageRecognizers::Unavailable(languages);
+  try {
+    if (job->error.empty()) job->raster = MuPdfPages::RasterOf(SnapshotOf(doc), page, job->dpi, true);
+    if (job->raster && !recognizers_)
+      recognizers_ =
+          std::make_unique<PageRecognizers>(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+  } catch (const host::HostError& error) {
+    job->error = error.what();
+  } catch (const std::bad_alloc&) {
+    job->error = "Out of memory.";
+  } catch (const std::system_error& error) {
+    job->error = error.what();
   }
+  if (job->raster && recognizers_) {
+    recognizers_->Post(*job);
+  } else {
+    job->raster.reset();
+  }
+  return reinterpret_cast<host::Recognition>(job.release());
+}
+
+bool ViewTableImpl::FinishRecognition(host::Recognition recognition, std::vector<host::Word>& words,
+                                      std::string& failure) {
+  const std::unique_ptr<PageRecognizers::Job> job(reinterpret_cast<PageRecognizers::Job*>(recognition));
+  words.clear();
+  failure.clear();
+  if (!job) return false;
+  if (job->raster) recognizers_->Wait(*job);
+  // Released on this thread, which made it.
+  job->raster.reset();
+  if (!job->ok) {
+    failure = job->error.empty() ? "The page's text cannot be recognised." : job->error;
+    return false;
+  }
+  words = std::move(job->words);
+  return true;
+}
+
+void ViewTableImpl::DrawPage(host::PDDoc doc, int page, double scale, host::Bitmap& bitmap) {
+  MuPdfPages::Draw(*SnapshotOf(doc), page, scale, bitmap);
+}
+
+std::shared_ptr<MuPdfPages::Snapshot> ViewTableImpl::SnapshotOf(host::PDDoc doc) {
+  const auto unchanged = unchanged_.find(doc);
+  if (unchanged == unchanged_.end()) return pages_.Snap(doc);
   if (!unchanged->second.snapshot) unchanged->second.snapshot = pages_.Snap(doc);
-  MuPdfPages::Draw(*unchanged->second.snapshot, page, scale, bitmap);
+  return unchanged->second.snapshot;
 }
 
 }  // namespace tessarin::app

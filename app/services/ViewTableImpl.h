@@ -9,6 +9,7 @@
 #include "app/convert/FromPdfConverters.h"
 #include "app/convert/ToPdfConverters.h"
 #include "app/render/MuPdfPages.h"
+#include "app/render/PageRecognizers.h"
 #include "app/services/FrontEnd.h"
 #include "app/services/MenuTree.h"
 #include "host/ViewTable.h"
@@ -79,6 +80,12 @@ class ViewTableImpl : public host::ViewTable {
   void WordFinderRelease(host::WordFinder finder) override;
   void BeginUnchangedDoc(host::PDDoc doc) override;
   void EndUnchangedDoc(host::PDDoc doc) override;
+  // Text recognition with app/render/PageRecognizers.h, at the TIFF's
+  // resolution.
+  std::string RecognitionUnavailable(const std::string& languages) override;
+  host::Recognition StartRecognition(host::PDDoc doc, int page, const std::string& languages) override;
+  bool FinishRecognition(host::Recognition recognition, std::vector<host::Word>& words,
+                         std::string& failure) override;
   // Batch commands (app/script/BatchCommands.h). Cabinets are this host's own;
   // setters raise for a null command.
   host::BatchCommand BatchCommandNew(const std::string& name) override;
@@ -90,6 +97,10 @@ class ViewTableImpl : public host::ViewTable {
   void BatchCommandDestroy(host::BatchCommand command) override;
 
  private:
+  // The reading of doc made at its first use while it is promised
+  // unchanged, otherwise one of it as it is now.
+  std::shared_ptr<MuPdfPages::Snapshot> SnapshotOf(host::PDDoc doc);
+
   SettingsPlacer settingsPlacer_;
   CoreTableImpl& core_;
   MenuTree& menus_;
@@ -110,6 +121,8 @@ class ViewTableImpl : public host::ViewTable {
   };
   std::map<host::PDDoc, Unchanged> unchanged_;
   FromPdfConverters fromPdf_{pages_};
+  // Started at the first recognition.
+  std::unique_ptr<PageRecognizers> recognizers_;
   std::string progressText_;
   int progressDuration_ = 0;
   host::PDDoc activeDoc_ = nullptr;
