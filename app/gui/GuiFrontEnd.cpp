@@ -73,7 +73,17 @@ void GuiFrontEnd::Progress(const std::string& text, int value, int duration) {
 }
 
 void GuiFrontEnd::ProgressEnd() {
-  if (progress_) progress_->hide();
+  if (!progress_) return;
+  progress_->ShowFile("");
+  progress_->hide();
+}
+
+// Reading a large file is a long step without progress calls: the window is
+// redrawn as it starts, so that it names the file and does not look hung.
+void GuiFrontEnd::Reading(const std::string& file) {
+  if (!progress_ || !progress_->isVisible()) return;
+  progress_->ShowFile(file);
+  PumpMessages(host::MessageKind::Paint, 0);
 }
 
 // Qt dispatches what is queued and does not count it: the bound is Qt's.

@@ -43,6 +43,7 @@ class GuiFrontEnd : public FrontEnd {
   void ModelessChanged(host::Dialog& dialog, bool visible) override;
   void Progress(const std::string& text, int value, int duration) override;
   void ProgressEnd() override;
+  void Reading(const std::string& file) override;
   bool CancelRequested() override { return cancel_; }
   void ClearCancel() override { cancel_ = false; }
   int PumpMessages(host::MessageKind kind, int max) override;

@@ -116,6 +116,8 @@ void MainWindow::BuildToolBar() {
   bar->addWidget(pageCount_);
   bar->addSeparator();
   bar->addWidget(zoomBox_);
+  bar->addSeparator();
+  bar->addAction(coverPage_);
   connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) {
     if (!showingState_) OnView([page](DocumentView& v) { v.GoToPage(page - 1); });
   });
@@ -137,6 +139,11 @@ void MainWindow::BuildMenus() {
   file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(); });
   file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, &MainWindow::SaveAsAsked);
   file->addAction(tr("&Print..."), QKeySequence::Print, this, &MainWindow::PrintAsked);
+  coverPage_ = file->addAction(tr("Show &Cover Page"), this, [this] {
+    if (!coverPagePath_.empty()) OpenFile(coverPagePath_);
+  });
+  coverPage_->setObjectName("show-cover-page");
+  coverPage_->setEnabled(false);
   file->addAction(tr("&Close"), QKeySequence::Close, this, [this] { CloseTab(tabs_->currentIndex()); });
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
@@ -333,6 +340,19 @@ void MainWindow::ShowPage(host::PDDoc doc, int page) {
 }
 
 bool MainWindow::AdoptDocument(host::PDDoc doc, const std::string& title) {
+  if (running_) {
+    std::string path;
+    try {
+      path = host_.PDModel().DocGetPath(doc);
+    } catch (const host::HostError&) {
+    }
+    if (!path.empty()) {
+      coverPagePath_ = path;
+      coverPage_->setEnabled(true);
+      coverPage_->setToolTip(tr("Open %1").arg(Q(path)));
+      return false;
+    }
+  }
   AddTab(new DocumentView(host_, doc, title.empty() ? tr("Untitled").toStdString() : title, ""));
   return true;
 }

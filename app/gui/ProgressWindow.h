@@ -1,7 +1,8 @@
-// The window of the host's document progress monitor: the step's text, a
-// bar and Cancel. Modal to the application, so that nothing else starts
-// while a job runs; Cancel (or closing it) only records the request, which
-// the job sees at its next cancel check.
+// The window of the host's document progress monitor: the step's text, the
+// file being read, the bar with "n of m" and Cancel. Modal to the
+// application, so that nothing else starts while a job runs; Cancel (or
+// closing it) only records the request, which the job sees at its next
+// cancel check.
 #pragma once
 
 #include <QDialog>
@@ -18,10 +19,14 @@ class ProgressWindow : public QDialog {
   ProgressWindow(QWidget* parent, std::function<void()> onCancel);
 
   void Show(const std::string& text, int value, int duration);
+  // The file the job reads now; shown until the next one.
+  void ShowFile(const std::string& path);
   void reject() override;
 
  private:
   QLabel* text_;
+  QLabel* file_;
+  QLabel* count_;
   QProgressBar* bar_;
   std::function<void()> onCancel_;
 };

@@ -23,6 +23,8 @@ class FrontEnd {
   // Progress of a long document operation: text, value out of duration.
   virtual void Progress(const std::string& text, int value, int duration) = 0;
   virtual void ProgressEnd() = 0;
+  // A document is being read from file (a job's current input).
+  virtual void Reading(const std::string& /*file*/) {}
   // The user asked to cancel (Ctrl-C on a terminal).
   virtual bool CancelRequested() = 0;
   virtual void ClearCancel() = 0;

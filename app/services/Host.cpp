@@ -51,6 +51,7 @@ Host::Host(FrontEnd& frontEnd, const std::vector<std::string>& barMenus)
       pdModel_(core_, support_),
       converters_(pdModel_, support_) {
   KeepFreedBlocks();
+  pdModel_.SetOpenObserver([this](const std::string& file) { frontEnd_.Reading(file); });
   OfferTables();
 }
 

@@ -14,12 +14,15 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/gui/DocumentView.h"
@@ -312,6 +315,16 @@ TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
     }
     EXPECT_FALSE(window_->CommandRunning());
   }
+  // The jobs' cover pages were offered, not opened, until asked for.
+  const auto coverTabs = [&] {
+    int tabs = 0;
+    for (int i = 0; i < window_->Tabs()->count(); ++i) tabs += window_->Tabs()->tabText(i).startsWith("CoverPage");
+    return tabs;
+  };
+  EXPECT_EQ(coverTabs(), 0);
+  ASSERT_TRUE(window_->CoverPageAction()->isEnabled());
+  window_->CoverPageAction()->trigger();
+  EXPECT_EQ(coverTabs(), 1);
 }
 
 // Two ways a user stops a long extraction once its progress window shows:
@@ -323,12 +336,29 @@ struct StopCase {
 };
 
 TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
+  // What the progress window showed: the bar's values in turn, the file and
+  // the count it showed once it named a file.
+  std::vector<int> values;
+  QString file;
+  QString count;
   const std::vector<StopCase> cases = {
       {"Cancel in the progress window",
-       [](UserScript& user, app::MainWindow&) {
-         user.Then("cancel", IsProgressWindow, [](QWidget* progress) {
-           Screenshot(progress, "progress-window");
-           Press(progress, "Cancel");
+       [&](UserScript& user, app::MainWindow&) {
+         user.Then("watch, then cancel", IsProgressWindow, [&](QWidget* progress) {
+           // The job goes on under this step: watch it from its own pumps.
+           auto* watch = new QTimer(progress);
+           QObject::connect(watch, &QTimer::timeout, progress, [&, progress, watch] {
+             auto* bar = progress->findChild<QProgressBar*>();
+             if (values.empty() || values.back() != bar->value()) values.push_back(bar->value());
+             const QString shown = progress->findChild<QLabel*>("progress-file")->text();
+             if (shown.isEmpty() || !file.isEmpty()) return;
+             file = shown;
+             count = progress->findChild<QLabel*>("progress-count")->text();
+             Screenshot(progress, "progress-window");
+             watch->stop();
+             Press(progress, "Cancel");
+           });
+           watch->start(10);
          });
        },
        true},
@@ -374,6 +404,9 @@ TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
     EXPECT_FALSE(window_->CommandRunning());
     EXPECT_EQ(window_->isVisible(), stop.windowStaysOpen);
   }
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_TRUE(file.endsWith(".pdf")) << file.toStdString();
+  EXPECT_TRUE(QRegularExpression("^[0-9]+ of [0-9]+$").match(count).hasMatch()) << count.toStdString();
 }
 
 TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
