@@ -67,6 +67,11 @@ struct Control {
   // Check boxes of one non-zero group are radio buttons: the dialog keeps
   // one of them checked.
   int radioGroup = 0;
+  // File paths: a file to be written, and the picker's filter ("Text CSV
+  // File (*.csv)|*.csv||"). A dialog whose only field is such a path is a
+  // save step: a window may draw it as its file-save picker.
+  bool saveAs = false;
+  std::string filter;
   // Buttons: an item of the dialog's command menu of that name rather than a
   // button of its own.
   std::string menu;

@@ -99,6 +99,11 @@ std::optional<bool> GuiFrontEnd::Open(const std::string& target) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(target)));
 }
 
+void GuiFrontEnd::CannotOpen(const std::string& target, const std::string& reason) {
+  QMessageBox::warning(Parent(), QApplication::applicationDisplayName(),
+                       Q("Cannot open " + target + ": " + reason + "."));
+}
+
 bool GuiFrontEnd::ShowDocument(host::PDDoc doc, const std::string& title) {
   return showDocument_ && showDocument_(doc, title);
 }

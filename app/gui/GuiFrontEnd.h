@@ -48,6 +48,7 @@ class GuiFrontEnd : public FrontEnd {
   void ClearCancel() override { cancel_ = false; }
   int PumpMessages(host::MessageKind kind, int max) override;
   std::optional<bool> Open(const std::string& target) override;
+  void CannotOpen(const std::string& target, const std::string& reason) override;
   bool ShowDocument(host::PDDoc doc, const std::string& title) override;
   bool OpenInViewer(const std::string& path) override;
   void PageChosen(host::PDDoc doc, int page) override;

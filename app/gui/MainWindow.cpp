@@ -204,6 +204,7 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::AddMenuItems(QMenu* menu, const MenuNode& node) {
+  std::vector<std::pair<QAction*, const MenuItemNode*>> asked;
   for (const MenuItemNode* item : node.items) {
     if (item->title == "-") {
       menu->addSeparator();
@@ -211,12 +212,27 @@ void MainWindow::AddMenuItems(QMenu* menu, const MenuNode& node) {
       QMenu* submenu = menu->addMenu(Q(item->title));
       submenu->setObjectName(Q(item->name));
       AddMenuItems(submenu, *item->submenu);
+      asked.emplace_back(submenu->menuAction(), item);
     } else {
       const std::string name = item->name;
       QAction* action = menu->addAction(Q(item->title), this, [this, name] { RunMenuItem(name); });
       action->setObjectName(Q(name));
+      if (item->visible) asked.emplace_back(action, item);
     }
   }
+  // The plug-in may hide an item at times (a document not installed).
+  if (!asked.empty())
+    connect(menu, &QMenu::aboutToShow, this, [this, asked] {
+      for (const auto& [action, item] : asked) action->setVisible(Shown(*item));
+    });
+}
+
+bool MainWindow::Shown(const MenuItemNode& item) {
+  if (!host_.ItemVisible(item)) return false;
+  if (!item.submenu) return true;
+  for (const MenuItemNode* child : item.submenu->items)
+    if (child->title != "-" && Shown(*child)) return true;
+  return false;
 }
 
 bool MainWindow::RunMenuItem(const std::string& name) {

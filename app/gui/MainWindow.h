@@ -81,6 +81,9 @@ class MainWindow : public QMainWindow {
   void FillOutline();
   void BookmarkChosen(QTreeWidgetItem* item);
   void AddMenuItems(QMenu* menu, const MenuNode& node);
+  // Whether the plug-in shows the item now; a submenu with nothing shown is
+  // hidden.
+  bool Shown(const MenuItemNode& item);
   void AddTab(DocumentView* view);
   // Save, discard or keep: true when the view may go.
   bool MayClose(DocumentView& view);

@@ -155,6 +155,8 @@ bool Host::RunCommand(const std::string& name, std::string& error) {
   return true;
 }
 
+bool Host::ItemVisible(const MenuItemNode& item) { return !item.visible || Call(item.visible, item.visibleData); }
+
 void Host::InstallInto(host::AcquiredTables& tables) {
   tables.extension = NewExtensionID();
   core_.AddExtension(tables.extension);

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
@@ -189,6 +190,66 @@ TEST_F(GuiTest, HelpMenuShowsTheAboutBox) {
   EXPECT_TRUE(version.startsWith("Version 2.9, Build date: ")) << version.toStdString();
 }
 
+// The report's name and format in one save picker that opens in the
+// inputs' folder; the format follows the filter chosen.
+TEST_F(GuiTest, ReportIsNamedInOneSavePickerWithItsFormats) {
+  const std::string folder = MakeTempFolder();
+  const std::string input = folder + "/scan.pdf";
+  fs::copy_file(Corpus("portfolio/enc-XI-attachments-base.pdf"), input);
+  QStringList filters;
+  QString startFolder;
+  UserScript user;
+  user.Then("add a file", UserScript::Titled("Select Input Files"),
+            [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+      .Then("pick it", IsFilePicker,
+            [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(input)}); })
+      .Then("go on", UserScript::Titled("Select Input Files"), [](QWidget* dialog) { Press(dialog, "OK"); })
+      .Then("name the report as HTML", IsFilePicker,
+            [&](QWidget* window) {
+              auto* picker = qobject_cast<QFileDialog*>(window);
+              filters = picker->nameFilters();
+              startFolder = picker->directory().absolutePath();
+              Screenshot(picker, "save-report-picker");
+              picker->selectNameFilter("HTML Report (*.htm)");
+              PickInFileDialog(picker, {"properties"});
+            })
+      .Then("the summary", UserScript::Says("RESULTS SUMMARY"), [](QWidget* box) { Answer(box, QMessageBox::No); });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinExportFileMetadata"); }, undone, 60)) << undone;
+  EXPECT_EQ(filters.size(), 5) << filters.join(", ").toStdString();
+  EXPECT_EQ(startFolder.toStdString(), folder);
+  EXPECT_NE(ReadFile(folder + "/properties.htm").find("PDF File Properties Report"), std::string::npos);
+}
+
+// Help that cannot be shown is told in a window; documentation that was not
+// installed is not offered.
+TEST_F(GuiTest, HelpMenuTellsWhatCannotBeOpened) {
+  QStringList helpItems;
+  for (QMenu* menu : window_->findChildren<QMenu*>())
+    if (menu->title() == "&Help")
+      for (QAction* action : menu->actions()) helpItems << action->text();
+  EXPECT_EQ(helpItems.size(), QSet<QString>(helpItems.begin(), helpItems.end()).size())
+      << helpItems.join(", ").toStdString();
+
+  auto* documentation = window_->ExtensionsMenu()->findChild<QMenu*>("ZLQN:TessarinMenuDocRoot");
+  ASSERT_NE(documentation, nullptr);
+  QMetaObject::invokeMethod(documentation, "aboutToShow");
+  QAction* gettingStarted = MenuAction(*window_, "ZLQN:TessarinGettingStarted");
+  ASSERT_NE(gettingStarted, nullptr);
+  EXPECT_FALSE(gettingStarted->isVisible());
+
+  setenv("TESSARIN_OPENER", "/bin/false", 1);
+  UserScript user;
+  user.Then("read why", UserScript::Says("Cannot open "), [](QWidget* box) {
+    Screenshot(box, "help-cannot-be-opened");
+    Answer(box, QMessageBox::Ok);
+  });
+  std::string undone;
+  const bool played = user.Play([&] { window_->RunMenuItem("ZLQN:TessarinHelp"); }, undone, 30);
+  unsetenv("TESSARIN_OPENER");
+  EXPECT_TRUE(played) << undone;
+}
+
 QStringList MarksShown(QTableWidget* grid) {
   QStringList marks;
   for (int row = 0; row < grid->rowCount(); ++row) marks << grid->item(row, 0)->text();
@@ -299,10 +360,13 @@ TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
                 Press(dialog, "OK");
               })
         .Then("show the report", UserScript::Says("from 1 "), [](QWidget* box) { Answer(box, QMessageBox::Yes); })
-        .Whenever(UserScript::Titled("Errors and Warnings"), [](QWidget* dialog) {
-          Screenshot(dialog, "errors-dialog");
-          Press(dialog, "OK");
-        });
+        .Whenever(UserScript::Titled("Errors and Warnings"),
+                  [](QWidget* dialog) {
+                    Screenshot(dialog, "errors-dialog");
+                    Press(dialog, "OK");
+                  })
+        // This display may have no program that shows a report.
+        .Whenever(UserScript::Says("Cannot open "), [](QWidget* box) { Answer(box, QMessageBox::Ok); });
     std::string undone;
     ASSERT_TRUE(user.Play([&] { action->trigger(); }, undone)) << undone;
 
@@ -444,7 +508,9 @@ TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
             [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(report)}); })
       .Then("delete the checked page", UserScript::Titled("Delete Duplicate Pages"),
             [](QWidget* dialog) { Press(dialog, "Delete Checked Pages"); })
-      .Then("confirm", UserScript::Says("delete 1 page(s)"), [](QWidget* box) { Answer(box, QMessageBox::Yes); });
+      .Then("confirm", UserScript::Says("delete 1 page(s)"), [](QWidget* box) { Answer(box, QMessageBox::Yes); })
+      // The saved report is opened; this display may have no program for it.
+      .Whenever(UserScript::Says("Cannot open "), [](QWidget* box) { Answer(box, QMessageBox::Ok); });
   std::string undone;
   ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinDeduplicatePages"); }, undone)) << undone;
 
