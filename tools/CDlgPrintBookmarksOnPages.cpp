@@ -182,11 +182,14 @@ void CDlgPrintBookmarksOnPages::SelectColour(std::uint32_t rgb) {
     colourValues_.push_back(value);
   }
   const int count = static_cast<int>(Colours().size()) - 1;  // "Custom..." is never matched
-  for (int i = 0; i < count; ++i)
-    if (colourValues_[i] == rgb) return Select(kIdColour, i);
-  list.items.push_back("Current");
-  colourValues_.push_back(rgb);
-  Select(kIdColour, static_cast<int>(list.items.size()) - 1);
+  chosenColour_ = static_cast<int>(list.items.size());
+  for (int i = count - 1; i >= 0; --i)  // the first item of that value
+    if (colourValues_[i] == rgb) chosenColour_ = i;
+  if (chosenColour_ == static_cast<int>(list.items.size())) {
+    list.items.push_back("Current");
+    colourValues_.push_back(rgb);
+  }
+  Select(kIdColour, chosenColour_);
 }
 
 void CDlgPrintBookmarksOnPages::UpdateOutputState() {
@@ -210,7 +213,10 @@ void CDlgPrintBookmarksOnPages::OnCommand(int id) {
       Support().CabPutText(settings_, "NORVANE_OUTPUT_FOLDER", Text(kIdOutputFolder));
       break;
     case kIdColour:
-      if (Item(kIdColour).items[std::max(0, Selection(kIdColour))] == "Custom...") PickCustomColour();
+      if (Item(kIdColour).items[std::max(0, Selection(kIdColour))] == "Custom...")
+        PickCustomColour();
+      else
+        chosenColour_ = std::max(0, Selection(kIdColour));
       break;
     case kIdReset:
       MakeDefaultWatermarkSettings(settings_);
@@ -245,7 +251,14 @@ void CDlgPrintBookmarksOnPages::ChooseOutputFolder() {
 void CDlgPrintBookmarksOnPages::PickCustomColour() {
   const int custom = static_cast<int>(Colours().size()) - 1;
   std::uint32_t rgb = colourValues_[custom];
-  if (Site() && Site()->PickColour(rgb)) colourValues_[custom] = rgb;
+  if (Site() && Site()->PickColour(rgb)) {
+    colourValues_[custom] = rgb;
+    chosenColour_ = custom;
+    return;
+  }
+  // Cancelled: "Custom..." holds no colour the user chose (white until one
+  // is), so the colour chosen before stays.
+  Select(kIdColour, chosenColour_);
 }
 
 bool CDlgPrintBookmarksOnPages::OnOK() {

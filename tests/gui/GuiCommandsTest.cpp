@@ -2,6 +2,8 @@
 // viewer, commands chosen from the Extensions menu and their dialogs filled
 // in with clicks and typing, outputs checked on disk.
 #include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -545,6 +547,39 @@ TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
   EXPECT_EQ(tabsAfterCancel, 1);
   EXPECT_EQ(window_->Tabs()->count(), 0);
   EXPECT_EQ(CommandOutput("qpdf --check '" + scan + "' >/dev/null && qpdf --show-npages '" + scan + "'"), "2\n");
+}
+
+// The custom colour chooser opened and cancelled: the colour chosen before
+// stays selected.
+TEST_F(GuiTest, CancelledCustomColourKeepsTheWatermarkColour) {
+  QString shownAfterCancel;
+  const auto colours = [](QWidget* dialog) { return dialog->findChild<QComboBox*>("control-1364"); };
+  UserScript user;
+  user.Then("choose red, then a custom colour", UserScript::Titled("Add Filenames and Metadata Properties"),
+            [&](QWidget* dialog) {
+              QComboBox* list = colours(dialog);
+              ASSERT_NE(list, nullptr);
+              const int red = list->findText("Red");
+              list->setCurrentIndex(red);
+              emit list->activated(red);
+              const int custom = list->findText("Custom...");
+              QTimer::singleShot(0, list, [list, custom] {
+                list->setCurrentIndex(custom);
+                emit list->activated(custom);
+              });
+            })
+      .Then("cancel the chooser", [](QWidget* window) { return qobject_cast<QColorDialog*>(window) != nullptr; },
+            [](QWidget* chooser) {
+              QTimer::singleShot(0, chooser, [chooser] { QMetaObject::invokeMethod(chooser, "reject"); });
+            })
+      .Then("look and leave", UserScript::Titled("Add Filenames and Metadata Properties"), [&](QWidget* dialog) {
+        shownAfterCancel = colours(dialog)->currentText();
+        Screenshot(dialog, "watermark-colour-kept");
+        Press(dialog, "Cancel");
+      });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinAddFilenameWatermark"); }, undone, 60)) << undone;
+  EXPECT_EQ(shownAfterCancel, "Red");
 }
 
 }  // namespace
