@@ -63,6 +63,9 @@ struct Control {
   std::vector<bool> itemChecked;   // tree views and check lists
   std::vector<int> selected;       // selected item indices
   std::int32_t rangeMax = 100;     // progress bars
+  // Edits of numbers: the characters the widest value allowed takes; a
+  // window draws the field that wide. 0: text of any length.
+  int numberWidth = 0;
   std::int32_t position = 0;
   // Check boxes of one non-zero group are radio buttons: the dialog keeps
   // one of them checked.

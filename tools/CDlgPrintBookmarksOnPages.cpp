@@ -116,6 +116,7 @@ CDlgPrintBookmarksOnPages::CDlgPrintBookmarksOnPages(host::Cabinet settings)
   list(kIdFontName, "Font name:", "font", kFonts);
   AddControl(kIdTextSize, host::ControlKind::Edit).label = "Text size:";
   Item(kIdTextSize).option = "size";
+  Item(kIdTextSize).numberWidth = 5;
   list(kIdColour, "Text color:", "color", {});
   list(kIdOpacity, "Opacity:", "opacity", OpacityItems());
   list(kIdRotation, "Rotation:", "rotation", kRotations);
@@ -124,9 +125,11 @@ CDlgPrintBookmarksOnPages::CDlgPrintBookmarksOnPages(host::Cabinet settings)
   AddControl(3, host::ControlKind::GroupBox, "Text Position");
   AddControl(kIdHorizontalOffset, host::ControlKind::Edit).label = "Horizontal offset:";
   Item(kIdHorizontalOffset).option = "horizontal-offset";
+  Item(kIdHorizontalOffset).numberWidth = 7;
   list(kIdHorizontalFrom, "from", "horizontal-from", kHorizontal);
   AddControl(kIdVerticalOffset, host::ControlKind::Edit).label = "Vertical offset:";
   Item(kIdVerticalOffset).option = "vertical-offset";
+  Item(kIdVerticalOffset).numberWidth = 7;
   list(kIdVerticalFrom, "from", "vertical-from", kVertical);
   list(kIdUnits, "Units:", "units", kUnits);
   list(kIdLocation, "Location:", "location", kLocations);

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -235,7 +236,11 @@ void DialogRenderer::Build() {
         rowLayout->addWidget(shown->caption);
         if (side) sideCaptions.push_back(shown->caption);
       }
-      rowLayout->addWidget(widget, 1);
+      // A number field keeps its width, at the start of its column.
+      if (control.numberWidth > 0)
+        rowLayout->addWidget(widget, 1, Qt::AlignLeft);
+      else
+        rowLayout->addWidget(widget, 1);
       // The path's own "Browse..." button, next in the dialog, joins its row.
       if (control.kind == host::ControlKind::FolderPath || control.kind == host::ControlKind::FilePath)
         buttonRow = static_cast<QHBoxLayout*>(rowLayout);
@@ -400,6 +405,14 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
           dialog_->Item(id).text = S(text);
           Changed(id);
         });
+        if (control.numberWidth > 0) {
+          // A digit more than the range needs, and room for the frame.
+          QStyleOptionFrame frame;
+          frame.initFrom(edit);
+          const QSize size(edit->fontMetrics().horizontalAdvance(QString(control.numberWidth + 1, '0')),
+                           edit->sizeHint().height());
+          edit->setFixedWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, size, edit).width());
+        }
         widget = edit;
       }
       break;
