@@ -72,6 +72,10 @@ void GuiFrontEnd::Progress(const std::string& text, int value, int duration) {
   PumpMessages(host::MessageKind::Any, 0);
 }
 
+void GuiFrontEnd::CommandStarting() {
+  if (progress_) progress_->Restart();
+}
+
 void GuiFrontEnd::ProgressEnd() {
   if (!progress_) return;
   progress_->ShowFile("");

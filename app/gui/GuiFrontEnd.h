@@ -34,6 +34,8 @@ class GuiFrontEnd : public FrontEnd {
     openFile_ = std::move(openFile);
     showPage_ = std::move(showPage);
   }
+  // A command starts: its progress begins at the start of the bar.
+  void CommandStarting();
   // Asks the running job to stop, as its progress window's Cancel does.
   void RequestCancel() { cancel_ = true; }
 

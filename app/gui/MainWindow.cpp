@@ -243,6 +243,7 @@ bool MainWindow::RunMenuItem(const std::string& name) {
   // The command may change any open document.
   for (int i = 0; i < tabs_->count(); ++i) static_cast<DocumentView*>(tabs_->widget(i))->Suspend();
   std::string error;
+  frontEnd_.CommandStarting();
   const bool ran = host_.RunCommand(name, error);
   host_.TakeCommandStatus();
   frontEnd_.ProgressEnd();

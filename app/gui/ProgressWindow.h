@@ -18,7 +18,11 @@ class ProgressWindow : public QDialog {
  public:
   ProgressWindow(QWidget* parent, std::function<void()> onCancel);
 
+  // A job's operations may end and begin again (the window hidden in
+  // between): the bar goes on from where it stood until Restart, as a new
+  // command starts.
   void Show(const std::string& text, int value, int duration);
+  void Restart();
   // The file the job reads now; shown until the next one.
   void ShowFile(const std::string& path);
   void reject() override;
@@ -29,6 +33,10 @@ class ProgressWindow : public QDialog {
   QLabel* count_;
   QProgressBar* bar_;
   std::function<void()> onCancel_;
+  static constexpr int kBarSteps = 1000;
+  double done_ = 0;    // of the whole bar
+  int itemCount_ = 0;  // the command's first count; 0: none yet
+  int item_ = 0;       // the item at hand, counted from 1
 };
 
 }  // namespace tessarin::app

@@ -470,7 +470,7 @@ TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
     EXPECT_FALSE(window_->CommandRunning());
     EXPECT_EQ(window_->isVisible(), stop.windowStaysOpen);
   }
-  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ::testing::PrintToString(values);
   EXPECT_TRUE(file.endsWith(".pdf")) << file.toStdString();
   EXPECT_TRUE(QRegularExpression("^[0-9]+ of [0-9]+$").match(count).hasMatch()) << count.toStdString();
 }
