@@ -291,11 +291,19 @@ void CDlgCreateLoadFile::Refresh() {
   for (std::size_t i = 0; i < headers_.size(); ++i) grid.text += (i ? "\t" : "") + headers_[i];
   grid.items.clear();
   grid.rowBackColours.clear();
+  grid.rowTextColours.clear();
   for (const Row& row : rows_) {
     std::string line = row.selected ? CRecordGrid::kSelectedMark : CRecordGrid::kUnselectedMark;
     for (std::size_t i = 1; i < row.cells.size(); ++i) line += "\t" + row.cells[i];
     grid.items.push_back(std::move(line));
-    grid.rowBackColours.push_back(row.colour);
+    // A duplicate is marked with red whether ticked or not; of the others a
+    // ticked row shows the record grids' selected colour, so that what a
+    // job will take can be seen at a glance.
+    const bool plain = row.colour == kWhite;
+    grid.rowBackColours.push_back(plain && row.selected ? CRecordGrid::kSelectedBackColour : row.colour);
+    grid.rowTextColours.push_back(row.colour == kPink ? kDuplicateText
+                                  : row.selected      ? CRecordGrid::kSelectedTextColour
+                                                      : CRecordGrid::kUnselectedTextColour);
   }
   grid.sortable = IsChecked(kIdAllowSorting);
 }

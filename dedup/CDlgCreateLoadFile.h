@@ -48,6 +48,7 @@ class CDlgCreateLoadFile : public host::Dialog {
   static constexpr std::uint32_t kWhite = 0xFFFFFF;
   static constexpr std::uint32_t kPink = 0xFFB4B4;
   static constexpr std::uint32_t kYellow = 0xFFFF32;
+  static constexpr std::uint32_t kDuplicateText = 0xB00000;
 
   // files are added in order with their file titles as Bates texts, then the
   // load file's entries; settings come from settingsPath (none when empty)

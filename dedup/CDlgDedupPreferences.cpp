@@ -66,6 +66,7 @@ CDlgDedupPreferences::CDlgDedupPreferences(DedupSettings& settings)
   host::Control& threshold = AddControl(kIdThreshold, host::ControlKind::Edit);
   threshold.label = "Minimal similarity tolerance for considering a file to be a duplicate:";
   threshold.option = "threshold";
+  threshold.numberWidth = 4;
   AddControl(2075, host::ControlKind::Label, "(Max value 1.0)");
   for (const Option& option : kOptions)
     AddControl(option.id, host::ControlKind::CheckBox, option.caption).option = option.name;

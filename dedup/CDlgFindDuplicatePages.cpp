@@ -21,6 +21,7 @@ CDlgFindDuplicatePages::CDlgFindDuplicatePages(CDuplicatePagesOptions& options)
   host::Control& maxDiff = AddControl(kIdMaxDiff, host::ControlKind::Edit);
   maxDiff.label = "Max. allowed difference in characters: ";
   maxDiff.option = "max-diff";
+  maxDiff.numberWidth = 2;
   AddControl(kIdIgnoreCase, host::ControlKind::CheckBox, "Ignore text case").option = "ignore-case";
   AddControl(kIdIgnoreLines, host::ControlKind::CheckBox, "Ignore text lines separation").option = "ignore-lines";
   AddControl(kIdIgnorePunctuation, host::ControlKind::CheckBox, "Ignore punctuation (,.!?-)").option =

@@ -23,6 +23,7 @@ CDlgBookmarkingOptions::CDlgBookmarkingOptions(CBookmarkingOptions& options)
   AddControl(kIdAddDocCounter, host::ControlKind::CheckBox, "Add auto-incrementing document counter to bookmarks");
   AddControl(kIdDocPrefix, host::ControlKind::Edit).label = "Counter prefix:";
   AddControl(kIdStartFrom, host::ControlKind::Edit).label = "Start numbering from:";
+  Item(kIdStartFrom).numberWidth = 10;
   AddControl(kIdAddAttachmentCounter, host::ControlKind::CheckBox, "Add attachment counter to attachment bookmarks");
   AddControl(kIdAttachmentPrefix, host::ControlKind::Edit).label = "Attachment label:";
   AddControl(kIdResetToDefaults, host::ControlKind::Button, "Reset to Defaults");

@@ -19,9 +19,11 @@ CDlgConversionOptions::CDlgConversionOptions(CJobSettings& job)
   host::Control& ratio = AddControl(kIdMaxExpansionRatio, host::ControlKind::Edit);
   ratio.label = std::string(kMaxExpansionRatioCaption) + ":";
   ratio.option = "max-expansion-ratio";
+  ratio.numberWidth = 10;
   host::Control& nesting = AddControl(kIdMaxArchiveNesting, host::ControlKind::Edit);
   nesting.label = std::string(kMaxArchiveNestingCaption) + ":";
   nesting.option = "max-archive-nesting";
+  nesting.numberWidth = 10;
   AddControl(kIdRemoveDuplicates, host::ControlKind::CheckBox, "Remove duplicate attachments").option =
       "dedup-attachments";
   AddControl(kIdMSGviaRTF, host::ControlKind::CheckBox, "Convert MSG messages via their RTF body");

@@ -10,7 +10,9 @@ namespace tessarin {
 CDlgFileNumbering::CDlgFileNumbering(CBatesNumberingOptions& options)
     : host::Dialog(kResourceId, "File Numbering Options", 260, 150), options_(options) {
   AddControl(kIdNumDigits, host::ControlKind::Edit).label = "Number of digits:";
+  Item(kIdNumDigits).numberWidth = 2;
   AddControl(kIdStartingNumber, host::ControlKind::Edit).label = "Starting number:";
+  Item(kIdStartingNumber).numberWidth = 10;
   AddControl(kIdPrefix, host::ControlKind::Edit).label = "Prefix:";
   AddControl(kIdSuffix, host::ControlKind::Edit).label = "Suffix:";
   AddControl(kIdHelp, host::ControlKind::Button, "Help...");

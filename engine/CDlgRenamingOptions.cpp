@@ -22,6 +22,7 @@ CDlgRenamingOptions::CDlgRenamingOptions(CJobSettings& job, std::vector<std::str
   AddControl(kIdAutoNumber, host::ControlKind::CheckBox,
              "Add auto-incrementing prefix to all filenames and attachments");
   AddControl(kIdStartingNumber, host::ControlKind::Edit).label = "Start numbering files from:";
+  Item(kIdStartingNumber).numberWidth = 10;
   AddControl(kIdSeparator, host::ControlKind::Edit).label = "Separator:";
   AddControl(kIdPrefixForFiles, host::ControlKind::Edit).label = "Optional prefix for files:";
   AddControl(kIdPrefixForAttachments, host::ControlKind::Edit).label = "Optional prefix for attachments:";
@@ -38,6 +39,7 @@ CDlgRenamingOptions::CDlgRenamingOptions(CJobSettings& job, std::vector<std::str
   for (std::int32_t format = CRenamingOptions::kFirstDateFormat; format <= CRenamingOptions::kLastDateFormat; ++format)
     dates.items.push_back(CRenamingOptions::DateFormatLabel(format));
   AddControl(kIdMaxLength, host::ControlKind::Edit).label = "Max. allowed file name length:";
+  Item(kIdMaxLength).numberWidth = 3;
   AddControl(kIdSample, host::ControlKind::Label).bold = true;
   AddControl(kIdHelp, host::ControlKind::Button, "Help...");
   AddControl(kIdLearnMore, host::ControlKind::Button, "Learn More...");

@@ -63,10 +63,18 @@ struct Control {
   std::vector<bool> itemChecked;   // tree views and check lists
   std::vector<int> selected;       // selected item indices
   std::int32_t rangeMax = 100;     // progress bars
+  // Edits of numbers: the characters the widest value allowed takes; a
+  // window draws the field that wide. 0: text of any length.
+  int numberWidth = 0;
   std::int32_t position = 0;
   // Check boxes of one non-zero group are radio buttons: the dialog keeps
   // one of them checked.
   int radioGroup = 0;
+  // File paths: a file to be written, and the picker's filter ("Text CSV
+  // File (*.csv)|*.csv||"). A dialog whose only field is such a path is a
+  // save step: a window may draw it as its file-save picker.
+  bool saveAs = false;
+  std::string filter;
   // Buttons: an item of the dialog's command menu of that name rather than a
   // button of its own.
   std::string menu;

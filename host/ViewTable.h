@@ -62,6 +62,9 @@ class ViewTable : public HostTable {
   virtual MenuItem MenuItemNew(const std::string& title, const std::string& name, Menu submenu,
                                ExtensionID owner) = 0;
   virtual void MenuItemSetExecuteProc(MenuItem item, HostCallback proc, void* clientData) = 0;
+  // Asked before a menu with the item is shown: false hides the item. A host
+  // that lists its commands without showing menus need not ask.
+  virtual void MenuItemSetComputeVisibleProc(MenuItem /*item*/, HostCallback /*proc*/, void* /*clientData*/) {}
   // Position kAppendLast (or any position past the end) appends.
   virtual void MenuAddMenuItem(Menu menu, MenuItem item, int position) = 0;
   virtual void MenuRelease(Menu menu) = 0;

@@ -37,18 +37,38 @@ constexpr char kFlattenTitle[] = "Flatten Form Fields...";
 constexpr char kDuplicatePagesTitle[] = "Find and Delete Duplicate Pages...";
 constexpr char kDeduplicateTitle[] = "Deduplicate PDF Files...";
 
+std::string DocumentationPath(const char* fileName) {
+  CTessarinApp* app = TheApp();
+  return app ? FolderOf(app->ModulePath()) + fileName : std::string();
+}
+
 // Opens a documentation PDF that lies beside the module; nothing when it is
 // missing.
 void OpenDocumentation(const char* fileName) {
-  CTessarinApp* app = TheApp();
-  if (!app) return;
-  const std::string path = FolderOf(app->ModulePath()) + fileName;
-  if (FileExists(path)) View().OpenFileInViewer(path);
+  const std::string path = DocumentationPath(fileName);
+  if (!path.empty() && FileExists(path)) View().OpenFileInViewer(path);
 }
 
-void GettingStarted() { OpenDocumentation("GettingStarted.pdf"); }
-void ConversionPreferences() { OpenDocumentation("ConversionSettings.pdf"); }
-void HowToConvertEmails() { OpenDocumentation("How To Convert Emails To PDF.pdf"); }
+constexpr char kGettingStartedFile[] = "GettingStarted.pdf";
+constexpr char kConversionPreferencesFile[] = "ConversionSettings.pdf";
+constexpr char kHowToConvertEmailsFile[] = "How To Convert Emails To PDF.pdf";
+
+void GettingStarted() { OpenDocumentation(kGettingStartedFile); }
+void ConversionPreferences() { OpenDocumentation(kConversionPreferencesFile); }
+void HowToConvertEmails() { OpenDocumentation(kHowToConvertEmailsFile); }
+
+std::string HelpIndex() {
+  CTessarinApp* app = TheApp();
+  return app ? app->HelpFile() + "/index.html" : std::string();
+}
+
+// The document a documentation item opens; empty when there is none.
+std::string DocumentOfItem(const std::string& name) {
+  if (name == "ZLQN:TessarinGettingStarted") return DocumentationPath(kGettingStartedFile);
+  if (name == "ZLQN:TessarinConversionPreferences") return DocumentationPath(kConversionPreferencesFile);
+  if (name == "ZLQN:TessarinHowToConvertEmails") return DocumentationPath(kHowToConvertEmailsFile);
+  return HelpIndex();
+}
 
 void ShowHelpFile() {
   if (CTessarinApp* app = TheApp()) host::Tables().win->ShowHelp(app->HelpFile(), "");
@@ -127,8 +147,17 @@ void BuildExtensionsMenu(host::MenuBar bar) {
   host::ExtensionID extension = host::Tables().extension;
   host::Menu main = View().MenuNew("Tessarin Plug-in", "ZLQN:TessarinMenu", extension);
   host::Menu documentation = View().MenuNew("Documentation", "ZLQN:TessarinDocumentation", extension);
-  for (const MenuEntry& entry : DocumentationEntries())
-    View().MenuAddMenuItem(documentation, NewCommandItem(entry), host::ViewTable::kAppendLast);
+  for (const MenuEntry& entry : DocumentationEntries()) {
+    host::MenuItem item = NewCommandItem(entry);
+    // A window hides an item whose document was not installed.
+    const std::string name = entry.name;
+    auto installed = [name](void*) {
+      const std::string path = DocumentOfItem(name);
+      return !path.empty() && FileExists(path);
+    };
+    View().MenuItemSetComputeVisibleProc(item, host::Tables().core->MakeCallback(extension, installed), nullptr);
+    View().MenuAddMenuItem(documentation, item, host::ViewTable::kAppendLast);
+  }
   host::MenuItem docRoot =
       View().MenuItemNew("Documentation and Getting Started", "ZLQN:TessarinMenuDocRoot", documentation, extension);
   View().MenuAddMenuItem(main, docRoot, host::ViewTable::kAppendLast);

@@ -24,6 +24,7 @@ CDlgSpecifyRecordRange::CDlgSpecifyRecordRange(std::size_t recordCount)
     : host::Dialog(kResourceId, "Select / Unselect Records By Number", 250, 120), recordCount_(recordCount) {
   AddControl(kIdStart, host::ControlKind::Edit, "1").label = "Starting Record Number:";
   AddControl(kIdEnd, host::ControlKind::Edit, "1").label = "Ending Record Number:";
+  Item(kIdStart).numberWidth = Item(kIdEnd).numberWidth = 10;
   AddControl(kIdNote, host::ControlKind::Label, "Please note that sorting order changes record numbers.");
   AddControl(host::kIdOK, host::ControlKind::Button, "OK");
   AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");

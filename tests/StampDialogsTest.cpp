@@ -59,6 +59,24 @@ TEST_F(WatermarkDialogTest, SizesAreClampedAndUnlistedColoursShowAsCurrent) {
   EXPECT_DOUBLE_EQ(support.CabGetReal(settings_, "OPACITY", 0), 0.5);
 }
 
+// The site cancels the colour chooser: the colour chosen before stays,
+// never the white that "Custom..." holds until a colour is chosen.
+TEST_F(WatermarkDialogTest, CancelledCustomColourKeepsTheColourChosenBefore) {
+  Dialog dialog(settings_);
+  dialog.SetSite(&site_);
+  dialog.OnInitDialog();
+  dialog.Select(Dialog::kIdColour, 3);
+  dialog.OnCommand(Dialog::kIdColour);
+  const int custom = static_cast<int>(Dialog::Colours().size()) - 1;
+  dialog.Select(Dialog::kIdColour, custom);
+  dialog.OnCommand(Dialog::kIdColour);
+  EXPECT_EQ(dialog.Selection(Dialog::kIdColour), 3);
+  ASSERT_TRUE(dialog.OnOK());
+  host::SupportTable& support = *host::Tables().support;
+  EXPECT_EQ(support.CabGetReal(settings_, "COLOR1", 0), 1);
+  EXPECT_EQ(support.CabGetReal(settings_, "COLOR2", 1), 0);
+}
+
 TEST_F(WatermarkDialogTest, PickAppendsAndInPlaceLocksTheFolder) {
   Dialog dialog(settings_);
   dialog.SetSite(&site_);

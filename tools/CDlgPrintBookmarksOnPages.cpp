@@ -116,6 +116,7 @@ CDlgPrintBookmarksOnPages::CDlgPrintBookmarksOnPages(host::Cabinet settings)
   list(kIdFontName, "Font name:", "font", kFonts);
   AddControl(kIdTextSize, host::ControlKind::Edit).label = "Text size:";
   Item(kIdTextSize).option = "size";
+  Item(kIdTextSize).numberWidth = 5;
   list(kIdColour, "Text color:", "color", {});
   list(kIdOpacity, "Opacity:", "opacity", OpacityItems());
   list(kIdRotation, "Rotation:", "rotation", kRotations);
@@ -124,9 +125,11 @@ CDlgPrintBookmarksOnPages::CDlgPrintBookmarksOnPages(host::Cabinet settings)
   AddControl(3, host::ControlKind::GroupBox, "Text Position");
   AddControl(kIdHorizontalOffset, host::ControlKind::Edit).label = "Horizontal offset:";
   Item(kIdHorizontalOffset).option = "horizontal-offset";
+  Item(kIdHorizontalOffset).numberWidth = 7;
   list(kIdHorizontalFrom, "from", "horizontal-from", kHorizontal);
   AddControl(kIdVerticalOffset, host::ControlKind::Edit).label = "Vertical offset:";
   Item(kIdVerticalOffset).option = "vertical-offset";
+  Item(kIdVerticalOffset).numberWidth = 7;
   list(kIdVerticalFrom, "from", "vertical-from", kVertical);
   list(kIdUnits, "Units:", "units", kUnits);
   list(kIdLocation, "Location:", "location", kLocations);
@@ -182,11 +185,14 @@ void CDlgPrintBookmarksOnPages::SelectColour(std::uint32_t rgb) {
     colourValues_.push_back(value);
   }
   const int count = static_cast<int>(Colours().size()) - 1;  // "Custom..." is never matched
-  for (int i = 0; i < count; ++i)
-    if (colourValues_[i] == rgb) return Select(kIdColour, i);
-  list.items.push_back("Current");
-  colourValues_.push_back(rgb);
-  Select(kIdColour, static_cast<int>(list.items.size()) - 1);
+  chosenColour_ = static_cast<int>(list.items.size());
+  for (int i = count - 1; i >= 0; --i)  // the first item of that value
+    if (colourValues_[i] == rgb) chosenColour_ = i;
+  if (chosenColour_ == static_cast<int>(list.items.size())) {
+    list.items.push_back("Current");
+    colourValues_.push_back(rgb);
+  }
+  Select(kIdColour, chosenColour_);
 }
 
 void CDlgPrintBookmarksOnPages::UpdateOutputState() {
@@ -210,7 +216,10 @@ void CDlgPrintBookmarksOnPages::OnCommand(int id) {
       Support().CabPutText(settings_, "NORVANE_OUTPUT_FOLDER", Text(kIdOutputFolder));
       break;
     case kIdColour:
-      if (Item(kIdColour).items[std::max(0, Selection(kIdColour))] == "Custom...") PickCustomColour();
+      if (Item(kIdColour).items[std::max(0, Selection(kIdColour))] == "Custom...")
+        PickCustomColour();
+      else
+        chosenColour_ = std::max(0, Selection(kIdColour));
       break;
     case kIdReset:
       MakeDefaultWatermarkSettings(settings_);
@@ -245,7 +254,14 @@ void CDlgPrintBookmarksOnPages::ChooseOutputFolder() {
 void CDlgPrintBookmarksOnPages::PickCustomColour() {
   const int custom = static_cast<int>(Colours().size()) - 1;
   std::uint32_t rgb = colourValues_[custom];
-  if (Site() && Site()->PickColour(rgb)) colourValues_[custom] = rgb;
+  if (Site() && Site()->PickColour(rgb)) {
+    colourValues_[custom] = rgb;
+    chosenColour_ = custom;
+    return;
+  }
+  // Cancelled: "Custom..." holds no colour the user chose (white until one
+  // is), so the colour chosen before stays.
+  Select(kIdColour, chosenColour_);
 }
 
 bool CDlgPrintBookmarksOnPages::OnOK() {

@@ -60,6 +60,9 @@ class CDlgPrintBookmarksOnPages : public host::Dialog {
   host::Cabinet settings_;
   // The value of each colour item, in the list's order.
   std::vector<std::uint32_t> colourValues_;
+  // The item of the colour last chosen, selected again when the custom
+  // colour chooser is cancelled.
+  int chosenColour_ = 0;
 };
 
 }  // namespace tessarin

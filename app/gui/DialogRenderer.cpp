@@ -6,12 +6,14 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
@@ -25,6 +27,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -117,12 +120,54 @@ void DialogRenderer::Detach() {
 int DialogRenderer::RunModal() {
   dialog_->SetSite(this);
   dialog_->OnInitDialog();
-  Build();
-  Refresh();
-  FocusMainField();
-  const int result = exec() == QDialog::Accepted ? host::kIdOK : host::kIdCancel;
+  int result = host::kIdCancel;
+  if (const host::Control* path = SaveStepPath()) {
+    result = RunAsSavePicker(path->id);
+  } else {
+    Build();
+    Refresh();
+    FocusMainField();
+    result = exec() == QDialog::Accepted ? host::kIdOK : host::kIdCancel;
+  }
   if (dialog_) dialog_->SetSite(nullptr);
   return result;
+}
+
+const host::Control* DialogRenderer::SaveStepPath() const {
+  const host::Control* path = nullptr;
+  for (const host::Control& control : dialog_->Controls()) {
+    if (!control.visible || control.kind == host::ControlKind::Button) continue;
+    if (control.kind != host::ControlKind::FilePath || !control.saveAs || path) return nullptr;
+    path = &control;
+  }
+  return path;
+}
+
+int DialogRenderer::RunAsSavePicker(int id) {
+  for (;;) {
+    std::unique_ptr<QFileDialog> picker(NewFileDialog(parentWidget(), Q(dialog_->Title())));
+    picker->setAcceptMode(QFileDialog::AcceptSave);
+    picker->setFileMode(QFileDialog::AnyFile);
+    // The dialog asks before replacing a file, once.
+    picker->setOption(QFileDialog::DontConfirmOverwrite, true);
+    const QStringList filters = QtNameFilters(dialog_->Item(id).filter);
+    if (!filters.isEmpty()) picker->setNameFilters(filters);
+    const QFileInfo proposed(Q(dialog_->Text(id)));
+    if (!dialog_->Text(id).empty()) {
+      picker->setDirectory(proposed.absolutePath());
+      picker->selectFile(proposed.fileName());
+    }
+    if (picker->exec() != QDialog::Accepted || picker->selectedFiles().isEmpty()) {
+      dialog_->OnCancel();
+      return host::kIdCancel;
+    }
+    QString path = picker->selectedFiles().front();
+    // A name without extension takes the format chosen among the filters.
+    const QRegularExpressionMatch format = QRegularExpression(R"(\*\.(\w+))").match(picker->selectedNameFilter());
+    if (QFileInfo(path).suffix().isEmpty() && format.hasMatch()) path += "." + format.captured(1);
+    dialog_->SetText(id, S(path));
+    if (dialog_->OnOK()) return host::kIdOK;
+  }
 }
 
 void DialogRenderer::Build() {
@@ -191,7 +236,11 @@ void DialogRenderer::Build() {
         rowLayout->addWidget(shown->caption);
         if (side) sideCaptions.push_back(shown->caption);
       }
-      rowLayout->addWidget(widget, 1);
+      // A number field keeps its width, at the start of its column.
+      if (control.numberWidth > 0)
+        rowLayout->addWidget(widget, 1, Qt::AlignLeft);
+      else
+        rowLayout->addWidget(widget, 1);
       // The path's own "Browse..." button, next in the dialog, joins its row.
       if (control.kind == host::ControlKind::FolderPath || control.kind == host::ControlKind::FilePath)
         buttonRow = static_cast<QHBoxLayout*>(rowLayout);
@@ -356,6 +405,14 @@ QWidget* DialogRenderer::MakeWidget(host::Control& control) {
           dialog_->Item(id).text = S(text);
           Changed(id);
         });
+        if (control.numberWidth > 0) {
+          // A digit more than the range needs, and room for the frame.
+          QStyleOptionFrame frame;
+          frame.initFrom(edit);
+          const QSize size(edit->fontMetrics().horizontalAdvance(QString(control.numberWidth + 1, '0')),
+                           edit->sizeHint().height());
+          edit->setFixedWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, size, edit).width());
+        }
         widget = edit;
       }
       break;

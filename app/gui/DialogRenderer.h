@@ -63,6 +63,11 @@ class DialogRenderer : public QDialog, public host::DialogSite {
 
  private:
   struct Shown;
+  // The save path of a dialog that is only a save step; nullptr otherwise.
+  const host::Control* SaveStepPath() const;
+  // The save step as one file-save picker: the dialog's OnOK judges the
+  // name picked, and the picker comes again when it refuses it.
+  int RunAsSavePicker(int id);
   void Build();
   void FocusMainField();
   QWidget* MakeWidget(host::Control& control);

@@ -72,8 +72,22 @@ void GuiFrontEnd::Progress(const std::string& text, int value, int duration) {
   PumpMessages(host::MessageKind::Any, 0);
 }
 
+void GuiFrontEnd::CommandStarting() {
+  if (progress_) progress_->Restart();
+}
+
 void GuiFrontEnd::ProgressEnd() {
-  if (progress_) progress_->hide();
+  if (!progress_) return;
+  progress_->ShowFile("");
+  progress_->hide();
+}
+
+// Reading a large file is a long step without progress calls: the window is
+// redrawn as it starts, so that it names the file and does not look hung.
+void GuiFrontEnd::Reading(const std::string& file) {
+  if (!progress_ || !progress_->isVisible()) return;
+  progress_->ShowFile(file);
+  PumpMessages(host::MessageKind::Paint, 0);
 }
 
 // Qt dispatches what is queued and does not count it: the bound is Qt's.
@@ -87,6 +101,11 @@ std::optional<bool> GuiFrontEnd::Open(const std::string& target) {
   // An opener program named for this session (tests) is the host's to run.
   if (const char* opener = std::getenv("TESSARIN_OPENER"); opener && *opener) return std::nullopt;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(target)));
+}
+
+void GuiFrontEnd::CannotOpen(const std::string& target, const std::string& reason) {
+  QMessageBox::warning(Parent(), QApplication::applicationDisplayName(),
+                       Q("Cannot open " + target + ": " + reason + "."));
 }
 
 bool GuiFrontEnd::ShowDocument(host::PDDoc doc, const std::string& title) {

@@ -34,6 +34,8 @@ class GuiFrontEnd : public FrontEnd {
     openFile_ = std::move(openFile);
     showPage_ = std::move(showPage);
   }
+  // A command starts: its progress begins at the start of the bar.
+  void CommandStarting();
   // Asks the running job to stop, as its progress window's Cancel does.
   void RequestCancel() { cancel_ = true; }
 
@@ -43,10 +45,12 @@ class GuiFrontEnd : public FrontEnd {
   void ModelessChanged(host::Dialog& dialog, bool visible) override;
   void Progress(const std::string& text, int value, int duration) override;
   void ProgressEnd() override;
+  void Reading(const std::string& file) override;
   bool CancelRequested() override { return cancel_; }
   void ClearCancel() override { cancel_ = false; }
   int PumpMessages(host::MessageKind kind, int max) override;
   std::optional<bool> Open(const std::string& target) override;
+  void CannotOpen(const std::string& target, const std::string& reason) override;
   bool ShowDocument(host::PDDoc doc, const std::string& title) override;
   bool OpenInViewer(const std::string& path) override;
   void PageChosen(host::PDDoc doc, int page) override;

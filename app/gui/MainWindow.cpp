@@ -116,6 +116,8 @@ void MainWindow::BuildToolBar() {
   bar->addWidget(pageCount_);
   bar->addSeparator();
   bar->addWidget(zoomBox_);
+  bar->addSeparator();
+  bar->addAction(coverPage_);
   connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) {
     if (!showingState_) OnView([page](DocumentView& v) { v.GoToPage(page - 1); });
   });
@@ -137,6 +139,11 @@ void MainWindow::BuildMenus() {
   file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(); });
   file->addAction(tr("Save &As..."), QKeySequence::SaveAs, this, &MainWindow::SaveAsAsked);
   file->addAction(tr("&Print..."), QKeySequence::Print, this, &MainWindow::PrintAsked);
+  coverPage_ = file->addAction(tr("Show &Cover Page"), this, [this] {
+    if (!coverPagePath_.empty()) OpenFile(coverPagePath_);
+  });
+  coverPage_->setObjectName("show-cover-page");
+  coverPage_->setEnabled(false);
   file->addAction(tr("&Close"), QKeySequence::Close, this, [this] { CloseTab(tabs_->currentIndex()); });
   file->addSeparator();
   file->addAction(tr("&Quit"), QKeySequence::Quit, this, &QWidget::close);
@@ -197,6 +204,7 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::AddMenuItems(QMenu* menu, const MenuNode& node) {
+  std::vector<std::pair<QAction*, const MenuItemNode*>> asked;
   for (const MenuItemNode* item : node.items) {
     if (item->title == "-") {
       menu->addSeparator();
@@ -204,12 +212,27 @@ void MainWindow::AddMenuItems(QMenu* menu, const MenuNode& node) {
       QMenu* submenu = menu->addMenu(Q(item->title));
       submenu->setObjectName(Q(item->name));
       AddMenuItems(submenu, *item->submenu);
+      asked.emplace_back(submenu->menuAction(), item);
     } else {
       const std::string name = item->name;
       QAction* action = menu->addAction(Q(item->title), this, [this, name] { RunMenuItem(name); });
       action->setObjectName(Q(name));
+      if (item->visible) asked.emplace_back(action, item);
     }
   }
+  // The plug-in may hide an item at times (a document not installed).
+  if (!asked.empty())
+    connect(menu, &QMenu::aboutToShow, this, [this, asked] {
+      for (const auto& [action, item] : asked) action->setVisible(Shown(*item));
+    });
+}
+
+bool MainWindow::Shown(const MenuItemNode& item) {
+  if (!host_.ItemVisible(item)) return false;
+  if (!item.submenu) return true;
+  for (const MenuItemNode* child : item.submenu->items)
+    if (child->title != "-" && Shown(*child)) return true;
+  return false;
 }
 
 bool MainWindow::RunMenuItem(const std::string& name) {
@@ -220,6 +243,7 @@ bool MainWindow::RunMenuItem(const std::string& name) {
   // The command may change any open document.
   for (int i = 0; i < tabs_->count(); ++i) static_cast<DocumentView*>(tabs_->widget(i))->Suspend();
   std::string error;
+  frontEnd_.CommandStarting();
   const bool ran = host_.RunCommand(name, error);
   host_.TakeCommandStatus();
   frontEnd_.ProgressEnd();
@@ -333,6 +357,19 @@ void MainWindow::ShowPage(host::PDDoc doc, int page) {
 }
 
 bool MainWindow::AdoptDocument(host::PDDoc doc, const std::string& title) {
+  if (running_) {
+    std::string path;
+    try {
+      path = host_.PDModel().DocGetPath(doc);
+    } catch (const host::HostError&) {
+    }
+    if (!path.empty()) {
+      coverPagePath_ = path;
+      coverPage_->setEnabled(true);
+      coverPage_->setToolTip(tr("Open %1").arg(Q(path)));
+      return false;
+    }
+  }
   AddTab(new DocumentView(host_, doc, title.empty() ? tr("Untitled").toStdString() : title, ""));
   return true;
 }

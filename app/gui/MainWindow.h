@@ -14,6 +14,7 @@
 
 #include "host/CosTable.h"
 
+class QAction;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -41,7 +42,9 @@ class MainWindow : public QMainWindow {
   // Opens a PDF in a new tab; a file that cannot be opened is told in a
   // message box and the window stays as it was. False then.
   bool OpenFile(const std::string& path);
-  // Shows a document the host hands over; the tab owns it.
+  // Shows a document the host hands over; the tab owns it. One a running
+  // command hands over from a file (the job's cover page) is only offered:
+  // false then, and Show Cover Page opens the file.
   bool AdoptDocument(host::PDDoc doc, const std::string& title);
   // Runs the plug-in's menu item of that language-independent name, as
   // choosing it does. False when there is none or a command is running.
@@ -65,6 +68,7 @@ class MainWindow : public QMainWindow {
   QTreeWidget* Outline() const { return outline_; }
   QTabWidget* Tabs() const { return tabs_; }
   QMenu* ExtensionsMenu() const { return extensions_; }
+  QAction* CoverPageAction() const { return coverPage_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -77,6 +81,9 @@ class MainWindow : public QMainWindow {
   void FillOutline();
   void BookmarkChosen(QTreeWidgetItem* item);
   void AddMenuItems(QMenu* menu, const MenuNode& node);
+  // Whether the plug-in shows the item now; a submenu with nothing shown is
+  // hidden.
+  bool Shown(const MenuItemNode& item);
   void AddTab(DocumentView* view);
   // Save, discard or keep: true when the view may go.
   bool MayClose(DocumentView& view);
@@ -101,6 +108,8 @@ class MainWindow : public QMainWindow {
   QSpinBox* pageBox_ = nullptr;
   QLabel* pageCount_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
+  QAction* coverPage_ = nullptr;
+  std::string coverPagePath_;
   // The boxes are being set from the view: their signals are no requests.
   bool showingState_ = false;
   // A portfolio opens on its files, shown above its cover sheet.

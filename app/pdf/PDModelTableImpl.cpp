@@ -302,6 +302,7 @@ host::PDDoc PDModelTableImpl::DocOpen(host::HostPath path, bool repair) {
   std::string file = support_.DisplayPath(path);
   std::error_code error;
   if (!fs::is_regular_file(file, error)) RaiseDocError(host::kErrFileNotFound, file);
+  if (openObserver_) openObserver_(file);
   auto data = std::make_unique<PDDocData>();
   data->path = file;
   data->fileSize = fs::file_size(file, error);

@@ -28,6 +28,8 @@ struct PDDocData;
 class PDModelTableImpl : public host::PDModelTable {
  public:
   PDModelTableImpl(CoreTableImpl& core, SupportTableImpl& support);
+  // Told the file each time a document is read from one.
+  void SetOpenObserver(std::function<void(const std::string&)> observer) { openObserver_ = std::move(observer); }
 
   // A file qpdf cannot read, or whose page tree is broken, is read (when
   // repair is allowed) from a copy MuPDF repaired (app/pdf/MuPdfRepair.h);
@@ -122,6 +124,7 @@ class PDModelTableImpl : public host::PDModelTable {
 
   CoreTableImpl& core_;
   SupportTableImpl& support_;
+  std::function<void(const std::string&)> openObserver_;
 };
 
 }  // namespace tessarin::app

@@ -23,6 +23,8 @@ class FrontEnd {
   // Progress of a long document operation: text, value out of duration.
   virtual void Progress(const std::string& text, int value, int duration) = 0;
   virtual void ProgressEnd() = 0;
+  // A document is being read from file (a job's current input).
+  virtual void Reading(const std::string& /*file*/) {}
   // The user asked to cancel (Ctrl-C on a terminal).
   virtual bool CancelRequested() = 0;
   virtual void ClearCancel() = 0;
@@ -33,6 +35,9 @@ class FrontEnd {
   // The desktop's "open" of an existing file or folder; nullopt leaves it to
   // the host's opener program.
   virtual std::optional<bool> Open(const std::string& /*target*/) { return std::nullopt; }
+  // The "open" of target failed, for reason: a window tells its user, who
+  // may see no console.
+  virtual void CannotOpen(const std::string& /*target*/, const std::string& /*reason*/) {}
   // A document the host hands to its viewer: true when the front end now
   // owns it and shows it, false when there is no viewer to show it in.
   virtual bool ShowDocument(host::PDDoc /*doc*/, const std::string& /*title*/) { return false; }

@@ -51,6 +51,7 @@ Host::Host(FrontEnd& frontEnd, const std::vector<std::string>& barMenus)
       pdModel_(core_, support_),
       converters_(pdModel_, support_) {
   KeepFreedBlocks();
+  pdModel_.SetOpenObserver([this](const std::string& file) { frontEnd_.Reading(file); });
   OfferTables();
 }
 
@@ -153,6 +154,8 @@ bool Host::RunCommand(const std::string& name, std::string& error) {
   }
   return true;
 }
+
+bool Host::ItemVisible(const MenuItemNode& item) { return !item.visible || Call(item.visible, item.visibleData); }
 
 void Host::InstallInto(host::AcquiredTables& tables) {
   tables.extension = NewExtensionID();

@@ -43,6 +43,8 @@ class Host {
   // Runs the menu item of that language-independent name. False with a
   // reason when there is no such item or it has no command.
   bool RunCommand(const std::string& name, std::string& error);
+  // Whether the plug-in wants the item shown now.
+  bool ItemVisible(const MenuItemNode& item);
   host::CommandStatus TakeCommandStatus() { return view_.TakeCommandStatus(); }
 
   // Fills tables with the host's own tables, as a handshake would, for code

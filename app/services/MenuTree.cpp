@@ -43,7 +43,7 @@ MenuItemNode* MenuTree::FindItem(const std::string& name) const {
 }
 
 void MenuTree::ReleaseCommands() {
-  for (auto& item : items_) item->command = host::HostCallback{};
+  for (auto& item : items_) item->command = item->visible = host::HostCallback{};
 }
 
 std::string MenuTree::Describe() const {

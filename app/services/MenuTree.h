@@ -18,6 +18,8 @@ struct MenuItemNode {
   MenuNode* submenu = nullptr;
   host::HostCallback command;
   void* clientData = nullptr;
+  host::HostCallback visible;  // none: always shown
+  void* visibleData = nullptr;
 };
 
 struct MenuNode {

@@ -65,6 +65,12 @@ void ViewTableImpl::MenuItemSetExecuteProc(host::MenuItem item, host::HostCallba
   AsItem(item)->clientData = clientData;
 }
 
+void ViewTableImpl::MenuItemSetComputeVisibleProc(host::MenuItem item, host::HostCallback proc, void* clientData) {
+  if (!item) core_.Raise("No menu item.");
+  AsItem(item)->visible = std::move(proc);
+  AsItem(item)->visibleData = clientData;
+}
+
 void ViewTableImpl::MenuAddMenuItem(host::Menu menu, host::MenuItem item, int position) {
   if (!menu || !item) core_.Raise("No menu or menu item.");
   std::vector<MenuItemNode*>& items = AsMenu(menu)->items;

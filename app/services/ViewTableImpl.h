@@ -45,6 +45,7 @@ class ViewTableImpl : public host::ViewTable {
   host::Menu MenuNew(const std::string& title, const std::string& name, host::ExtensionID owner) override;
   host::MenuItem MenuItemNew(const std::string& title, const std::string& name, host::Menu submenu,
                              host::ExtensionID owner) override;
+  void MenuItemSetComputeVisibleProc(host::MenuItem item, host::HostCallback proc, void* clientData) override;
   void MenuItemSetExecuteProc(host::MenuItem item, host::HostCallback proc, void* clientData) override;
   void MenuAddMenuItem(host::Menu menu, host::MenuItem item, int position) override;
   void MenuRelease(host::Menu menu) override;

@@ -74,10 +74,17 @@ int WinTableImpl::PumpMessages(host::MessageKind kind, int max) { return frontEn
 bool WinTableImpl::ShellExecute(const std::string& target, const std::string& verb, const std::string&) {
   if (verb != "open") return false;
   struct stat info {};
-  if (stat(target.c_str(), &info) != 0) return false;
-  if (const std::optional<bool> opened = frontEnd_.Open(target)) return *opened;
-  const char* opener = std::getenv("TESSARIN_OPENER");
-  return RunProgram(opener && *opener ? opener : "xdg-open", {target});
+  if (stat(target.c_str(), &info) != 0) {
+    frontEnd_.CannotOpen(target, "it does not exist");
+    return false;
+  }
+  std::optional<bool> opened = frontEnd_.Open(target);
+  if (!opened) {
+    const char* opener = std::getenv("TESSARIN_OPENER");
+    opened = RunProgram(opener && *opener ? opener : "xdg-open", {target});
+  }
+  if (!*opened) frontEnd_.CannotOpen(target, "no program could open it");
+  return *opened;
 }
 
 // The help file is a folder of HTML pages: its table of contents is

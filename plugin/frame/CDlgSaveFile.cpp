@@ -28,7 +28,10 @@ CDlgSaveFile::CDlgSaveFile(std::string filter, std::string defaultExtension, std
   host::Control& folderField = AddControl(kIdFolder, host::ControlKind::FolderPath, folder_);
   folderField.label = "Folder";
   folderField.visible = false;
-  AddControl(kIdFileName, host::ControlKind::FilePath, proposed).label = "File name";
+  host::Control& fileName = AddControl(kIdFileName, host::ControlKind::FilePath, proposed);
+  fileName.label = "File name";
+  fileName.saveAs = true;
+  fileName.filter = filter_;
   AddControl(kIdBrowse, host::ControlKind::Button, "Browse...");
   AddControl(host::kIdOK, host::ControlKind::Button, "Save");
   AddControl(host::kIdCancel, host::ControlKind::Button, "Cancel");

@@ -18,7 +18,7 @@
 namespace tessarin::testing {
 namespace {
 
-enum : int { kHeading = 10, kName, kUseName, kChoice, kTree, kFrom, kGrid };
+enum : int { kHeading = 10, kName, kUseName, kChoice, kTree, kFrom, kGrid, kCount };
 
 class SampleDialog : public host::Dialog {
  public:
@@ -27,6 +27,8 @@ class SampleDialog : public host::Dialog {
     AddControl(kHeading, host::ControlKind::Label, "Heading");
     AddControl(0, host::ControlKind::Label, "Second note");
     AddControl(kName, host::ControlKind::Edit).label = "Name";
+    AddControl(kCount, host::ControlKind::Edit, "100").label = "Count";
+    Item(kCount).numberWidth = 3;
     AddControl(kUseName, host::ControlKind::CheckBox, "Use a name");
     AddControl(kChoice, host::ControlKind::ComboBox).items = {"one", "two"};
     host::Control& tree = AddControl(kTree, host::ControlKind::TreeView);
@@ -89,6 +91,10 @@ TEST_F(GuiTest, RendererShowsEveryKindAndLeavesBehaviourToTheDialog) {
               EXPECT_EQ(grid->item(1, 0)->text(), "3");
               auto* ok = Control<QPushButton>(window, host::kIdOK);
               EXPECT_FALSE(ok->isEnabled());
+              // A number field as wide as its range, no wider.
+              auto* count = Control<QLineEdit>(window, kCount);
+              EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance("100"));
+              EXPECT_LT(count->width(), Control<QLineEdit>(window, kName)->width() / 2);
 
               // The dialog's rules follow every change the user makes.
               Tick(window, "Use a name", false);

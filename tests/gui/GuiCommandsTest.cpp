@@ -2,6 +2,8 @@
 // viewer, commands chosen from the Extensions menu and their dialogs filled
 // in with clicks and typing, outputs checked on disk.
 #include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -14,12 +16,16 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/gui/DocumentView.h"
@@ -186,6 +192,66 @@ TEST_F(GuiTest, HelpMenuShowsTheAboutBox) {
   EXPECT_TRUE(version.startsWith("Version 2.9, Build date: ")) << version.toStdString();
 }
 
+// The report's name and format in one save picker that opens in the
+// inputs' folder; the format follows the filter chosen.
+TEST_F(GuiTest, ReportIsNamedInOneSavePickerWithItsFormats) {
+  const std::string folder = MakeTempFolder();
+  const std::string input = folder + "/scan.pdf";
+  fs::copy_file(Corpus("portfolio/enc-XI-attachments-base.pdf"), input);
+  QStringList filters;
+  QString startFolder;
+  UserScript user;
+  user.Then("add a file", UserScript::Titled("Select Input Files"),
+            [](QWidget* dialog) { Press(dialog, "Add Files..."); })
+      .Then("pick it", IsFilePicker,
+            [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(input)}); })
+      .Then("go on", UserScript::Titled("Select Input Files"), [](QWidget* dialog) { Press(dialog, "OK"); })
+      .Then("name the report as HTML", IsFilePicker,
+            [&](QWidget* window) {
+              auto* picker = qobject_cast<QFileDialog*>(window);
+              filters = picker->nameFilters();
+              startFolder = picker->directory().absolutePath();
+              Screenshot(picker, "save-report-picker");
+              picker->selectNameFilter("HTML Report (*.htm)");
+              PickInFileDialog(picker, {"properties"});
+            })
+      .Then("the summary", UserScript::Says("RESULTS SUMMARY"), [](QWidget* box) { Answer(box, QMessageBox::No); });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinExportFileMetadata"); }, undone, 60)) << undone;
+  EXPECT_EQ(filters.size(), 5) << filters.join(", ").toStdString();
+  EXPECT_EQ(startFolder.toStdString(), folder);
+  EXPECT_NE(ReadFile(folder + "/properties.htm").find("PDF File Properties Report"), std::string::npos);
+}
+
+// Help that cannot be shown is told in a window; documentation that was not
+// installed is not offered.
+TEST_F(GuiTest, HelpMenuTellsWhatCannotBeOpened) {
+  QStringList helpItems;
+  for (QMenu* menu : window_->findChildren<QMenu*>())
+    if (menu->title() == "&Help")
+      for (QAction* action : menu->actions()) helpItems << action->text();
+  EXPECT_EQ(helpItems.size(), QSet<QString>(helpItems.begin(), helpItems.end()).size())
+      << helpItems.join(", ").toStdString();
+
+  auto* documentation = window_->ExtensionsMenu()->findChild<QMenu*>("ZLQN:TessarinMenuDocRoot");
+  ASSERT_NE(documentation, nullptr);
+  QMetaObject::invokeMethod(documentation, "aboutToShow");
+  QAction* gettingStarted = MenuAction(*window_, "ZLQN:TessarinGettingStarted");
+  ASSERT_NE(gettingStarted, nullptr);
+  EXPECT_FALSE(gettingStarted->isVisible());
+
+  setenv("TESSARIN_OPENER", "/bin/false", 1);
+  UserScript user;
+  user.Then("read why", UserScript::Says("Cannot open "), [](QWidget* box) {
+    Screenshot(box, "help-cannot-be-opened");
+    Answer(box, QMessageBox::Ok);
+  });
+  std::string undone;
+  const bool played = user.Play([&] { window_->RunMenuItem("ZLQN:TessarinHelp"); }, undone, 30);
+  unsetenv("TESSARIN_OPENER");
+  EXPECT_TRUE(played) << undone;
+}
+
 QStringList MarksShown(QTableWidget* grid) {
   QStringList marks;
   for (int row = 0; row < grid->rowCount(); ++row) marks << grid->item(row, 0)->text();
@@ -296,10 +362,13 @@ TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
                 Press(dialog, "OK");
               })
         .Then("show the report", UserScript::Says("from 1 "), [](QWidget* box) { Answer(box, QMessageBox::Yes); })
-        .Whenever(UserScript::Titled("Errors and Warnings"), [](QWidget* dialog) {
-          Screenshot(dialog, "errors-dialog");
-          Press(dialog, "OK");
-        });
+        .Whenever(UserScript::Titled("Errors and Warnings"),
+                  [](QWidget* dialog) {
+                    Screenshot(dialog, "errors-dialog");
+                    Press(dialog, "OK");
+                  })
+        // This display may have no program that shows a report.
+        .Whenever(UserScript::Says("Cannot open "), [](QWidget* box) { Answer(box, QMessageBox::Ok); });
     std::string undone;
     ASSERT_TRUE(user.Play([&] { action->trigger(); }, undone)) << undone;
 
@@ -312,6 +381,16 @@ TEST_F(GuiTest, PortfolioCommandsRunThroughTheirDialogs) {
     }
     EXPECT_FALSE(window_->CommandRunning());
   }
+  // The jobs' cover pages were offered, not opened, until asked for.
+  const auto coverTabs = [&] {
+    int tabs = 0;
+    for (int i = 0; i < window_->Tabs()->count(); ++i) tabs += window_->Tabs()->tabText(i).startsWith("CoverPage");
+    return tabs;
+  };
+  EXPECT_EQ(coverTabs(), 0);
+  ASSERT_TRUE(window_->CoverPageAction()->isEnabled());
+  window_->CoverPageAction()->trigger();
+  EXPECT_EQ(coverTabs(), 1);
 }
 
 // Two ways a user stops a long extraction once its progress window shows:
@@ -323,12 +402,29 @@ struct StopCase {
 };
 
 TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
+  // What the progress window showed: the bar's values in turn, the file and
+  // the count it showed once it named a file.
+  std::vector<int> values;
+  QString file;
+  QString count;
   const std::vector<StopCase> cases = {
       {"Cancel in the progress window",
-       [](UserScript& user, app::MainWindow&) {
-         user.Then("cancel", IsProgressWindow, [](QWidget* progress) {
-           Screenshot(progress, "progress-window");
-           Press(progress, "Cancel");
+       [&](UserScript& user, app::MainWindow&) {
+         user.Then("watch, then cancel", IsProgressWindow, [&](QWidget* progress) {
+           // The job goes on under this step: watch it from its own pumps.
+           auto* watch = new QTimer(progress);
+           QObject::connect(watch, &QTimer::timeout, progress, [&, progress, watch] {
+             auto* bar = progress->findChild<QProgressBar*>();
+             if (values.empty() || values.back() != bar->value()) values.push_back(bar->value());
+             const QString shown = progress->findChild<QLabel*>("progress-file")->text();
+             if (shown.isEmpty() || !file.isEmpty()) return;
+             file = shown;
+             count = progress->findChild<QLabel*>("progress-count")->text();
+             Screenshot(progress, "progress-window");
+             watch->stop();
+             Press(progress, "Cancel");
+           });
+           watch->start(10);
          });
        },
        true},
@@ -374,6 +470,9 @@ TEST_F(GuiTest, RunningJobStopsBetweenInputsWhenTheUserCancels) {
     EXPECT_FALSE(window_->CommandRunning());
     EXPECT_EQ(window_->isVisible(), stop.windowStaysOpen);
   }
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ::testing::PrintToString(values);
+  EXPECT_TRUE(file.endsWith(".pdf")) << file.toStdString();
+  EXPECT_TRUE(QRegularExpression("^[0-9]+ of [0-9]+$").match(count).hasMatch()) << count.toStdString();
 }
 
 TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
@@ -411,7 +510,9 @@ TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
             [&](QWidget* picker) { PickInFileDialog(picker, {QString::fromStdString(report)}); })
       .Then("delete the checked page", UserScript::Titled("Delete Duplicate Pages"),
             [](QWidget* dialog) { Press(dialog, "Delete Checked Pages"); })
-      .Then("confirm", UserScript::Says("delete 1 page(s)"), [](QWidget* box) { Answer(box, QMessageBox::Yes); });
+      .Then("confirm", UserScript::Says("delete 1 page(s)"), [](QWidget* box) { Answer(box, QMessageBox::Yes); })
+      // The saved report is opened; this display may have no program for it.
+      .Whenever(UserScript::Says("Cannot open "), [](QWidget* box) { Answer(box, QMessageBox::Ok); });
   std::string undone;
   ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinDeduplicatePages"); }, undone)) << undone;
 
@@ -446,6 +547,39 @@ TEST_F(GuiTest, DuplicatePagesAreReviewedBesideThePageAndDeleted) {
   EXPECT_EQ(tabsAfterCancel, 1);
   EXPECT_EQ(window_->Tabs()->count(), 0);
   EXPECT_EQ(CommandOutput("qpdf --check '" + scan + "' >/dev/null && qpdf --show-npages '" + scan + "'"), "2\n");
+}
+
+// The custom colour chooser opened and cancelled: the colour chosen before
+// stays selected.
+TEST_F(GuiTest, CancelledCustomColourKeepsTheWatermarkColour) {
+  QString shownAfterCancel;
+  const auto colours = [](QWidget* dialog) { return dialog->findChild<QComboBox*>("control-1364"); };
+  UserScript user;
+  user.Then("choose red, then a custom colour", UserScript::Titled("Add Filenames and Metadata Properties"),
+            [&](QWidget* dialog) {
+              QComboBox* list = colours(dialog);
+              ASSERT_NE(list, nullptr);
+              const int red = list->findText("Red");
+              list->setCurrentIndex(red);
+              emit list->activated(red);
+              const int custom = list->findText("Custom...");
+              QTimer::singleShot(0, list, [list, custom] {
+                list->setCurrentIndex(custom);
+                emit list->activated(custom);
+              });
+            })
+      .Then("cancel the chooser", [](QWidget* window) { return qobject_cast<QColorDialog*>(window) != nullptr; },
+            [](QWidget* chooser) {
+              QTimer::singleShot(0, chooser, [chooser] { QMetaObject::invokeMethod(chooser, "reject"); });
+            })
+      .Then("look and leave", UserScript::Titled("Add Filenames and Metadata Properties"), [&](QWidget* dialog) {
+        shownAfterCancel = colours(dialog)->currentText();
+        Screenshot(dialog, "watermark-colour-kept");
+        Press(dialog, "Cancel");
+      });
+  std::string undone;
+  ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinAddFilenameWatermark"); }, undone, 60)) << undone;
+  EXPECT_EQ(shownAfterCancel, "Red");
 }
 
 }  // namespace

@@ -104,14 +104,18 @@ TEST_F(GuiTest, WorksheetGridTogglesOnlyByMarkColoursDuplicatesAndSortsByKind) {
                           dialog->isMaximized());
               EXPECT_GE(dialog->width(), area.width() * 9 / 10);
 
-              // Exactly one duplicate, in red; the others white.
+              // Exactly one duplicate, in red; the others ticked, in the
+              // selected rows' green.
               int duplicates = 0;
               for (int row = 0; row < grid->rowCount(); ++row) {
                 const bool duplicate = grid->item(row, kIsDuplicate)->text() == "Yes";
                 duplicates += duplicate;
                 EXPECT_EQ(grid->item(row, kFilename)->background().color(),
-                          duplicate ? QColor(255, 180, 180) : QColor(Qt::white))
+                          duplicate ? QColor(255, 180, 180) : QColor(230, 255, 200))
                     << row;
+                if (duplicate) {
+                  EXPECT_EQ(grid->item(row, kFilename)->foreground().color(), QColor(176, 0, 0));
+                }
               }
               EXPECT_EQ(duplicates, 1);
               Screenshot(dialog, "deduplication-worksheet");
@@ -123,6 +127,7 @@ TEST_F(GuiTest, WorksheetGridTogglesOnlyByMarkColoursDuplicatesAndSortsByKind) {
               EXPECT_EQ(grid->item(first, kMark)->text(), kSelected);
               ClickCell(grid, first, kMark);
               EXPECT_EQ(grid->item(first, kMark)->text(), kUnselected);
+              EXPECT_EQ(grid->item(first, kFilename)->background().color(), QColor(Qt::white));
               for (int row = 0; row < grid->rowCount(); ++row) {
                 if (row == first) continue;
                 EXPECT_EQ(grid->item(row, kMark)->text() == kSelected, grid->item(row, kIsDuplicate)->text() == "No");
