@@ -7,6 +7,7 @@
 
 #include "document/CAcrobatDoc.h"
 #include "host/Tables.h"
+#include "util/Unicode.h"
 
 namespace tessarin {
 namespace {
@@ -40,13 +41,9 @@ char WinAnsiOf(char32_t c) {
 
 std::string WinAnsiOf(const std::string& utf8) {
   std::string bytes;
+  char32_t c = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> length);
-    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += length;
+    NextUtf8CodePoint(utf8, i, c);
     if (c == 0xFB01 || c == 0xFB02) {
       bytes += c == 0xFB01 ? "fi" : "fl";
       continue;

@@ -11,13 +11,30 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "util/DeferInterrupts.h"
 
 namespace tessarin::app {
+
+// Sets job.ok from body(); what body throws becomes the job's failure, since
+// a job's work must not throw.
+template <class Job, class Body>
+void RunJobBody(Job& job, Body body) noexcept {
+  try {
+    job.ok = body();
+  } catch (const std::bad_alloc&) {
+    job.ok = false;
+    job.error = "Out of memory.";
+  } catch (const std::exception& failure) {
+    job.ok = false;
+    job.error = failure.what();
+  }
+}
 
 template <class Job, class State>
 class JobThreads {

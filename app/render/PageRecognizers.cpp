@@ -139,15 +139,7 @@ PageRecognizers::PageRecognizers(int threads) : threads_(threads, &PageRecognize
 PageRecognizers::~PageRecognizers() = default;
 
 void PageRecognizers::Recognize(Job& job, Engine& engine) noexcept {
-  try {
-    job.ok = engine.Recognize(job);
-  } catch (const std::bad_alloc&) {
-    job.ok = false;
-    job.error = "Out of memory.";
-  } catch (const std::exception& failure) {
-    job.ok = false;
-    job.error = failure.what();
-  }
+  RunJobBody(job, [&job, &engine] { return engine.Recognize(job); });
 }
 
 }  // namespace tessarin::app
