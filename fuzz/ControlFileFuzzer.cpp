@@ -1,6 +1,6 @@
 // The Bates control file reader and the number reading of its records.
-// Checked: the reader ends, every header name is found at a column of the
-// header, fields are UTF-8, and a number it accepts lies in the range asked
+// Checked: the reader ends, every header name is found (as callers ask for
+// it, without surrounding blanks) at a column of the header, fields are UTF-8, and a number it accepts lies in the range asked
 // for and is what the leading-digits reading gives.
 #include <climits>
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include "fuzz/FuzzWorkspace.h"
 #include "tools/CControlFileReader.h"
 #include "util/CTextFileException.h"
+#include "util/Strings.h"
 #include "util/Unicode.h"
 
 namespace {
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.GetHeader(header);
     CheckRecord(header, size);
     for (const std::string& name : header) {
-      const int column = reader.FindColumn(name);
+      const int column = reader.FindColumn(tessarin::Trim(name));
       if (column < 0 || column >= static_cast<int>(reader.ColumnCount())) Fail("a header name is not found");
     }
     std::vector<std::string> fields;
