@@ -159,8 +159,6 @@ void ExpectSameOutputs(const std::string& single, const std::string& distributed
 
 // The inputs of a TIFF and text export: 40 PDFs of 429 pages, 6 of them
 // portfolios carrying two PDFs each, named so that their order matters.
-// (Files of the same name in portfolios of different shards are not named
-// as one run names them yet: the names are all different here.)
 std::vector<std::string> MakeProductionNames(const std::string& folder) {
   std::vector<std::string> inputs;
   for (int k = 0; k < 40; ++k) {
@@ -330,11 +328,87 @@ TEST(GatherCommandTest, GatheringAnUnfinishedPlanNamesTheMissingShards) {
   EXPECT_EQ(result.err, "The run is not complete: shard export-0 has not finished.\n");
 }
 
+// --- Other commands ------------------------------------------------------------
+
+// A command over inputs it makes in a folder of its own: a single run, then
+// the distributed run into the same output folder once the single run's is
+// moved aside (outputs name their folder).
+struct CommandCase {
+  const char* name;
+  std::string command;
+  std::vector<std::string> options;
+  std::function<std::vector<std::string>(const std::string& folder)> inputs;
+};
+
+std::string SmallMessage(const std::string& subject, const std::string& attachmentName) {
+  return "From: Ann <ann@example.com>\r\nTo: Bob <bob@example.com>\r\nSubject: " + subject +
+         "\r\nDate: Mon, 2 Jan 2023 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n" +
+         subject + " body\r\n--b\r\nContent-Type: text/plain; name=\"" + attachmentName +
+         "\"\r\nContent-Disposition: attachment; filename=\"" + attachmentName + "\"\r\n\r\nnotes of " + subject +
+         "\r\n--b--\r\n";
+}
+
+// Portfolios in every shard carry files of the same names: a single run
+// names the later ones "Letter_1.pdf", "Letter_2.pdf" in input order.
+std::vector<std::string> SameNamedPortfolios(const std::string& folder) {
+  fs::create_directories(folder);
+  std::vector<std::string> inputs;
+  for (int k = 0; k < 6; ++k) {
+    const std::string tag = std::to_string(k);
+    const std::string path = folder + "/Input" + tag + (k == 4 ? ".eml" : ".pdf");
+    if (k == 4)
+      WriteFile(path, SmallMessage("Message " + tag, "Notes.txt"));
+    else if (k == 1)
+      WriteFile(path, testing::MakeLinkedPdf("Plain " + tag, 3));
+    else
+      WriteFile(path, testing::PortfolioPdfOf({{"Letter.pdf", testing::MakeLinkedPdf("Letter " + tag, 2)},
+                                               {"Notes.txt", "notes " + tag + "\n"}}));
+    inputs.push_back(path);
+  }
+  return inputs;
+}
+
+// The single run's outputs in folder/single, the distributed run's in
+// folder/out; answers the distributed run's result.
+testing::ProgramResult RunSingleAndDistributed(const CommandCase& test, const std::string& folder,
+                                               const std::vector<std::string>& distributeOptions,
+                                               const std::map<std::string, std::string>& environment) {
+  const std::vector<std::string> inputs = test.inputs(folder + "/in");
+  const std::vector<std::string> words = Concat(Concat({test.command, "-o", folder + "/out"}, test.options), inputs);
+  const testing::ProgramResult single = testing::RunTessarin(Concat({"--no"}, words), environment);
+  EXPECT_NE(single.exitCode, 1) << single.err;
+  fs::rename(folder + "/out", folder + "/single");
+  const testing::ProgramResult distributed =
+      testing::RunTessarin(Concat(Concat({"--no", "distribute"}, distributeOptions), words), environment);
+  EXPECT_EQ(distributed.exitCode, single.exitCode) << distributed.err;
+  return distributed;
+}
+
+class DistributedCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(DistributedCommandTest, LocalShardsGatherIntoTheSingleRunsOutputs) {
+  const std::string folder = testing::MakeTempFolder();
+  RunSingleAndDistributed(GetParam(), folder, {"--shards=3"}, ProductionEnvironment(folder));
+  ExpectSameOutputs(folder + "/single", folder + "/out");
+}
+
+const CommandCase kCommandCases[] = {
+    {"Extract", "extract", {"--dat=yes"}, SameNamedPortfolios},
+    {"ExtractRenamed",
+     "extract",
+     {"--add-auto-incrementing-prefix-to-all-filenames-and-attachments=yes", "--cover-page=no"},
+     SameNamedPortfolios},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, DistributedCommandTest, ::testing::ValuesIn(kCommandCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
 // --- On Slurm -----------------------------------------------------------------
 
 // A one-node cluster of the repository's script for the tests of this
 // suite, in a folder and on ports of its own.
-class SlurmTiffTextTest : public DistributedTiffTextTest {
+class SlurmTest : public DistributedTiffTextTest {
  protected:
   static void SetUpTestSuite() {
     if (::geteuid() != 0 || testing::CommandOutput("for p in slurmctld sbatch munged; do command -v $p; done | wc -l") != "3\n") return;
@@ -375,16 +449,24 @@ class SlurmTiffTextTest : public DistributedTiffTextTest {
   static int lock_;
 };
 
-bool SlurmTiffTextTest::running_ = false;
-int SlurmTiffTextTest::lock_ = -1;
+bool SlurmTest::running_ = false;
+int SlurmTest::lock_ = -1;
 
-TEST_F(SlurmTiffTextTest, ArrayJobsGatherIntoTheSingleRunsOutputs) {
+TEST_F(SlurmTest, ArrayJobsGatherIntoTheSingleRunsOutputs) {
   const std::string& out = out_;
   const testing::ProgramResult result =
       testing::RunTessarin(Distribute({"--runner=slurm", "--shards=2", "--wait"}, out), SlurmEnvironment());
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ExpectSameOutputs(Single(), out);
   EXPECT_TRUE(fs::exists(out + "/" + distribute::kPlanFolder + "/logs/export-1.out"));
+}
+
+TEST_F(SlurmTest, ExtractArrayJobsGatherIntoTheSingleRunsOutputs) {
+  const std::string folder = testing::MakeTempFolder();
+  std::map<std::string, std::string> environment = ProductionEnvironment(folder);
+  environment["SLURM_CONF"] = Folder() + "/slurm.conf";
+  RunSingleAndDistributed(kCommandCases[0], folder, {"--runner=slurm", "--shards=2", "--wait"}, environment);
+  ExpectSameOutputs(folder + "/single", folder + "/out");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr int kExitUsage = 2;
 // The commands whose work list, numbering and job-wide outputs the shards
 // know how to split and gather.
 const std::vector<std::string>& DistributableCommands() {
-  static const std::vector<std::string> commands = {"tiff-text"};
+  static const std::vector<std::string> commands = {"tiff-text", "extract"};
   return commands;
 }
 

@@ -13,8 +13,6 @@
 namespace tessarin::distribute {
 namespace fs = std::filesystem;
 
-namespace {
-
 // One value a line: tabs, line breaks and '%' are escaped.
 std::string Escape(const std::string& text) {
   std::string out;
@@ -40,6 +38,8 @@ std::string Unescape(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 std::string ReadWhole(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
@@ -158,7 +158,8 @@ bool WriteCounts(const Plan& plan, const std::string& phase, std::size_t index, 
   return WriteSmallFile(plan.ShardFolder(phase, index) + "counts",
                         "files\t" + std::to_string(counts.files) + "\npages\t" + std::to_string(counts.pages) +
                             "\nentries\t" + std::to_string(counts.entries) + "\ncovers\t" +
-                            std::to_string(counts.covers) + "\n");
+                            std::to_string(counts.covers) + "\ndocuments\t" + std::to_string(counts.documents) +
+                            "\n");
 }
 
 bool ReadCounts(const Plan& plan, const std::string& phase, std::size_t index, ShardCounts& counts) {
@@ -172,8 +173,9 @@ bool ReadCounts(const Plan& plan, const std::string& phase, std::size_t index, S
     if (key == "pages") counts.pages = value, ++found;
     if (key == "entries") counts.entries = value, ++found;
     if (key == "covers") counts.covers = value, ++found;
+    if (key == "documents") counts.documents = value, ++found;
   }
-  return found == 4;
+  return found == 5;
 }
 
 bool ReadDone(const Plan& plan, const std::string& phase, std::size_t index, int& status) {

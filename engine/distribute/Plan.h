@@ -54,6 +54,10 @@ struct Plan {
 // most one shard per item, and at least one.
 std::vector<std::size_t> SplitByWeight(const std::vector<std::uint64_t>& weights, std::size_t shards);
 
+// A value of a record's line, its tabs, line breaks and '%' escaped.
+std::string Escape(const std::string& text);
+std::string Unescape(const std::string& text);
+
 bool WritePlan(const Plan& plan, std::string& error);
 bool ReadPlan(const std::string& path, Plan& plan, std::string& error);
 
@@ -63,6 +67,7 @@ struct ShardCounts {
   std::uint64_t pages = 0;    // the pages it labels
   std::uint64_t entries = 0;  // numbered documents ("DOC<n>")
   std::uint64_t covers = 0;   // numbered cover pages
+  std::uint64_t documents = 0;  // numbered load-file documents
 };
 bool WriteCounts(const Plan& plan, const std::string& phase, std::size_t index, const ShardCounts& counts);
 bool ReadCounts(const Plan& plan, const std::string& phase, std::size_t index, ShardCounts& counts);

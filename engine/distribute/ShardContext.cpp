@@ -44,6 +44,7 @@ const ShardContext* ShardContext::Current() {
         context->before_.pages += counts.pages;
         context->before_.entries += counts.entries;
         context->before_.covers += counts.covers;
+        context->before_.documents += counts.documents;
       }
     return context;
   }();
