@@ -404,6 +404,50 @@ const CommandCase kCommandCases[] = {
 INSTANTIATE_TEST_SUITE_P(Commands, DistributedCommandTest, ::testing::ValuesIn(kCommandCases),
                          [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
+// A control file whose folders carry over from the row above, across the
+// shards' boundaries, with a short record and a missing document whose
+// record numbers the report gives; the stamped copies and the report beside
+// the control file.
+std::string MakeBatesCase(const std::string& root) {
+  fs::remove_all(root);
+  fs::create_directories(root + "/one");
+  fs::create_directories(root + "/two");
+  std::string control = "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber\r\n";
+  for (int k = 1; k <= 7; ++k) {
+    const std::string folder = root + (k <= 3 ? "/one" : "/two");
+    const std::string name = "d" + std::to_string(k) + ".pdf";
+    WriteFile(folder + "/" + name, testing::PagesPdf(k));
+    control += name + "," + (k == 1 || k == 4 ? folder : "") + ",out" + std::to_string(k) + ".pdf,ABC,,6," +
+               std::to_string(k * 10) + "\r\n";
+    if (k == 2) control += "short,record\r\n";
+    if (k == 5) control += "missing.pdf,,out9.pdf,ABC,,6,1\r\n";
+  }
+  WriteFile(root + "/control.csv", control);
+  return root + "/control.csv";
+}
+
+// The single run's outputs in folder/single, the distributed run's in
+// folder/case.
+void ExpectDistributedBatesLikeOneRun(const std::string& folder, const std::vector<std::string>& distributeOptions,
+                                      std::map<std::string, std::string> environment) {
+  const std::string root = folder + "/case";
+  const testing::ProgramResult single =
+      testing::RunTessarin({"--no", "add-bates", MakeBatesCase(root)}, environment);
+  ASSERT_EQ(single.exitCode, 3) << single.err;
+  fs::rename(root, folder + "/single");
+  const testing::ProgramResult distributed = testing::RunTessarin(
+      Concat(Concat({"--no", "distribute"}, distributeOptions), {"add-bates", MakeBatesCase(root)}), environment);
+  EXPECT_EQ(distributed.exitCode, 3) << distributed.err;
+  ExpectSameOutputs(folder + "/single", root);
+  EXPECT_TRUE(Contains(ReadFile(root + "/control.csv.Report.htm"),
+                       "7 out of 8 input documents have been processed sucessfully."));
+}
+
+TEST(DistributedBatesTest, LocalShardsStampAndReportAsOneRun) {
+  const std::string folder = testing::MakeTempFolder();
+  ExpectDistributedBatesLikeOneRun(folder, {"--shards=3"}, ProductionEnvironment(folder));
+}
+
 // --- On Slurm -----------------------------------------------------------------
 
 // A one-node cluster of the repository's script for the tests of this
@@ -467,6 +511,38 @@ TEST_F(SlurmTest, ExtractArrayJobsGatherIntoTheSingleRunsOutputs) {
   environment["SLURM_CONF"] = Folder() + "/slurm.conf";
   RunSingleAndDistributed(kCommandCases[0], folder, {"--runner=slurm", "--shards=2", "--wait"}, environment);
   ExpectSameOutputs(folder + "/single", folder + "/out");
+}
+
+TEST_F(SlurmTest, AddBatesArrayJobsStampAndReportAsOneRun) {
+  const std::string folder = testing::MakeTempFolder();
+  std::map<std::string, std::string> environment = ProductionEnvironment(folder);
+  environment["SLURM_CONF"] = Folder() + "/slurm.conf";
+  ExpectDistributedBatesLikeOneRun(folder, {"--runner=slurm", "--shards=2", "--wait"}, environment);
+}
+
+// A task of the export's array cancelled while it writes: the run says
+// which shard did not finish, and the same command again finishes it.
+TEST_F(SlurmTest, ACancelledArrayTaskRunsAgainAndChangesNothing) {
+  const std::string& out = out_;
+  const std::vector<std::string> words = Distribute({"--runner=slurm", "--shards=2", "--wait"}, out);
+  bool cancelled = false;
+  const testing::ProgramResult first = testing::RunTessarin(words, SlurmEnvironment(), [&](pid_t) {
+    for (int tries = 0; tries < 1200 && !cancelled; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!fs::exists(out + "/" + distribute::kPlanFolder + "/export-1/started")) continue;
+      const std::string task = testing::CommandOutput("SLURM_CONF=" + Folder() +
+                                                      "/slurm.conf squeue -h -t R -n tessarin-export -o %i | grep '_1$'");
+      if (task.empty()) continue;
+      cancelled = std::system(("SLURM_CONF=" + Folder() + "/slurm.conf scancel " + task.substr(0, task.find('\n')))
+                                  .c_str()) == 0;
+    }
+  });
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(first.exitCode, 1) << first.err;
+  EXPECT_TRUE(Contains(first.err, "export-1")) << first.err;
+  const testing::ProgramResult again = testing::RunTessarin(words, SlurmEnvironment());
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  ExpectSameOutputs(Single(), out);
 }
 
 }  // namespace

@@ -21,13 +21,21 @@ constexpr int kExitUsage = 2;
 // The commands whose work list, numbering and job-wide outputs the shards
 // know how to split and gather.
 const std::vector<std::string>& DistributableCommands() {
-  static const std::vector<std::string> commands = {"tiff-text", "extract"};
+  static const std::vector<std::string> commands = {"tiff-text", "extract", "add-bates"};
   return commands;
 }
 
+// A command whose work list is the records of its control file: each shard
+// reads the file and takes its share of the records; the gather finishes
+// the report with the totals of all.
+bool WorksFromControlFile(const std::string& command) { return command == "add-bates"; }
+
 // The phases of a command: a count of files and pages that the numbering
 // of the export starts from, then the export.
-std::vector<std::string> PhasesOf(const std::string& /*command*/) { return {distribute::kCountPhase, "export"}; }
+std::vector<std::string> PhasesOf(const std::string& command) {
+  if (WorksFromControlFile(command)) return {"stamp"};
+  return {distribute::kCountPhase, "export"};
+}
 
 volatile std::sig_atomic_t caughtSignal = 0;
 
@@ -78,7 +86,20 @@ bool PreparePlan(const std::string& command, const std::vector<std::string>& arg
   std::vector<std::string> inputs;
   Plan fresh;
   fresh.args = args;
-  if (!OutputAndInputs(fresh.args, output, inputs)) {
+  const bool controlFile = WorksFromControlFile(command);
+  if (controlFile) {
+    // Its outputs are named by the control file; the plan and the report
+    // go beside it.
+    for (std::string& argument : fresh.args) {
+      std::string value;
+      if (OptionValue(argument, "control-file", value)) argument = "--control-file=" + Absolute(value);
+      else if (argument.empty() || argument[0] != '-') argument = Absolute(argument);
+      if (inputs.empty() && (OptionValue(argument, "control-file", value) || argument.front() != '-'))
+        inputs.push_back(value.empty() ? argument : value);
+    }
+    if (!inputs.empty()) output = fs::path(inputs.front()).parent_path().string();
+  }
+  if (controlFile ? inputs.empty() : !OutputAndInputs(fresh.args, output, inputs)) {
     err << "distribute needs the command's -o OUTPUT_FOLDER and at least one input.\n";
     return false;
   }
@@ -93,6 +114,7 @@ bool PreparePlan(const std::string& command, const std::vector<std::string>& arg
     fresh.weights.push_back(ec ? 0 : size);
   }
   fresh.firstInput = distribute::SplitByWeight(fresh.weights, shards);
+  if (controlFile) fresh.firstInput.resize(shards + 1, 1);
   std::string error;
   if (fs::exists(fresh.PlanPath())) {
     if (!distribute::ReadPlan(fresh.PlanPath(), plan, error) || plan.command != fresh.command ||
@@ -326,11 +348,22 @@ int RunShard(const std::vector<std::string>& args, const CommandRunner& run, std
   return 0;
 }
 
-int RunGather(const std::vector<std::string>& args, std::ostream& err) {
+int RunGather(const std::vector<std::string>& args, const CommandRunner& run, std::ostream& err) {
   if (AsksForHelp(args)) return PrintGatherHelp(std::cout), 0;
   Plan plan;
   if (!ReadPlanOption(args, plan, err)) return kExitUsage;
-  return distribute::Gather(plan, err);
+  int finished = -1;
+  if (WorksFromControlFile(plan.command) && distribute::MissingShards(plan, plan.phases.back()).empty()) {
+    std::error_code ec;
+    fs::remove_all(plan.ShardFolder(distribute::kFinishPhase, 0), ec);
+    ::setenv(distribute::ShardContext::kVariable,
+             distribute::ShardContext::VariableValue(plan.PlanPath(), distribute::kFinishPhase, 0).c_str(), 1);
+    finished = run(plan.command, plan.args);
+    ::unsetenv(distribute::ShardContext::kVariable);
+    if (finished >= 128) return finished;
+    if (finished == kExitUsage) finished = kExitFailed;
+  }
+  return distribute::Gather(plan, err, finished);
 }
 
 }  // namespace tessarin::app
