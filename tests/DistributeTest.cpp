@@ -404,12 +404,23 @@ const CommandCase kCommandCases[] = {
 INSTANTIATE_TEST_SUITE_P(Commands, DistributedCommandTest, ::testing::ValuesIn(kCommandCases),
                          [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
+// Commands whose outputs sit beside their inputs: the single run's case is
+// moved aside, and the distributed run works on a case made afresh at the
+// same place.
+struct InPlaceCase {
+  const char* name;
+  // Makes the case under root; answers the command's words.
+  std::function<std::vector<std::string>(const std::string& root)> make;
+  int status;
+  // A line the distributed run's outputs hold (file, text).
+  std::pair<std::string, std::string> expected;
+};
+
 // A control file whose folders carry over from the row above, across the
 // shards' boundaries, with a short record and a missing document whose
 // record numbers the report gives; the stamped copies and the report beside
 // the control file.
-std::string MakeBatesCase(const std::string& root) {
-  fs::remove_all(root);
+std::vector<std::string> MakeBatesCase(const std::string& root) {
   fs::create_directories(root + "/one");
   fs::create_directories(root + "/two");
   std::string control = "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber\r\n";
@@ -423,30 +434,57 @@ std::string MakeBatesCase(const std::string& root) {
     if (k == 5) control += "missing.pdf,,out9.pdf,ABC,,6,1\r\n";
   }
   WriteFile(root + "/control.csv", control);
-  return root + "/control.csv";
+  return {"add-bates", root + "/control.csv"};
 }
 
-// The single run's outputs in folder/single, the distributed run's in
-// folder/case.
-void ExpectDistributedBatesLikeOneRun(const std::string& folder, const std::vector<std::string>& distributeOptions,
-                                      std::map<std::string, std::string> environment) {
+// Memos that contain one another, a copy and a part, in a folder; the
+// fingerprints cached beside them and the list of the worksheet.
+std::vector<std::string> MakeNearDuplicatesCase(const std::string& root) {
+  fs::create_directories(root + "/docs");
+  const auto memo = [](int lines) {
+    std::string text;
+    for (int j = 1; j <= lines; ++j)
+      text += "line " + std::to_string(j) + " of the memo about contract " + std::to_string(j % 7) + "\n";
+    return text;
+  };
+  for (int k = 1; k <= 6; ++k) WriteFile(root + "/docs/m" + std::to_string(k) + ".txt", memo(20 + k));
+  WriteFile(root + "/docs/copy2.txt", memo(22));
+  WriteFile(root + "/docs/part5.txt", memo(15));
+  WriteFile(root + "/docs/letter.pdf", testing::MakeLinkedPdf("Letter", 3));
+  return {"deduplicate", "-o", root + "/list.csv", root + "/docs"};
+}
+
+const InPlaceCase kInPlaceCases[] = {
+    {"AddBates",
+     MakeBatesCase,
+     3,
+     {"control.csv.Report.htm", "7 out of 8 input documents have been processed sucessfully."}},
+    {"Deduplicate", MakeNearDuplicatesCase, 0, {"list.csv", "m5.txt,Yes,"}},
+};
+
+void ExpectInPlaceRunLikeOneRun(const InPlaceCase& test, const std::string& folder,
+                                const std::vector<std::string>& distributeOptions,
+                                const std::map<std::string, std::string>& environment) {
   const std::string root = folder + "/case";
-  const testing::ProgramResult single =
-      testing::RunTessarin({"--no", "add-bates", MakeBatesCase(root)}, environment);
-  ASSERT_EQ(single.exitCode, 3) << single.err;
+  const testing::ProgramResult single = testing::RunTessarin(Concat({"--no"}, test.make(root)), environment);
+  ASSERT_EQ(single.exitCode, test.status) << single.err;
   fs::rename(root, folder + "/single");
   const testing::ProgramResult distributed = testing::RunTessarin(
-      Concat(Concat({"--no", "distribute"}, distributeOptions), {"add-bates", MakeBatesCase(root)}), environment);
-  EXPECT_EQ(distributed.exitCode, 3) << distributed.err;
+      Concat(Concat({"--no", "distribute"}, distributeOptions), test.make(root)), environment);
+  EXPECT_EQ(distributed.exitCode, test.status) << distributed.err;
   ExpectSameOutputs(folder + "/single", root);
-  EXPECT_TRUE(Contains(ReadFile(root + "/control.csv.Report.htm"),
-                       "7 out of 8 input documents have been processed sucessfully."));
+  EXPECT_TRUE(Contains(ReadFile(root + "/" + test.expected.first), test.expected.second));
 }
 
-TEST(DistributedBatesTest, LocalShardsStampAndReportAsOneRun) {
+class DistributedInPlaceTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(DistributedInPlaceTest, LocalShardsGiveTheSingleRunsOutputs) {
   const std::string folder = testing::MakeTempFolder();
-  ExpectDistributedBatesLikeOneRun(folder, {"--shards=3"}, ProductionEnvironment(folder));
+  ExpectInPlaceRunLikeOneRun(GetParam(), folder, {"--shards=3"}, ProductionEnvironment(folder));
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, DistributedInPlaceTest, ::testing::ValuesIn(kInPlaceCases),
+                         [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
 // --- On Slurm -----------------------------------------------------------------
 
@@ -513,11 +551,14 @@ TEST_F(SlurmTest, ExtractArrayJobsGatherIntoTheSingleRunsOutputs) {
   ExpectSameOutputs(folder + "/single", folder + "/out");
 }
 
-TEST_F(SlurmTest, AddBatesArrayJobsStampAndReportAsOneRun) {
-  const std::string folder = testing::MakeTempFolder();
-  std::map<std::string, std::string> environment = ProductionEnvironment(folder);
-  environment["SLURM_CONF"] = Folder() + "/slurm.conf";
-  ExpectDistributedBatesLikeOneRun(folder, {"--runner=slurm", "--shards=2", "--wait"}, environment);
+TEST_F(SlurmTest, AddBatesAndDeduplicateArrayJobsGiveTheSingleRunsOutputs) {
+  for (const InPlaceCase& test : kInPlaceCases) {
+    SCOPED_TRACE(test.name);
+    const std::string folder = testing::MakeTempFolder();
+    std::map<std::string, std::string> environment = ProductionEnvironment(folder);
+    environment["SLURM_CONF"] = Folder() + "/slurm.conf";
+    ExpectInPlaceRunLikeOneRun(test, folder, {"--runner=slurm", "--shards=2", "--wait"}, environment);
+  }
 }
 
 // A task of the export's array cancelled while it writes: the run says

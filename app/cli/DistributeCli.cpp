@@ -21,20 +21,28 @@ constexpr int kExitUsage = 2;
 // The commands whose work list, numbering and job-wide outputs the shards
 // know how to split and gather.
 const std::vector<std::string>& DistributableCommands() {
-  static const std::vector<std::string> commands = {"tiff-text", "extract", "add-bates"};
+  static const std::vector<std::string> commands = {"tiff-text", "extract", "add-bates", "deduplicate"};
   return commands;
 }
 
-// A command whose work list is the records of its control file: each shard
-// reads the file and takes its share of the records; the gather finishes
-// the report with the totals of all.
-bool WorksFromControlFile(const std::string& command) { return command == "add-bates"; }
+// A command whose shards each list the whole work (the records of a
+// control file, the files of folders and load files) and take their share
+// of it; the gather runs the command once more to finish: add-bates closes
+// its report with the totals of all, deduplicate searches the fingerprints
+// the shards cached and writes what the worksheet commands ask for.
+bool SharesItsOwnWork(const std::string& command) { return command == "add-bates" || command == "deduplicate"; }
 
 // The phases of a command: a count of files and pages that the numbering
 // of the export starts from, then the export.
 std::vector<std::string> PhasesOf(const std::string& command) {
-  if (WorksFromControlFile(command)) return {"stamp"};
+  if (command == "add-bates") return {"stamp"};
+  if (command == "deduplicate") return {"fingerprint"};
   return {distribute::kCountPhase, "export"};
+}
+
+// Options of a command that take the next word as their value.
+bool TakesNextWord(const std::string& command, const std::string& argument) {
+  return command == "deduplicate" && (argument == "-o" || argument == "--load-file");
 }
 
 volatile std::sig_atomic_t caughtSignal = 0;
@@ -86,20 +94,32 @@ bool PreparePlan(const std::string& command, const std::vector<std::string>& arg
   std::vector<std::string> inputs;
   Plan fresh;
   fresh.args = args;
-  const bool controlFile = WorksFromControlFile(command);
-  if (controlFile) {
-    // Its outputs are named by the control file; the plan and the report
-    // go beside it.
-    for (std::string& argument : fresh.args) {
+  const bool sharesItsOwnWork = SharesItsOwnWork(command);
+  if (sharesItsOwnWork) {
+    // Outputs are named by the control file, or beside the list or the
+    // first input; the plan goes there too.
+    std::string list;
+    for (std::size_t i = 0; i < fresh.args.size(); ++i) {
+      std::string& argument = fresh.args[i];
       std::string value;
-      if (OptionValue(argument, "control-file", value)) argument = "--control-file=" + Absolute(value);
-      else if (argument.empty() || argument[0] != '-') argument = Absolute(argument);
-      if (inputs.empty() && (OptionValue(argument, "control-file", value) || argument.front() != '-'))
-        inputs.push_back(value.empty() ? argument : value);
+      if (TakesNextWord(command, argument) && i + 1 < fresh.args.size()) {
+        fresh.args[i + 1] = Absolute(fresh.args[i + 1]);
+        if (argument == "-o") list = fresh.args[i + 1];
+        ++i;
+      } else if (OptionValue(argument, "control-file", value)) {
+        argument = "--control-file=" + Absolute(value);
+        inputs.push_back(Absolute(value));
+      } else if (!argument.empty() && argument[0] != '-') {
+        argument = Absolute(argument);
+        inputs.push_back(argument);
+      }
     }
-    if (!inputs.empty()) output = fs::path(inputs.front()).parent_path().string();
+    if (!list.empty()) output = fs::path(list).parent_path().string();
+    else if (!inputs.empty())
+      output = fs::is_directory(inputs.front()) ? inputs.front() : fs::path(inputs.front()).parent_path().string();
+    if (inputs.size() > 1 && command == "add-bates") inputs.resize(1);
   }
-  if (controlFile ? inputs.empty() : !OutputAndInputs(fresh.args, output, inputs)) {
+  if (sharesItsOwnWork ? inputs.empty() : !OutputAndInputs(fresh.args, output, inputs)) {
     err << "distribute needs the command's -o OUTPUT_FOLDER and at least one input.\n";
     return false;
   }
@@ -114,7 +134,7 @@ bool PreparePlan(const std::string& command, const std::vector<std::string>& arg
     fresh.weights.push_back(ec ? 0 : size);
   }
   fresh.firstInput = distribute::SplitByWeight(fresh.weights, shards);
-  if (controlFile) fresh.firstInput.resize(shards + 1, 1);
+  if (sharesItsOwnWork) fresh.firstInput.assign({0}), fresh.firstInput.resize(shards + 1, fresh.inputs.size());
   std::string error;
   if (fs::exists(fresh.PlanPath())) {
     if (!distribute::ReadPlan(fresh.PlanPath(), plan, error) || plan.command != fresh.command ||
@@ -353,7 +373,7 @@ int RunGather(const std::vector<std::string>& args, const CommandRunner& run, st
   Plan plan;
   if (!ReadPlanOption(args, plan, err)) return kExitUsage;
   int finished = -1;
-  if (WorksFromControlFile(plan.command) && distribute::MissingShards(plan, plan.phases.back()).empty()) {
+  if (SharesItsOwnWork(plan.command) && distribute::MissingShards(plan, plan.phases.back()).empty()) {
     std::error_code ec;
     fs::remove_all(plan.ShardFolder(distribute::kFinishPhase, 0), ec);
     ::setenv(distribute::ShardContext::kVariable,
