@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +13,7 @@
 #include <system_error>
 
 #include "engine/distribute/ShardContext.h"
+#include "util/HostCancel.h"
 
 namespace tessarin {
 namespace fs = std::filesystem;
@@ -45,8 +49,9 @@ std::unique_ptr<ShardNames> ShardNames::ForCurrentShard(const std::string& outpu
   names->recordPath_ = RecordPath(shard->ThePlan(), shard->Index());
   if (!names->counting_ && shard->ThePlan().HasPhase(distribute::kCountPhase)) {
     names->Replay();
-    // Only this shard writes these names: what is there is an earlier
-    // attempt's.
+    // Once the shards that held them before are done, only this shard
+    // writes these names: what is there is an earlier attempt's.
+    names->WaitForEarlierHolders();
     std::error_code ec;
     for (const std::string& path : names->plannedPaths_) fs::remove_all(path, ec);
   }
@@ -68,6 +73,8 @@ void ShardNames::Replay() {
     const std::string name = it->path().filename().string();
     if (name != distribute::kPlanFolder && Before(ModifiedAt(it->path().string()), planned)) taken[0].insert(name);
   }
+  // The last shard before this one that held each name, even for a while.
+  std::vector<std::map<std::string, std::size_t>> heldBy(roots_.size());
   for (std::size_t k = 0; k <= shard.Index(); ++k) {
     std::ifstream record(RecordPath(plan, k), std::ios::binary);
     // The names this shard chose by itself, and the run's for them.
@@ -94,6 +101,11 @@ void ShardNames::Replay() {
                                   [&](const std::string& candidate) { return names.count(candidate) > 0; });
       names.insert(name.chosen);
       runs[{name.root, fields[5]}] = name.chosen;
+      const auto held = heldBy[name.root].find(name.chosen);
+      // Shards never share the temporary folder.
+      if (k == shard.Index() && name.root == 0 && held != heldBy[name.root].end() && held->second != k)
+        waitFor_.insert(held->second);
+      heldBy[name.root][name.chosen] = k;
       if (k == shard.Index()) {
         plannedPaths_.push_back(roots_[name.root] + name.chosen);
         planned_.push_back(std::move(name));
@@ -112,6 +124,17 @@ void ShardNames::SetProcessingInput(bool processing) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(roots_[name.root] + name.chosen, ec)))
       released_.emplace_back(asked_.size(), name);
+  }
+}
+
+// A name an earlier shard let go of (a file renamed, say) is this shard's
+// only once that shard has finished: one run never held it twice at once.
+void ShardNames::WaitForEarlierHolders() const {
+  const distribute::ShardContext& shard = *distribute::ShardContext::Current();
+  for (const std::size_t k : waitFor_) {
+    int status = 0;
+    while (!distribute::ReadDone(shard.ThePlan(), shard.Phase(), k, status) && !HostCancelRequested())
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
 }
 

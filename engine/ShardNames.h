@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@ class ShardNames : public UniqueNameOracle {
   // The root whose direct child path is, or false.
   bool RootOf(const std::string& path, std::size_t& root) const;
   void Replay();
+  void WaitForEarlierHolders() const;
 
   std::vector<std::string> roots_;
   bool counting_ = false;
@@ -61,6 +63,8 @@ class ShardNames : public UniqueNameOracle {
   std::size_t inputStart_ = 0;
   std::deque<Name> planned_;
   std::vector<std::string> plannedPaths_;
+  // Earlier shards that held, for a while, a name this one takes.
+  std::set<std::size_t> waitFor_;
 };
 
 }  // namespace tessarin

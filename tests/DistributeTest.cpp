@@ -328,6 +328,24 @@ TEST(GatherCommandTest, GatheringAnUnfinishedPlanNamesTheMissingShards) {
   EXPECT_EQ(result.err, "The run is not complete: shard export-0 has not finished.\n");
 }
 
+// What the shards cannot split is refused before any plan is written.
+TEST(DistributeCommandTest, RefusesCommandsAndOptionsItCannotSplit) {
+  const std::string folder = testing::MakeTempFolder();
+  WriteFile(folder + "/a.pdf", testing::PagesPdf(1));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"convert", "-o", folder + "/out", folder + "/a.pdf"}, "distribute does not run convert yet"},
+      {{"extract", "--separate", "-o", folder + "/out", folder + "/a.pdf"},
+       "distribute does not run extract --separate yet."},
+  };
+  for (const auto& [words, message] : cases) {
+    const testing::ProgramResult result =
+        testing::RunTessarin(Concat({"--no", "distribute", "--shards=2"}, words), ProductionEnvironment(folder));
+    EXPECT_EQ(result.exitCode, 2) << words.front();
+    EXPECT_TRUE(Contains(result.err, message)) << result.err;
+    EXPECT_FALSE(fs::exists(folder + "/out/" + distribute::kPlanFolder));
+  }
+}
+
 // --- Other commands ------------------------------------------------------------
 
 // A command over inputs it makes in a folder of its own: a single run, then

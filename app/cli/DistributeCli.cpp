@@ -283,6 +283,16 @@ int RunDistribute(const std::vector<std::string>& args, const std::string& progr
     err << ".\n";
     return kExitUsage;
   }
+  // Each input's own output folder and report would be every shard's.
+  for (const std::string& argument : commandArgs) {
+    const std::string name = argument.substr(0, argument.find('='));
+    const std::string value = argument.size() > name.size() ? argument.substr(name.size() + 1) : "yes";
+    if ((name == "--separate" || name == "--process-each-portfolio-into-a-separate-output-create-output-sub-folders") &&
+        value != "no") {
+      err << "distribute does not run " << command << " --separate yet.\n";
+      return kExitUsage;
+    }
+  }
   Plan plan;
   if (!PreparePlan(command, commandArgs, static_cast<std::size_t>(shards), plan, err)) return kExitUsage;
   if (planOnly) {

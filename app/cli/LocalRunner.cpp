@@ -75,7 +75,10 @@ bool RunPhase(const Plan& plan, const std::string& program, const std::string& p
         const pid_t again = StartShard(plan, program, phase, index);
         if (again > 0) running[again] = index, ++attempts[index];
       } else {
-        err << ".\n";
+        // The phase cannot finish now, and a shard may be waiting for this
+        // one: the others stop too, and a run again finishes them all.
+        err << "; the other shards of " << phase << " stop.\n";
+        for (const auto& [other, otherIndex] : running) ::kill(other, SIGTERM);
       }
     }
   }
