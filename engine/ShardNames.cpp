@@ -94,7 +94,9 @@ void ShardNames::Replay() {
       Name name;
       name.root = fields[1] == "1" ? 1 : 0;
       name.folder = fields[2] == "1";
-      name.style = static_cast<UniqueNameStyle>(std::stoi(fields[3]));
+      name.style = fields[3] == "1" ? UniqueNameStyle::Parenthesis
+                   : fields[3] == "2" ? UniqueNameStyle::Counter
+                                      : UniqueNameStyle::Underscore;
       name.asked = fields[4];
       std::set<std::string>& names = taken[name.root];
       name.chosen = FirstFreeName(name.asked, name.style, name.folder,
