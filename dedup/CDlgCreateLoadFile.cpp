@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string_view>
 #include <fstream>
 
@@ -15,6 +16,8 @@
 #include "dedup/NearDuplicates.h"
 #include "dedup/WorksheetLoadFile.h"
 #include "document/CAcrobatDoc.h"
+#include "engine/distribute/Plan.h"
+#include "engine/distribute/ShardContext.h"
 #include "host/PDModelTable.h"
 #include "plugin/frame/CCustomMonitor.h"
 #include "records/CRecordGrid.h"
@@ -365,6 +368,12 @@ void CDlgCreateLoadFile::RunDeduplication() {
   const FingerprintTextExtractor messages = [](const std::string& path, std::u16string& text) {
     return EqualsIgnoringCase(ExtensionOf(path), "eml") && EmlFingerprintText(path, text);
   };
+  if (const distribute::ShardContext* shard = distribute::ShardContext::Current(); shard && !shard->Finishing()) {
+    FingerprintShare(*shard, paths, progress, messages);
+    monitor.Hide();
+    monitor.Destroy();
+    return;
+  }
   std::map<std::string, std::string> duplicates;
   std::vector<std::string> errors;
   const bool finished =
@@ -397,6 +406,38 @@ void CDlgCreateLoadFile::RunDeduplication() {
                                static_cast<int>(found))
                 : std::string("No duplicate files have been detected."));
   ReportErrors(errors);
+}
+
+// Every shard lists the files alike and takes its share by size; the
+// fingerprints it computes are cached beside the files, where the gather's
+// run of the search finds them.
+void CDlgCreateLoadFile::FingerprintShare(const distribute::ShardContext& shard, const std::vector<std::string>& paths,
+                                          const FingerprintProgress& progress,
+                                          const FingerprintTextExtractor& extractor) {
+  std::vector<std::string> unique;
+  std::set<std::string> seen;
+  std::vector<std::uint64_t> sizes;
+  for (const std::string& path : paths) {
+    if (!seen.insert(path).second) continue;
+    unique.push_back(path);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    sizes.push_back(ec ? 0 : size);
+  }
+  const std::vector<std::size_t> first = distribute::SplitByWeight(sizes, shard.ThePlan().Shards());
+  const std::size_t k = shard.Index();
+  lastRun_ = RunOutcome::Done;
+  failed_ = 0;
+  if (k + 1 >= first.size()) return;
+  TextFingerprint fingerprint(settings_);
+  for (std::size_t i = first[k]; i < first[k + 1]; ++i) {
+    if (!progress("", static_cast<int>(i), static_cast<int>(unique.size()))) {
+      lastRun_ = RunOutcome::Cancelled;
+      return;
+    }
+    // A file without a fingerprint is the gather's to report.
+    ComputeFingerprint(unique[i], fingerprint, progress, settings_, extractor);
+  }
 }
 
 void CDlgCreateLoadFile::ReportErrors(const std::vector<std::string>& errors) const {

@@ -16,9 +16,13 @@
 #include <vector>
 
 #include "dedup/DedupSettings.h"
+#include "dedup/TextFingerprint.h"
 #include "host/Dialog.h"
 
 namespace tessarin {
+namespace distribute {
+class ShardContext;
+}
 
 class CDlgCreateLoadFile : public host::Dialog {
  public:
@@ -82,6 +86,8 @@ class CDlgCreateLoadFile : public host::Dialog {
 
   enum class RunOutcome { NotRun, TooFewFiles, Cancelled, Done };
   void RunDeduplication();
+  void FingerprintShare(const distribute::ShardContext& shard, const std::vector<std::string>& paths,
+                        const FingerprintProgress& progress, const FingerprintTextExtractor& extractor);
   RunOutcome LastRun() const { return lastRun_; }
   // Files whose fingerprint failed in the last run.
   std::size_t FailedCount() const { return failed_; }

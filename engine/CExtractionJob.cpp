@@ -17,6 +17,7 @@
 #include "engine/MetadataExport.h"
 #include "engine/OverviewReport.h"
 #include "engine/TiffTextExport.h"
+#include "engine/ShardNames.h"
 #include "engine/distribute/ShardContext.h"
 #include "host/Tables.h"
 #include "plugin/frame/Log.h"
@@ -147,6 +148,8 @@ void CExtractionJob::Reset() {
   datFamily_.clear();
   datFamilies_.clear();
   datDocuments_ = 0;
+  if (const distribute::ShardContext* shard = distribute::ShardContext::Current())
+    datDocuments_ = static_cast<decltype(datDocuments_)>(shard->Before().documents);
   mergeList_.clear();
   result_ = true;
   failedInputs_ = failedItems_ = 0;
@@ -202,6 +205,7 @@ bool CExtractionJob::RunExtraction() {
   EnsureTrailingSeparator(outputFolder_);
   CreateFolderTree(outputFolder_);
   EmptyTemporaryFolder();
+  shardNames_ = ShardNames::ForCurrentShard(outputFolder_, TemporaryFolder());
   started_ = std::time(nullptr);
   if (settings_.CreateCoverPage && distribute::WritesOutputHead()) WriteCoverPage();
   if (settings_.RunMinimized) MinimizeHostWindow();
@@ -286,6 +290,17 @@ void CExtractionJob::ProcessInput(std::size_t index) {
   StepProgress(static_cast<std::int32_t>(index + 1), true);
   inputsReached_ = static_cast<int>(index + 1);
   converted_ = notConverted_ = notInsertable_ = 0;
+  struct NamingInput {
+    ShardNames* names;
+    explicit NamingInput(ShardNames* shardNames) : names(shardNames) {
+      if (names) names->SetProcessingInput(true);
+    }
+    ~NamingInput() {
+      if (names) names->SetProcessingInput(false);
+    }
+    NamingInput(const NamingInput&) = delete;
+    NamingInput& operator=(const NamingInput&) = delete;
+  } naming(shardNames_.get());
 
   // A message stands in for a portfolio holding just that message.
   const bool message = IsMessageFile(input.path);
@@ -858,8 +873,10 @@ void CExtractionJob::AfterAllInputs() {
     counts.files = allExtractedFiles_.size();
     counts.entries = mergeList_.size();
     counts.covers = static_cast<std::uint64_t>(coverPageCounter_);
+    counts.documents = static_cast<std::uint64_t>(datDocuments_);
     counts.pages = settings_.ExportConcordance ? TiffTextExport::PagesToLabel(allExtractedFiles_) : 0;
-    if (!shard->RecordCounts(counts)) OutputFailed("Cannot write the counts of " + shard->Phase() + ".");
+    if (!shard->RecordCounts(counts) || (shardNames_ && !shardNames_->Record()))
+      OutputFailed("Cannot write the counts of " + shard->Phase() + ".");
     return;
   }
   if (settings_.ExportConcordance) {

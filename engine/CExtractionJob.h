@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace tessarin {
 
 class CAcrobatDoc;
 class InputTables;
+class ShardNames;
 
 // What the command handlers read after a run.
 struct CJobResult {
@@ -153,6 +155,8 @@ class CExtractionJob {
   std::vector<CCombineEntry> appendList_;
   std::vector<std::string> columns_;
   CProcessingReport report_;
+  // In a shard: the names its inputs' files take.
+  std::unique_ptr<ShardNames> shardNames_;
   std::time_t started_ = 0;
   bool result_ = true;
   int failedInputs_ = 0;

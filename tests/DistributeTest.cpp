@@ -159,8 +159,6 @@ void ExpectSameOutputs(const std::string& single, const std::string& distributed
 
 // The inputs of a TIFF and text export: 40 PDFs of 429 pages, 6 of them
 // portfolios carrying two PDFs each, named so that their order matters.
-// (Files of the same name in portfolios of different shards are not named
-// as one run names them yet: the names are all different here.)
 std::vector<std::string> MakeProductionNames(const std::string& folder) {
   std::vector<std::string> inputs;
   for (int k = 0; k < 40; ++k) {
@@ -330,11 +328,187 @@ TEST(GatherCommandTest, GatheringAnUnfinishedPlanNamesTheMissingShards) {
   EXPECT_EQ(result.err, "The run is not complete: shard export-0 has not finished.\n");
 }
 
+// What the shards cannot split is refused before any plan is written.
+TEST(DistributeCommandTest, RefusesCommandsAndOptionsItCannotSplit) {
+  const std::string folder = testing::MakeTempFolder();
+  WriteFile(folder + "/a.pdf", testing::PagesPdf(1));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"convert", "-o", folder + "/out", folder + "/a.pdf"}, "distribute does not run convert yet"},
+      {{"extract", "--separate", "-o", folder + "/out", folder + "/a.pdf"},
+       "distribute does not run extract --separate yet."},
+  };
+  for (const auto& [words, message] : cases) {
+    const testing::ProgramResult result =
+        testing::RunTessarin(Concat({"--no", "distribute", "--shards=2"}, words), ProductionEnvironment(folder));
+    EXPECT_EQ(result.exitCode, 2) << words.front();
+    EXPECT_TRUE(Contains(result.err, message)) << result.err;
+    EXPECT_FALSE(fs::exists(folder + "/out/" + distribute::kPlanFolder));
+  }
+}
+
+// --- Other commands ------------------------------------------------------------
+
+// A command over inputs it makes in a folder of its own: a single run, then
+// the distributed run into the same output folder once the single run's is
+// moved aside (outputs name their folder).
+struct CommandCase {
+  const char* name;
+  std::string command;
+  std::vector<std::string> options;
+  std::function<std::vector<std::string>(const std::string& folder)> inputs;
+};
+
+std::string SmallMessage(const std::string& subject, const std::string& attachmentName) {
+  return "From: Ann <ann@example.com>\r\nTo: Bob <bob@example.com>\r\nSubject: " + subject +
+         "\r\nDate: Mon, 2 Jan 2023 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n" +
+         subject + " body\r\n--b\r\nContent-Type: text/plain; name=\"" + attachmentName +
+         "\"\r\nContent-Disposition: attachment; filename=\"" + attachmentName + "\"\r\n\r\nnotes of " + subject +
+         "\r\n--b--\r\n";
+}
+
+// Portfolios in every shard carry files of the same names: a single run
+// names the later ones "Letter_1.pdf", "Letter_2.pdf" in input order.
+std::vector<std::string> SameNamedPortfolios(const std::string& folder) {
+  fs::create_directories(folder);
+  std::vector<std::string> inputs;
+  for (int k = 0; k < 6; ++k) {
+    const std::string tag = std::to_string(k);
+    const std::string path = folder + "/Input" + tag + (k == 4 ? ".eml" : ".pdf");
+    if (k == 4)
+      WriteFile(path, SmallMessage("Message " + tag, "Notes.txt"));
+    else if (k == 1)
+      WriteFile(path, testing::MakeLinkedPdf("Plain " + tag, 3));
+    else
+      WriteFile(path, testing::PortfolioPdfOf({{"Letter.pdf", testing::MakeLinkedPdf("Letter " + tag, 2)},
+                                               {"Notes.txt", "notes " + tag + "\n"}}));
+    inputs.push_back(path);
+  }
+  return inputs;
+}
+
+// The single run's outputs in folder/single, the distributed run's in
+// folder/out; answers the distributed run's result.
+testing::ProgramResult RunSingleAndDistributed(const CommandCase& test, const std::string& folder,
+                                               const std::vector<std::string>& distributeOptions,
+                                               const std::map<std::string, std::string>& environment) {
+  const std::vector<std::string> inputs = test.inputs(folder + "/in");
+  const std::vector<std::string> words = Concat(Concat({test.command, "-o", folder + "/out"}, test.options), inputs);
+  const testing::ProgramResult single = testing::RunTessarin(Concat({"--no"}, words), environment);
+  EXPECT_NE(single.exitCode, 1) << single.err;
+  fs::rename(folder + "/out", folder + "/single");
+  const testing::ProgramResult distributed =
+      testing::RunTessarin(Concat(Concat({"--no", "distribute"}, distributeOptions), words), environment);
+  EXPECT_EQ(distributed.exitCode, single.exitCode) << distributed.err;
+  return distributed;
+}
+
+class DistributedCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(DistributedCommandTest, LocalShardsGatherIntoTheSingleRunsOutputs) {
+  const std::string folder = testing::MakeTempFolder();
+  RunSingleAndDistributed(GetParam(), folder, {"--shards=3"}, ProductionEnvironment(folder));
+  ExpectSameOutputs(folder + "/single", folder + "/out");
+}
+
+const CommandCase kCommandCases[] = {
+    {"Extract", "extract", {"--dat=yes"}, SameNamedPortfolios},
+    {"ExtractRenamed",
+     "extract",
+     {"--add-auto-incrementing-prefix-to-all-filenames-and-attachments=yes", "--cover-page=no"},
+     SameNamedPortfolios},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, DistributedCommandTest, ::testing::ValuesIn(kCommandCases),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// Commands whose outputs sit beside their inputs: the single run's case is
+// moved aside, and the distributed run works on a case made afresh at the
+// same place.
+struct InPlaceCase {
+  const char* name;
+  // Makes the case under root; answers the command's words.
+  std::function<std::vector<std::string>(const std::string& root)> make;
+  int status;
+  // A line the distributed run's outputs hold (file, text).
+  std::pair<std::string, std::string> expected;
+};
+
+// A control file whose folders carry over from the row above, across the
+// shards' boundaries, with a short record and a missing document whose
+// record numbers the report gives; the stamped copies and the report beside
+// the control file.
+std::vector<std::string> MakeBatesCase(const std::string& root) {
+  fs::create_directories(root + "/one");
+  fs::create_directories(root + "/two");
+  std::string control = "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber\r\n";
+  for (int k = 1; k <= 7; ++k) {
+    const std::string folder = root + (k <= 3 ? "/one" : "/two");
+    const std::string name = "d" + std::to_string(k) + ".pdf";
+    WriteFile(folder + "/" + name, testing::PagesPdf(k));
+    control += name + "," + (k == 1 || k == 4 ? folder : "") + ",out" + std::to_string(k) + ".pdf,ABC,,6," +
+               std::to_string(k * 10) + "\r\n";
+    if (k == 2) control += "short,record\r\n";
+    if (k == 5) control += "missing.pdf,,out9.pdf,ABC,,6,1\r\n";
+  }
+  WriteFile(root + "/control.csv", control);
+  return {"add-bates", root + "/control.csv"};
+}
+
+// Memos that contain one another, a copy and a part, in a folder; the
+// fingerprints cached beside them and the list of the worksheet.
+std::vector<std::string> MakeNearDuplicatesCase(const std::string& root) {
+  fs::create_directories(root + "/docs");
+  const auto memo = [](int lines) {
+    std::string text;
+    for (int j = 1; j <= lines; ++j)
+      text += "line " + std::to_string(j) + " of the memo about contract " + std::to_string(j % 7) + "\n";
+    return text;
+  };
+  for (int k = 1; k <= 6; ++k) WriteFile(root + "/docs/m" + std::to_string(k) + ".txt", memo(20 + k));
+  WriteFile(root + "/docs/copy2.txt", memo(22));
+  WriteFile(root + "/docs/part5.txt", memo(15));
+  WriteFile(root + "/docs/letter.pdf", testing::MakeLinkedPdf("Letter", 3));
+  return {"deduplicate", "-o", root + "/list.csv", root + "/docs"};
+}
+
+const InPlaceCase kInPlaceCases[] = {
+    {"AddBates",
+     MakeBatesCase,
+     3,
+     {"control.csv.Report.htm", "7 out of 8 input documents have been processed sucessfully."}},
+    {"Deduplicate", MakeNearDuplicatesCase, 0, {"list.csv", "m5.txt,Yes,"}},
+};
+
+void ExpectInPlaceRunLikeOneRun(const InPlaceCase& test, const std::string& folder,
+                                const std::vector<std::string>& distributeOptions,
+                                const std::map<std::string, std::string>& environment) {
+  const std::string root = folder + "/case";
+  const testing::ProgramResult single = testing::RunTessarin(Concat({"--no"}, test.make(root)), environment);
+  ASSERT_EQ(single.exitCode, test.status) << single.err;
+  fs::rename(root, folder + "/single");
+  const testing::ProgramResult distributed = testing::RunTessarin(
+      Concat(Concat({"--no", "distribute"}, distributeOptions), test.make(root)), environment);
+  EXPECT_EQ(distributed.exitCode, test.status) << distributed.err;
+  ExpectSameOutputs(folder + "/single", root);
+  EXPECT_TRUE(Contains(ReadFile(root + "/" + test.expected.first), test.expected.second));
+}
+
+class DistributedInPlaceTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(DistributedInPlaceTest, LocalShardsGiveTheSingleRunsOutputs) {
+  const std::string folder = testing::MakeTempFolder();
+  ExpectInPlaceRunLikeOneRun(GetParam(), folder, {"--shards=3"}, ProductionEnvironment(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DistributedInPlaceTest, ::testing::ValuesIn(kInPlaceCases),
+                         [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
+
 // --- On Slurm -----------------------------------------------------------------
 
 // A one-node cluster of the repository's script for the tests of this
 // suite, in a folder and on ports of its own.
-class SlurmTiffTextTest : public DistributedTiffTextTest {
+class SlurmTest : public DistributedTiffTextTest {
  protected:
   static void SetUpTestSuite() {
     if (::geteuid() != 0 || testing::CommandOutput("for p in slurmctld sbatch munged; do command -v $p; done | wc -l") != "3\n") return;
@@ -375,16 +549,59 @@ class SlurmTiffTextTest : public DistributedTiffTextTest {
   static int lock_;
 };
 
-bool SlurmTiffTextTest::running_ = false;
-int SlurmTiffTextTest::lock_ = -1;
+bool SlurmTest::running_ = false;
+int SlurmTest::lock_ = -1;
 
-TEST_F(SlurmTiffTextTest, ArrayJobsGatherIntoTheSingleRunsOutputs) {
+TEST_F(SlurmTest, ArrayJobsGatherIntoTheSingleRunsOutputs) {
   const std::string& out = out_;
   const testing::ProgramResult result =
       testing::RunTessarin(Distribute({"--runner=slurm", "--shards=2", "--wait"}, out), SlurmEnvironment());
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ExpectSameOutputs(Single(), out);
   EXPECT_TRUE(fs::exists(out + "/" + distribute::kPlanFolder + "/logs/export-1.out"));
+}
+
+TEST_F(SlurmTest, ExtractArrayJobsGatherIntoTheSingleRunsOutputs) {
+  const std::string folder = testing::MakeTempFolder();
+  std::map<std::string, std::string> environment = ProductionEnvironment(folder);
+  environment["SLURM_CONF"] = Folder() + "/slurm.conf";
+  RunSingleAndDistributed(kCommandCases[0], folder, {"--runner=slurm", "--shards=2", "--wait"}, environment);
+  ExpectSameOutputs(folder + "/single", folder + "/out");
+}
+
+TEST_F(SlurmTest, AddBatesAndDeduplicateArrayJobsGiveTheSingleRunsOutputs) {
+  for (const InPlaceCase& test : kInPlaceCases) {
+    SCOPED_TRACE(test.name);
+    const std::string folder = testing::MakeTempFolder();
+    std::map<std::string, std::string> environment = ProductionEnvironment(folder);
+    environment["SLURM_CONF"] = Folder() + "/slurm.conf";
+    ExpectInPlaceRunLikeOneRun(test, folder, {"--runner=slurm", "--shards=2", "--wait"}, environment);
+  }
+}
+
+// A task of the export's array cancelled while it writes: the run says
+// which shard did not finish, and the same command again finishes it.
+TEST_F(SlurmTest, ACancelledArrayTaskRunsAgainAndChangesNothing) {
+  const std::string& out = out_;
+  const std::vector<std::string> words = Distribute({"--runner=slurm", "--shards=2", "--wait"}, out);
+  bool cancelled = false;
+  const testing::ProgramResult first = testing::RunTessarin(words, SlurmEnvironment(), [&](pid_t) {
+    for (int tries = 0; tries < 1200 && !cancelled; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!fs::exists(out + "/" + distribute::kPlanFolder + "/export-1/started")) continue;
+      const std::string task = testing::CommandOutput("SLURM_CONF=" + Folder() +
+                                                      "/slurm.conf squeue -h -t R -n tessarin-export -o %i | grep '_1$'");
+      if (task.empty()) continue;
+      cancelled = std::system(("SLURM_CONF=" + Folder() + "/slurm.conf scancel " + task.substr(0, task.find('\n')))
+                                  .c_str()) == 0;
+    }
+  });
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(first.exitCode, 1) << first.err;
+  EXPECT_TRUE(Contains(first.err, "export-1")) << first.err;
+  const testing::ProgramResult again = testing::RunTessarin(words, SlurmEnvironment());
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  ExpectSameOutputs(Single(), out);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
 #include <vector>
 
 #include "document/CAcrobatDoc.h"
+#include "engine/distribute/ShardContext.h"
 #include "document/CAcrobatPage.h"
 #include "host/PDModelTable.h"
 #include "host/Tables.h"
@@ -109,6 +113,22 @@ class BatesRun {
   // Records with fewer fields than the header: never counted.
   int ShortRecords() const { return shortRecords_; }
 
+  // A record of another shard: counted, and its folder carried over, as if
+  // it had been processed here. Answers its input, or "" for a short record.
+  std::string Skip(const std::vector<std::string>& fields) {
+    if (fields.size() < reader_.ColumnCount()) {
+      ++shortRecords_;
+      return {};
+    }
+    ++counted_;
+    std::string folder = Trim(Value(fields, "Folder"));
+    if (folder.empty()) folder = previousFolder_;
+    previousFolder_ = folder;
+    std::string input = folder + "/" + Value(fields, "Filename");
+    CollapseSeparators(input);
+    return input;
+  }
+
   // Raises CTextFileException when the report fails.
   void Process(const std::vector<std::string>& fields, CCustomMonitor& monitor) {
     if (fields.size() < reader_.ColumnCount()) {
@@ -116,13 +136,8 @@ class BatesRun {
       Problem("<li>ERROR: Control file record has fewer data fields than a first record.</li>");
       return;
     }
-    ++counted_;
+    const std::string input = Skip(fields);
     monitor.SetValue(counted_ % 10);
-    std::string folder = Trim(Value(fields, "Folder"));
-    if (folder.empty()) folder = previousFolder_;
-    previousFolder_ = folder;
-    std::string input = folder + "/" + Value(fields, "Filename");
-    CollapseSeparators(input);
     std::string invalid;
     if (!NumbersOf(fields, invalid)) {
       LogValue("Record left out", input + ": " + invalid);
@@ -149,7 +164,10 @@ class BatesRun {
               "</li>");
       return;
     }
-    const std::string output = OutputPath(fields, folder, input);
+    const std::string output = OutputPath(fields, previousFolder_, input);
+    // A new attempt of this shard starts without what this one wrote.
+    if (const distribute::ShardContext* shard = distribute::ShardContext::Current(); shard && output != input)
+      shard->RecordWritten(output);
     doc.SetSaveFlags(CAcrobatDoc::kPlainSaveFlags);
     if (!doc.SaveAs(output)) {
       for (const std::string& error : doc.GetErrors()) LogValue("Cannot save " + output, error);
@@ -375,36 +393,92 @@ void AddBatesNumbersCommand(CAddBatesOptions& options) {
 
   CControlFileReader reader;
   if (!OpenControlFile(options.controlFile, reader)) return View().SetCommandStatus(host::CommandStatus::Failed);
+  // In a distributed run, a shard stamps its share of the records and
+  // writes its piece of the report; the gather's finishing run closes the
+  // report with the totals of all.
+  const distribute::ShardContext* shard = distribute::ShardContext::Current();
+  const bool finishing = shard && shard->Finishing();
   CHtmlReportFile report;
   std::string reportPath;
+  std::string reportTarget;
   CCustomMonitor monitor;
   BatesRun run(reader, options, report);
   if (options.writeReport) {
     reportPath = options.controlFile + ".Report.htm";
     MakeUniqueFileName(reportPath, UniqueNameStyle::Parenthesis);
+    reportTarget = distribute::ShardPartPath(reportPath);
     errno = 0;
-    if (!report.Open(reportPath, kAddTitle, kAddTitle)) {
+    const bool opened = distribute::WritesOutputHead()
+                            ? report.Open(reportTarget, kAddTitle, kAddTitle)
+                            : report.CTextFileWrite::Open(reportTarget, CTextFileBase::kUtf8);
+    if (!opened) {
       const int error = errno;
-      DeleteFileLong(reportPath);
+      DeleteFileLong(reportTarget);
       View().SetCommandStatus(host::CommandStatus::Failed);
       View().Alert("Cannot create the report file " + reportPath +
                    (error ? std::string(": ") + std::strerror(error) : std::string()) + ".");
       return;
     }
   }
+  int done = 0;
+  int counted = 0;
+  int tried = 0;
   try {
-    if (options.writeReport) StartReport(report, options.controlFile, reader);
+    if (options.writeReport && distribute::WritesOutputHead()) StartReport(report, options.controlFile, reader);
     monitor.Create();
     monitor.Show();
     monitor.SetTitle("Adding Bates Numbers...");
     monitor.SetDuration(10);
     std::vector<std::string> fields;
-    while (!monitor.IsCanceled() && reader.ReadRecord(fields)) run.Process(fields, monitor);
-    report.Write("</ol>");
-    report.Section("Summary");
-    report.Paragraph(
-        StringPrintf("%d out of %d input documents have been processed sucessfully.", run.Done(), run.Counted()));
-    report.Close();
+    if (!shard) {
+      while (!monitor.IsCanceled() && reader.ReadRecord(fields)) run.Process(fields, monitor);
+    } else if (!finishing) {
+      // Every shard reads the whole file and splits it alike, by the size
+      // of the records' documents.
+      std::vector<std::vector<std::string>> records;
+      std::vector<std::uint64_t> weights;
+      BatesRun sizes(reader, options, report);
+      while (reader.ReadRecord(fields)) {
+        const std::string input = sizes.Skip(fields);
+        std::error_code ec;
+        const std::uintmax_t size = input.empty() ? 0 : std::filesystem::file_size(input, ec);
+        weights.push_back(ec ? 0 : size);
+        records.push_back(std::move(fields));
+      }
+      const std::vector<std::size_t> first = distribute::SplitByWeight(weights, shard->ThePlan().Shards());
+      const std::size_t begin = shard->Index() + 1 < first.size() ? first[shard->Index()] : records.size();
+      const std::size_t end = shard->Index() + 1 < first.size() ? first[shard->Index() + 1] : records.size();
+      for (std::size_t i = 0; i < begin; ++i) run.Skip(records[i]);
+      const int countedBefore = run.Counted();
+      const int shortBefore = run.ShortRecords();
+      for (std::size_t i = begin; i < end && !monitor.IsCanceled(); ++i) run.Process(records[i], monitor);
+      if (!shard->RecordTotals({{"done", run.Done()},
+                                {"counted", run.Counted() - countedBefore},
+                                {"short", run.ShortRecords() - shortBefore}}))
+        View().Alert("Cannot write the totals of this shard.");
+    }
+    done = run.Done();
+    counted = run.Counted();
+    tried = run.Counted() + run.ShortRecords();
+    if (finishing) {
+      const std::map<std::string, std::uint64_t> totals = shard->Totals();
+      const auto total = [&](const char* name) {
+        const auto found = totals.find(name);
+        return found == totals.end() ? 0 : static_cast<int>(found->second);
+      };
+      done = total("done");
+      counted = total("counted");
+      tried = counted + total("short");
+    }
+    if (shard && !finishing) {
+      report.CTextFileWrite::Close();
+    } else {
+      report.Write("</ol>");
+      report.Section("Summary");
+      report.Paragraph(
+          StringPrintf("%d out of %d input documents have been processed sucessfully.", done, counted));
+      report.Close();
+    }
   } catch (const CTextFileException& error) {
     monitor.Hide();
     const std::string stopped = ". The Bates numbering stopped after " + std::to_string(run.Done()) + " of " +
@@ -413,14 +487,14 @@ void AddBatesNumbersCommand(CAddBatesOptions& options) {
     // A failed write closes the report; a failed read leaves it open.
     if (options.writeReport && !report.IsOpen()) {
       // What the report holds would pass for the whole run.
-      DeleteFileLong(reportPath);
+      DeleteFileLong(reportTarget);
       View().Alert("Cannot write the report " + reportPath + ": " + std::strerror(error.ErrorCode()) + stopped +
                    "; the report was removed.");
     } else {
       try {
         report.Close();
       } catch (const CTextFileException&) {
-        DeleteFileLong(reportPath);
+        DeleteFileLong(reportTarget);
       }
       View().Alert("Cannot read the control file " + options.controlFile + ": " + std::strerror(error.ErrorCode()) +
                    stopped + ".");
@@ -430,9 +504,11 @@ void AddBatesNumbersCommand(CAddBatesOptions& options) {
   monitor.Hide();
   FlushLog();
   if (!CommandOutputsDurable()) return;
-  View().SetCommandStatus(StatusOf(run.Done(), run.Counted() + run.ShortRecords()));
+  // A shard without records of its own has done all it had to.
+  View().SetCommandStatus(tried == 0 && shard && !finishing ? host::CommandStatus::Succeeded
+                                                            : StatusOf(done, tried));
   const std::string summary =
-      StringPrintf("%d out of %d input documents have been processed successfully.", run.Done(), run.Counted());
+      StringPrintf("%d out of %d input documents have been processed successfully.", done, counted);
   if (!options.writeReport) return View().Alert(summary);
   if (View().Confirm(summary + "\nDo you want to open report file?")) OpenWithShell(reportPath);
 }

@@ -153,25 +153,56 @@ bool MakeValidFileName(std::string& name) {
   return clean;
 }
 
-bool MakeUniqueFileName(std::string& path, UniqueNameStyle style, int* next) {
-  if (!FileExists(path)) return true;
-  const std::string ext = ExtensionOf(path);
+namespace {
+UniqueNameOracle* uniqueNameOracle = nullptr;
+}  // namespace
+
+void SetUniqueNameOracle(UniqueNameOracle* oracle) { uniqueNameOracle = oracle; }
+
+std::string FirstFreeName(const std::string& path, UniqueNameStyle style, bool folder,
+                          const std::function<bool(const std::string&)>& taken) {
+  if (!taken(path)) return path;
+  const std::string ext = folder ? std::string() : ExtensionOf(path);
   const std::string base = ext.empty() ? path : RemoveExtension(path);
-  std::string candidate;
-  int n = next ? std::max(*next, 1) : 1;
-  for (;; ++n) {
-    candidate = Numbered(base, ext, style, n);
-    if (!FileExists(candidate)) break;
+  for (int n = 1;; ++n) {
+    std::string candidate = folder ? path + "_" + std::to_string(n) : Numbered(base, ext, style, n);
+    if (!taken(candidate)) return candidate;
   }
-  if (next) *next = n + 1;
-  path = std::move(candidate);
+}
+
+bool MakeUniqueFileName(std::string& path, UniqueNameStyle style, int* next) {
+  std::string decided;
+  if (uniqueNameOracle && uniqueNameOracle->Decide(path, false, decided)) {
+    path = std::move(decided);
+    return true;
+  }
+  const std::string requested = path;
+  if (FileExists(path)) {
+    const std::string ext = ExtensionOf(path);
+    const std::string base = ext.empty() ? path : RemoveExtension(path);
+    std::string candidate;
+    int n = next ? std::max(*next, 1) : 1;
+    for (;; ++n) {
+      candidate = Numbered(base, ext, style, n);
+      if (!FileExists(candidate)) break;
+    }
+    if (next) *next = n + 1;
+    path = std::move(candidate);
+  }
+  if (uniqueNameOracle) uniqueNameOracle->Chosen(requested, false, style, path);
   return true;
 }
 
 void MakeUniqueFolderName(std::string& folder) {
   if (!folder.empty() && folder.back() == kSeparator) folder.pop_back();
+  std::string decided;
+  if (uniqueNameOracle && uniqueNameOracle->Decide(folder, true, decided)) {
+    folder = decided + kSeparator;
+    return;
+  }
   std::string candidate = folder;
   for (int n = 1; FileExists(candidate); ++n) candidate = folder + "_" + std::to_string(n);
+  if (uniqueNameOracle) uniqueNameOracle->Chosen(folder, true, UniqueNameStyle::Underscore, candidate);
   folder = candidate + kSeparator;
 }
 

@@ -3,6 +3,7 @@
 // operations and cost one pass over the path.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -73,5 +74,25 @@ bool MakeUniqueFileName(std::string& path, UniqueNameStyle style, int* next = nu
 // Strips one trailing '/', numbers the folder "folder_n" until nothing exists
 // at the candidate, and returns it with a trailing '/'.
 void MakeUniqueFolderName(std::string& folder);
+
+// The first of path, then its numbered candidates, for which taken answers
+// false: the names the two functions above choose when taken tells what
+// exists (folder: numbered as MakeUniqueFolderName numbers, no trailing '/').
+std::string FirstFreeName(const std::string& path, UniqueNameStyle style, bool folder,
+                          const std::function<bool(const std::string&)>& taken);
+
+// A shard of a distributed run writes into a folder that other shards fill
+// at the same time: what exists there says nothing about the names a single
+// run would choose. While one is installed, it is asked first and told what
+// was chosen otherwise.
+class UniqueNameOracle {
+ public:
+  virtual ~UniqueNameOracle() = default;
+  // True with chosen set when the name for path is decided beforehand.
+  virtual bool Decide(const std::string& path, bool folder, std::string& chosen) = 0;
+  virtual void Chosen(const std::string& path, bool folder, UniqueNameStyle style, const std::string& chosen) = 0;
+};
+// Null uninstalls; the caller keeps it alive while installed.
+void SetUniqueNameOracle(UniqueNameOracle* oracle);
 
 }  // namespace tessarin

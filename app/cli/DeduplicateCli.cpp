@@ -5,6 +5,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/distribute/ShardContext.h"
+
 namespace tessarin::app {
 namespace {
 
@@ -109,8 +111,15 @@ bool PrepareDeduplicateRequest(CliRequest& request, std::string& error) {
   bool runNamed = false;
   bool preferencesOpen = false;
   for (const CliOption& given : request.options) runNamed = runNamed || given.name == kRun;
+  // A shard of a distributed run only fingerprints its share of the files:
+  // the worksheet's commands and outputs are the gather's.
+  const distribute::ShardContext* shard = distribute::ShardContext::Current();
+  const bool fingerprinting = shard && !shard->Finishing();
   for (CliOption option : request.options) {
     const bool preference = IsPreference(option);
+    if (fingerprinting && !preference && option.name != kRun &&
+        (In(ResultCommands(), option.name) || In(OtherWorksheetCommands(), option.name)))
+      continue;
     if (preference || In(ResultCommands(), option.name) || In(OtherWorksheetCommands(), option.name))
       option.deferred = true;
     if (option.name == kPreferences || option.name == "options") preferencesOpen = true;
@@ -126,7 +135,7 @@ bool PrepareDeduplicateRequest(CliRequest& request, std::string& error) {
     options.push_back(option);
   }
   if (!runNamed) options.push_back(Button(kRun));
-  if (request.hasOutput) {
+  if (request.hasOutput && !fingerprinting) {
     const std::string extension = std::filesystem::path(request.output).extension().string();
     std::string lower = extension;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -140,6 +149,7 @@ bool PrepareDeduplicateRequest(CliRequest& request, std::string& error) {
     options.push_back(save);
     request.hasOutput = false;
   }
+  if (fingerprinting) request.hasOutput = false;
   request.options = std::move(options);
   return true;
 }

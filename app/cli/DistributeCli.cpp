@@ -21,13 +21,29 @@ constexpr int kExitUsage = 2;
 // The commands whose work list, numbering and job-wide outputs the shards
 // know how to split and gather.
 const std::vector<std::string>& DistributableCommands() {
-  static const std::vector<std::string> commands = {"tiff-text"};
+  static const std::vector<std::string> commands = {"tiff-text", "extract", "add-bates", "deduplicate"};
   return commands;
 }
 
+// A command whose shards each list the whole work (the records of a
+// control file, the files of folders and load files) and take their share
+// of it; the gather runs the command once more to finish: add-bates closes
+// its report with the totals of all, deduplicate searches the fingerprints
+// the shards cached and writes what the worksheet commands ask for.
+bool SharesItsOwnWork(const std::string& command) { return command == "add-bates" || command == "deduplicate"; }
+
 // The phases of a command: a count of files and pages that the numbering
 // of the export starts from, then the export.
-std::vector<std::string> PhasesOf(const std::string& /*command*/) { return {distribute::kCountPhase, "export"}; }
+std::vector<std::string> PhasesOf(const std::string& command) {
+  if (command == "add-bates") return {"stamp"};
+  if (command == "deduplicate") return {"fingerprint"};
+  return {distribute::kCountPhase, "export"};
+}
+
+// Options of a command that take the next word as their value.
+bool TakesNextWord(const std::string& command, const std::string& argument) {
+  return command == "deduplicate" && (argument == "-o" || argument == "--load-file");
+}
 
 volatile std::sig_atomic_t caughtSignal = 0;
 
@@ -78,7 +94,32 @@ bool PreparePlan(const std::string& command, const std::vector<std::string>& arg
   std::vector<std::string> inputs;
   Plan fresh;
   fresh.args = args;
-  if (!OutputAndInputs(fresh.args, output, inputs)) {
+  const bool sharesItsOwnWork = SharesItsOwnWork(command);
+  if (sharesItsOwnWork) {
+    // Outputs are named by the control file, or beside the list or the
+    // first input; the plan goes there too.
+    std::string list;
+    for (std::size_t i = 0; i < fresh.args.size(); ++i) {
+      std::string& argument = fresh.args[i];
+      std::string value;
+      if (TakesNextWord(command, argument) && i + 1 < fresh.args.size()) {
+        fresh.args[i + 1] = Absolute(fresh.args[i + 1]);
+        if (argument == "-o") list = fresh.args[i + 1];
+        ++i;
+      } else if (OptionValue(argument, "control-file", value)) {
+        argument = "--control-file=" + Absolute(value);
+        inputs.push_back(Absolute(value));
+      } else if (!argument.empty() && argument[0] != '-') {
+        argument = Absolute(argument);
+        inputs.push_back(argument);
+      }
+    }
+    if (!list.empty()) output = fs::path(list).parent_path().string();
+    else if (!inputs.empty())
+      output = fs::is_directory(inputs.front()) ? inputs.front() : fs::path(inputs.front()).parent_path().string();
+    if (inputs.size() > 1 && command == "add-bates") inputs.resize(1);
+  }
+  if (sharesItsOwnWork ? inputs.empty() : !OutputAndInputs(fresh.args, output, inputs)) {
     err << "distribute needs the command's -o OUTPUT_FOLDER and at least one input.\n";
     return false;
   }
@@ -93,6 +134,7 @@ bool PreparePlan(const std::string& command, const std::vector<std::string>& arg
     fresh.weights.push_back(ec ? 0 : size);
   }
   fresh.firstInput = distribute::SplitByWeight(fresh.weights, shards);
+  if (sharesItsOwnWork) fresh.firstInput.assign({0}), fresh.firstInput.resize(shards + 1, fresh.inputs.size());
   std::string error;
   if (fs::exists(fresh.PlanPath())) {
     if (!distribute::ReadPlan(fresh.PlanPath(), plan, error) || plan.command != fresh.command ||
@@ -241,6 +283,16 @@ int RunDistribute(const std::vector<std::string>& args, const std::string& progr
     err << ".\n";
     return kExitUsage;
   }
+  // Each input's own output folder and report would be every shard's.
+  for (const std::string& argument : commandArgs) {
+    const std::string name = argument.substr(0, argument.find('='));
+    const std::string value = argument.size() > name.size() ? argument.substr(name.size() + 1) : "yes";
+    if ((name == "--separate" || name == "--process-each-portfolio-into-a-separate-output-create-output-sub-folders") &&
+        value != "no") {
+      err << "distribute does not run " << command << " --separate yet.\n";
+      return kExitUsage;
+    }
+  }
   Plan plan;
   if (!PreparePlan(command, commandArgs, static_cast<std::size_t>(shards), plan, err)) return kExitUsage;
   if (planOnly) {
@@ -326,11 +378,22 @@ int RunShard(const std::vector<std::string>& args, const CommandRunner& run, std
   return 0;
 }
 
-int RunGather(const std::vector<std::string>& args, std::ostream& err) {
+int RunGather(const std::vector<std::string>& args, const CommandRunner& run, std::ostream& err) {
   if (AsksForHelp(args)) return PrintGatherHelp(std::cout), 0;
   Plan plan;
   if (!ReadPlanOption(args, plan, err)) return kExitUsage;
-  return distribute::Gather(plan, err);
+  int finished = -1;
+  if (SharesItsOwnWork(plan.command) && distribute::MissingShards(plan, plan.phases.back()).empty()) {
+    std::error_code ec;
+    fs::remove_all(plan.ShardFolder(distribute::kFinishPhase, 0), ec);
+    ::setenv(distribute::ShardContext::kVariable,
+             distribute::ShardContext::VariableValue(plan.PlanPath(), distribute::kFinishPhase, 0).c_str(), 1);
+    finished = run(plan.command, plan.args);
+    ::unsetenv(distribute::ShardContext::kVariable);
+    if (finished >= 128) return finished;
+    if (finished == kExitUsage) finished = kExitFailed;
+  }
+  return distribute::Gather(plan, err, finished);
 }
 
 }  // namespace tessarin::app

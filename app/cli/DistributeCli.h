@@ -22,7 +22,7 @@ int RunDistribute(const std::vector<std::string>& args, const std::string& progr
 // The words after "shard": one shard of one phase of a plan.
 int RunShard(const std::vector<std::string>& args, const CommandRunner& run, std::ostream& err);
 // The words after "gather".
-int RunGather(const std::vector<std::string>& args, std::ostream& err);
+int RunGather(const std::vector<std::string>& args, const CommandRunner& run, std::ostream& err);
 
 void PrintDistributeHelp(std::ostream& out);
 

@@ -75,11 +75,37 @@ bool RunPhase(const Plan& plan, const std::string& program, const std::string& p
         const pid_t again = StartShard(plan, program, phase, index);
         if (again > 0) running[again] = index, ++attempts[index];
       } else {
-        err << ".\n";
+        // The phase cannot finish now, and a shard may be waiting for this
+        // one: the others stop too, and a run again finishes them all.
+        err << "; the other shards of " << phase << " stop.\n";
+        for (const auto& [other, otherIndex] : running) ::kill(other, SIGTERM);
       }
     }
   }
   return !CaughtSignal();
+}
+
+// The gather is a process of its own, as on a cluster: a command that
+// finishes its outputs runs there with its own settings and signals.
+int RunGatherProcess(const Plan& plan, const std::string& program) {
+  std::vector<std::string> words = {program, "--no", "--quiet", "gather", "--plan=" + plan.PlanPath()};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return 1;
+  int wstatus = 0;
+  bool forwarded = false;
+  while (::waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return 1;
+    if (CaughtSignal() && !forwarded) forwarded = ::kill(pid, SIGTERM) == 0;
+  }
+  if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  return WEXITSTATUS(wstatus);
 }
 
 }  // namespace
@@ -95,7 +121,7 @@ int RunLocally(const Plan& plan, const RunnerOptions& options, std::ostream& err
       return 1;
     }
   }
-  return distribute::Gather(plan, err);
+  return RunGatherProcess(plan, options.program);
 }
 
 }  // namespace tessarin::app

@@ -130,7 +130,7 @@ int RunOnSlurm(const Plan& plan, const RunnerOptions& options, std::ostream& out
     jobs.push_back(id);
   }
   const std::string gather =
-      WriteScript(plan, "gather", {options.program, "--quiet", "gather", "--plan=" + plan.PlanPath()});
+      WriteScript(plan, "gather", {options.program, "--no", "--quiet", "gather", "--plan=" + plan.PlanPath()});
   const std::string id = Submit(options,
                                 {"--job-name=tessarin-gather", "--output=" + logs + "gather.out",
                                  "--dependency=afterok:" + jobs.back()},

@@ -482,21 +482,26 @@ int RunDistributeCommand(const Invocation& invocation) {
   return tessarin::app::RunDistribute(invocation.args, programPath, std::cout, std::cerr);
 }
 
-int RunShardCommand(const Invocation& invocation) {
-  return tessarin::app::RunShard(
-      invocation.args,
-      [&](const std::string& command, const std::vector<std::string>& args) {
-        const Handler handler = FindHandler(command);
-        if (!handler) return kExitUsage;
-        Invocation shard = invocation;
-        shard.command = command;
-        shard.args = args;
-        return handler(shard);
-      },
-      std::cerr);
+// Runs a plug-in command in this process, as a shard or the gather's
+// finishing run.
+tessarin::app::CommandRunner CommandRunnerFor(const Invocation& invocation) {
+  return [&invocation](const std::string& command, const std::vector<std::string>& args) {
+    const Handler handler = FindHandler(command);
+    if (!handler) return kExitUsage;
+    Invocation shard = invocation;
+    shard.command = command;
+    shard.args = args;
+    return handler(shard);
+  };
 }
 
-int RunGatherCommand(const Invocation& invocation) { return tessarin::app::RunGather(invocation.args, std::cerr); }
+int RunShardCommand(const Invocation& invocation) {
+  return tessarin::app::RunShard(invocation.args, CommandRunnerFor(invocation), std::cerr);
+}
+
+int RunGatherCommand(const Invocation& invocation) {
+  return tessarin::app::RunGather(invocation.args, CommandRunnerFor(invocation), std::cerr);
+}
 
 // The host's own commands, and those of the plug-in that are more than its
 // dialogs; every other plug-in command runs its dialogs (RunPlugInCommand).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,8 +13,6 @@
 
 namespace tessarin::distribute {
 namespace fs = std::filesystem;
-
-namespace {
 
 // One value a line: tabs, line breaks and '%' are escaped.
 std::string Escape(const std::string& text) {
@@ -40,6 +39,8 @@ std::string Unescape(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 std::string ReadWhole(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
@@ -158,7 +159,8 @@ bool WriteCounts(const Plan& plan, const std::string& phase, std::size_t index, 
   return WriteSmallFile(plan.ShardFolder(phase, index) + "counts",
                         "files\t" + std::to_string(counts.files) + "\npages\t" + std::to_string(counts.pages) +
                             "\nentries\t" + std::to_string(counts.entries) + "\ncovers\t" +
-                            std::to_string(counts.covers) + "\n");
+                            std::to_string(counts.covers) + "\ndocuments\t" + std::to_string(counts.documents) +
+                            "\n");
 }
 
 bool ReadCounts(const Plan& plan, const std::string& phase, std::size_t index, ShardCounts& counts) {
@@ -172,8 +174,9 @@ bool ReadCounts(const Plan& plan, const std::string& phase, std::size_t index, S
     if (key == "pages") counts.pages = value, ++found;
     if (key == "entries") counts.entries = value, ++found;
     if (key == "covers") counts.covers = value, ++found;
+    if (key == "documents") counts.documents = value, ++found;
   }
-  return found == 4;
+  return found == 5;
 }
 
 bool ReadDone(const Plan& plan, const std::string& phase, std::size_t index, int& status) {
@@ -194,8 +197,40 @@ std::vector<std::string> MissingShards(const Plan& plan, const std::string& phas
   return missing;
 }
 
+bool WriteTotals(const Plan& plan, const std::string& phase, std::size_t index,
+                 const std::map<std::string, std::uint64_t>& totals) {
+  std::string text;
+  for (const auto& [name, value] : totals) text += Escape(name) + "\t" + std::to_string(value) + "\n";
+  return WriteSmallFile(plan.ShardFolder(phase, index) + "totals", text);
+}
+
+std::map<std::string, std::uint64_t> SumTotals(const Plan& plan, const std::string& phase) {
+  std::map<std::string, std::uint64_t> sums;
+  for (std::size_t k = 0; k < plan.Shards(); ++k) {
+    bool ok = false;
+    std::istringstream lines(ReadWhole(plan.ShardFolder(phase, k) + "totals", ok));
+    std::string line;
+    while (std::getline(lines, line)) {
+      const std::size_t tab = line.find('\t');
+      if (tab != std::string::npos) sums[Unescape(line.substr(0, tab))] += std::strtoull(line.c_str() + tab + 1, nullptr, 10);
+    }
+  }
+  return sums;
+}
+
+void RecordWritten(const Plan& plan, const std::string& phase, std::size_t index, const std::string& path) {
+  std::ofstream out(plan.ShardFolder(phase, index) + "written", std::ios::binary | std::ios::app);
+  out << Escape(path) << "\n";
+}
+
 void ClearEarlierAttempt(const Plan& plan, const std::string& phase, std::size_t index) {
   std::error_code ec;
+  {
+    bool ok = false;
+    std::istringstream written(ReadWhole(plan.ShardFolder(phase, index) + "written", ok));
+    for (std::string line; std::getline(written, line);) fs::remove(Unescape(line), ec);
+    fs::remove(plan.ShardFolder(phase, index) + "written", ec);
+  }
   fs::remove_all(plan.PartsFolder(phase, index), ec);
   fs::remove_all(plan.ShardFolder(phase, index) + "scratch", ec);
   // A counting phase writes nothing else; the others their inputs' tables
@@ -236,8 +271,8 @@ namespace {
 // with the shards' part files in shard order.
 std::map<std::string, std::vector<std::string>> PartsByOutput(const Plan& plan, const std::string& phase) {
   std::map<std::string, std::vector<std::string>> parts;
-  for (std::size_t k = 0; k < plan.Shards(); ++k) {
-    const fs::path root = plan.PartsFolder(phase, k);
+  for (std::size_t k = 0; k <= plan.Shards(); ++k) {
+    const fs::path root = k < plan.Shards() ? plan.PartsFolder(phase, k) : plan.PartsFolder(kFinishPhase, 0);
     std::error_code ec;
     if (!fs::is_directory(root, ec)) continue;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
@@ -278,7 +313,7 @@ bool JoinParts(const std::vector<std::string>& parts, const std::string& target,
 
 }  // namespace
 
-int Gather(const Plan& plan, std::ostream& err) {
+int Gather(const Plan& plan, std::ostream& err, int finished) {
   const std::string phase = plan.phases.back();
   const std::vector<std::string> missing = MissingShards(plan, phase);
   if (!missing.empty()) {
@@ -298,7 +333,7 @@ int Gather(const Plan& plan, std::ostream& err) {
     failed += status == 1 || status == 2;
     partial = partial || status != 0;
   }
-  int result = failed == plan.Shards() ? 1 : partial ? 3 : 0;
+  int result = finished >= 0 ? finished : failed == plan.Shards() ? 1 : partial ? 3 : 0;
   for (const auto& [relative, parts] : PartsByOutput(plan, phase))
     if (!JoinParts(parts, plan.outputFolder + relative, err)) result = 1;
   WriteSmallFile(plan.Folder() + "status", std::to_string(result) + "\n");

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@
 namespace tessarin::distribute {
 
 inline constexpr const char* kPlanFolder = ".tessarin-distribute";
+// The run of the command the gather makes, after every shard, for the
+// job-wide outputs that need the totals of all (a report's summary).
+inline constexpr const char* kFinishPhase = "finish";
 
 struct Plan {
   std::string command;
@@ -54,6 +58,10 @@ struct Plan {
 // most one shard per item, and at least one.
 std::vector<std::size_t> SplitByWeight(const std::vector<std::uint64_t>& weights, std::size_t shards);
 
+// A value of a record's line, its tabs, line breaks and '%' escaped.
+std::string Escape(const std::string& text);
+std::string Unescape(const std::string& text);
+
 bool WritePlan(const Plan& plan, std::string& error);
 bool ReadPlan(const std::string& path, Plan& plan, std::string& error);
 
@@ -63,6 +71,7 @@ struct ShardCounts {
   std::uint64_t pages = 0;    // the pages it labels
   std::uint64_t entries = 0;  // numbered documents ("DOC<n>")
   std::uint64_t covers = 0;   // numbered cover pages
+  std::uint64_t documents = 0;  // numbered load-file documents
 };
 bool WriteCounts(const Plan& plan, const std::string& phase, std::size_t index, const ShardCounts& counts);
 bool ReadCounts(const Plan& plan, const std::string& phase, std::size_t index, ShardCounts& counts);
@@ -74,6 +83,17 @@ bool WriteDone(const Plan& plan, const std::string& phase, std::size_t index, in
 // "export-0, export-3": the shards of the phase that have not finished.
 std::vector<std::string> MissingShards(const Plan& plan, const std::string& phase);
 
+// Totals a shard's run leaves for the finishing run (records done, tried),
+// by name; and their sums over the shards of the phase.
+bool WriteTotals(const Plan& plan, const std::string& phase, std::size_t index,
+                 const std::map<std::string, std::uint64_t>& totals);
+std::map<std::string, std::uint64_t> SumTotals(const Plan& plan, const std::string& phase);
+
+// The files a shard writes outside the output folder's page folders, one
+// line each before it writes them: a new attempt removes them first. Never
+// an input: what a command changed in place cannot be taken back.
+void RecordWritten(const Plan& plan, const std::string& phase, std::size_t index, const std::string& path);
+
 // Before a shard runs again: removes the parts and the outputs in the final
 // folder an earlier, unfinished attempt may have left (its inputs' tables,
 // the page files its numbers name), so that the new attempt writes the
@@ -84,11 +104,12 @@ void ClearEarlierAttempt(const Plan& plan, const std::string& phase, std::size_t
 // reader never sees half of it).
 bool WriteSmallFile(const std::string& path, const std::string& content);
 
-// Joins every shard's parts of the last phase into the job-wide outputs, in
-// shard order: a later part loses the byte-order mark its file already
-// starts with. Answers the job's exit status (0, 1 or 3) from the shards'
-// and writes it to the status file; 1, naming the missing shards on err,
-// when a shard has not finished.
-int Gather(const Plan& plan, std::ostream& err);
+// Joins every shard's parts of the last phase, then the finishing run's,
+// into the job-wide outputs, in shard order: a later part loses the
+// byte-order mark its file already starts with. Answers the job's exit
+// status (0, 1 or 3) from the shards', or finished (the finishing run's
+// when there is one), and writes it to the status file; 1, naming the
+// missing shards on err, when a shard has not finished.
+int Gather(const Plan& plan, std::ostream& err, int finished = -1);
 
 }  // namespace tessarin::distribute

@@ -28,7 +28,7 @@ const ShardContext* ShardContext::Current() {
     context = std::make_unique<ShardContext>();
     std::string error;
     if (!ReadPlan(planPath, context->plan_, error) || index >= context->plan_.Shards() ||
-        !context->plan_.HasPhase(phase)) {
+        (!context->plan_.HasPhase(phase) && phase != kFinishPhase)) {
       context.reset();
       return context;
     }
@@ -44,6 +44,7 @@ const ShardContext* ShardContext::Current() {
         context->before_.pages += counts.pages;
         context->before_.entries += counts.entries;
         context->before_.covers += counts.covers;
+        context->before_.documents += counts.documents;
       }
     return context;
   }();
@@ -58,6 +59,14 @@ std::string ShardContext::PartPath(const std::string& finalPath) const {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(part).parent_path(), ec);
   return part;
+}
+
+bool ShardContext::RecordTotals(const std::map<std::string, std::uint64_t>& totals) const {
+  return WriteTotals(plan_, phase_, index_, totals);
+}
+
+void ShardContext::RecordWritten(const std::string& path) const {
+  distribute::RecordWritten(plan_, phase_, index_, path);
 }
 
 bool ShardContext::RecordCounts(const ShardCounts& counts) const { return WriteCounts(plan_, phase_, index_, counts); }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -28,9 +30,12 @@ class ShardContext {
   const std::string& Phase() const { return phase_; }
   std::size_t Index() const { return index_; }
   bool Counting() const { return phase_ == kCountPhase; }
+  // The gather's run: it writes only the tails of the job-wide outputs,
+  // from the totals of the shards of the last phase.
+  bool Finishing() const { return phase_ == kFinishPhase; }
   // The first shard writes the heads of the job-wide outputs, the last
   // their tails.
-  bool WritesHead() const { return index_ == 0; }
+  bool WritesHead() const { return index_ == 0 && !Finishing(); }
   bool WritesTail() const { return index_ + 1 == plan_.Shards(); }
   std::pair<std::size_t, std::size_t> Inputs() const {
     return {plan_.firstInput[index_], plan_.firstInput[index_ + 1]};
@@ -41,6 +46,10 @@ class ShardContext {
   // (its folder is made).
   std::string PartPath(const std::string& finalPath) const;
   bool RecordCounts(const ShardCounts& counts) const;
+  bool RecordTotals(const std::map<std::string, std::uint64_t>& totals) const;
+  std::map<std::string, std::uint64_t> Totals() const { return SumTotals(plan_, plan_.phases.back()); }
+  // Before this shard writes path, a file a new attempt removes first.
+  void RecordWritten(const std::string& path) const;
 
  private:
   Plan plan_;
