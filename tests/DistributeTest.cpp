@@ -504,6 +504,26 @@ TEST_P(DistributedInPlaceTest, LocalShardsGiveTheSingleRunsOutputs) {
 INSTANTIATE_TEST_SUITE_P(Commands, DistributedInPlaceTest, ::testing::ValuesIn(kInPlaceCases),
                          [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
+// A shard run again could not take back a stamp made in place, so a record
+// that would overwrite its own document is refused before any shard runs.
+TEST(DistributeCommandTest, AddBatesRefusesToStampDocumentsInPlace) {
+  const std::string root = testing::MakeTempFolder();
+  const std::string document = root + "/d1.pdf";
+  WriteFile(document, testing::PagesPdf(2));
+  WriteFile(root + "/d2.pdf", testing::PagesPdf(1));
+  WriteFile(root + "/control.csv", "Filename,Folder,SaveAs,Prefix,Suffix,NumDigits,StartNumber\r\n"
+                                   "d2.pdf," + root + ",out2.pdf,ABC,,6,1\r\n"
+                                   "d1.pdf,,,ABC,,6,10\r\n");
+  const std::string before = ReadFile(document);
+  const testing::ProgramResult result = testing::RunTessarin(
+      {"--no", "distribute", "--shards=2", "add-bates", "--keep-existing=no", root + "/control.csv"},
+      ProductionEnvironment(root));
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_TRUE(Contains(result.err, document + " would be overwritten")) << result.err;
+  EXPECT_EQ(ReadFile(document), before);
+  EXPECT_FALSE(fs::exists(root + "/out2.pdf"));
+}
+
 // --- On Slurm -----------------------------------------------------------------
 
 // A one-node cluster of the repository's script for the tests of this

@@ -129,6 +129,11 @@ class BatesRun {
     return input;
   }
 
+  // Where the record last skipped or processed saves its document.
+  std::string Output(const std::vector<std::string>& fields, const std::string& input) const {
+    return OutputPath(fields, previousFolder_, input);
+  }
+
   // Raises CTextFileException when the report fails.
   void Process(const std::vector<std::string>& fields, CCustomMonitor& monitor) {
     if (fields.size() < reader_.ColumnCount()) {
@@ -164,7 +169,7 @@ class BatesRun {
               "</li>");
       return;
     }
-    const std::string output = OutputPath(fields, previousFolder_, input);
+    const std::string output = Output(fields, input);
     // A new attempt of this shard starts without what this one wrote.
     if (const distribute::ShardContext* shard = distribute::ShardContext::Current(); shard && output != input)
       shard->RecordWritten(output);
@@ -381,6 +386,24 @@ void ExtractBatesNumbersCommand() {
           : StringPrintf("%d file(s) out of %d have been processed. Do you want to display output report?",
                          counts.processed, total);
   if (View().Confirm(question)) OpenWithShell(output);
+}
+
+std::string DocumentStampedInPlace(const std::string& controlFile) {
+  CControlFileReader reader;
+  CAddBatesOptions options;
+  options.keepExisting = false;
+  CHtmlReportFile unused;
+  BatesRun run(reader, options, unused);
+  std::vector<std::string> fields;
+  try {
+    if (!reader.Open(controlFile, ',')) return {};
+    while (reader.ReadRecord(fields)) {
+      const std::string input = run.Skip(fields);
+      if (!input.empty() && run.Output(fields, input) == input) return input;
+    }
+  } catch (const CTextFileException&) {
+  }
+  return {};
 }
 
 void AddBatesNumbersCommand(CAddBatesOptions& options) {

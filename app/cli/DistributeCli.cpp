@@ -1,13 +1,16 @@
 #include "app/cli/DistributeCli.h"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <system_error>
 
 #include "engine/distribute/ShardContext.h"
+#include "tools/BatesCommands.h"
 
 namespace tessarin::app {
 namespace fs = std::filesystem;
@@ -55,6 +58,20 @@ bool OptionValue(const std::string& argument, const std::string& name, std::stri
   if (argument.compare(0, prefix.size(), prefix) != 0) return false;
   value = argument.substr(prefix.size());
   return true;
+}
+
+// The state a check box option is left in by the last of its names among
+// args (a bare name is on), or fallback when none is given.
+bool FlagSet(const std::vector<std::string>& args, std::initializer_list<const char*> names, bool fallback) {
+  bool set = fallback;
+  for (const std::string& argument : args) {
+    const std::string name = argument.substr(0, argument.find('='));
+    if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+    std::string value = argument.size() > name.size() ? argument.substr(name.size() + 1) : "yes";
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    set = !(value == "no" || value == "false" || value == "off" || value == "0");
+  }
+  return set;
 }
 
 std::string Absolute(const std::string& path) {
@@ -284,12 +301,24 @@ int RunDistribute(const std::vector<std::string>& args, const std::string& progr
     return kExitUsage;
   }
   // Each input's own output folder and report would be every shard's.
-  for (const std::string& argument : commandArgs) {
-    const std::string name = argument.substr(0, argument.find('='));
-    const std::string value = argument.size() > name.size() ? argument.substr(name.size() + 1) : "yes";
-    if ((name == "--separate" || name == "--process-each-portfolio-into-a-separate-output-create-output-sub-folders") &&
-        value != "no") {
-      err << "distribute does not run " << command << " --separate yet.\n";
+  if (FlagSet(commandArgs, {"--separate", "--process-each-portfolio-into-a-separate-output-create-output-sub-folders"},
+              false)) {
+    err << "distribute does not run " << command << " --separate yet.\n";
+    return kExitUsage;
+  }
+  // A shard run again after a kill could not take back a stamp made in place.
+  if (command == "add-bates" &&
+      !FlagSet(commandArgs, {"--keep-existing", "--do-not-overwrite-existing-pdf-documents"}, true)) {
+    std::string control;
+    for (const std::string& argument : commandArgs)
+      if (!OptionValue(argument, "control-file", control) && control.empty() && !argument.empty() &&
+          argument[0] != '-')
+        control = argument;
+    const std::string document = DocumentStampedInPlace(control);
+    if (!document.empty()) {
+      err << "distribute does not stamp documents in place, as a shard run again would stamp them twice: "
+          << document << " would be overwritten. Keep existing documents, or give the record a SaveAs or "
+          << "DestFolder.\n";
       return kExitUsage;
     }
   }
