@@ -581,7 +581,8 @@ void MainWindow::CurrentChanged() {
   if (portfolio && portfolios_->currentWidget() != portfolio) {
     portfolios_->setCurrentWidget(portfolio);
     portfolioDock_->show();
-    resizeDocks({portfolioDock_}, {height() * 2 / 3}, Qt::Vertical);
+    // Once the dock has its place: the files take most of the window.
+    QTimer::singleShot(0, this, [this] { resizeDocks({portfolioDock_}, {height() * 2 / 3}, Qt::Vertical); });
   } else if (!portfolio) {
     portfolios_->setCurrentIndex(0);
     portfolioDock_->hide();
