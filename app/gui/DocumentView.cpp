@@ -53,6 +53,9 @@ class ThumbnailModel : public QAbstractListModel {
         return Picture(page);
       case Qt::ToolTipRole:
         return DocumentView::tr("Page %1").arg(page + 1);
+      case Qt::SizeHintRole:
+        // Given, so that laying the list out draws no page.
+        return kThumbnail + QSize(12, 28);
       default:
         return {};
     }
@@ -204,7 +207,8 @@ void DocumentView::Layout() {
   // Positions are pixels in an int: a long document limits the zoom.
   double points = 1;
   for (const host::Rect& box : boxes_) points += Height(box) + kMargin;
-  scale_ = std::clamp(scale_, 0.05, std::min(8.0, INT_MAX / 4 / points));
+  const double most = std::min(8.0, INT_MAX / 4 / points);
+  scale_ = std::clamp(scale_, std::min(0.05, most), most);
   if (scale_ != before) {
     drawn_.clear();
     failed_.clear();
