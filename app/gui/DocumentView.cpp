@@ -35,8 +35,24 @@ int Pixels(double points, double scale) { return std::max(1, static_cast<int>(po
 
 }  // namespace
 
-// The pages at thumbnail size, drawn when the list asks for them (a list
-// with uniform item sizes asks for the rows it shows only).
+// Pixel buffers of pages gone out of view, taken again for the next page:
+// fresh memory of a page's size costs more to map than to draw into.
+struct DocumentView::Buffers {
+  std::vector<std::vector<std::uint32_t>> spare;
+};
+
+namespace {
+
+// What a page's image keeps: its pixels, handed back when the image goes.
+struct KeptPixels {
+  std::vector<std::uint32_t> pixels;
+  std::weak_ptr<DocumentView::Buffers> buffers;
+};
+
+}  // namespace
+
+// The pages at thumbnail size, drawn when the list asks for them (the rows
+// give their size, so a list asks for the pictures of the rows it shows).
 class ThumbnailModel : public QAbstractListModel {
  public:
   explicit ThumbnailModel(DocumentView& view) : view_(view) { drawn_.setMaxCost(kThumbnailsKept); }
@@ -97,7 +113,7 @@ class ThumbnailModel : public QAbstractListModel {
 };
 
 DocumentView::DocumentView(Host& host, host::PDDoc doc, std::string title, std::string path)
-    : host_(host), doc_(doc), title_(std::move(title)), path_(std::move(path)) {
+    : host_(host), doc_(doc), title_(std::move(title)), path_(std::move(path)), buffers_(std::make_shared<Buffers>()) {
   setObjectName("document-view");
   viewport()->setObjectName("pages");
   viewport()->setMouseTracking(true);
@@ -312,14 +328,34 @@ QImage DocumentView::PageImage(int page, double scale) const {
   host::Bitmap bitmap;
   bitmap.width = Pixels(Width(box), scale);
   bitmap.height = Pixels(Height(box), scale);
-  bitmap.pixels.assign(static_cast<std::size_t>(bitmap.width) * bitmap.height, 0xFFFFFFFFu);
+  const std::size_t size = static_cast<std::size_t>(bitmap.width) * bitmap.height;
+  auto& spare = buffers_->spare;
+  const auto fits = std::find_if(spare.begin(), spare.end(), [size](const auto& b) { return b.capacity() >= size; });
+  if (fits != spare.end()) {
+    bitmap.pixels = std::move(*fits);
+    spare.erase(fits);
+  }
+  bitmap.pixels.assign(size, 0xFFFFFFFFu);
   host_.View().DrawPage(doc_, page, scale, bitmap);
   // The image keeps the drawn pixels, opaque over the white they were
   // drawn on, without a copy.
-  auto* pixels = new std::vector<std::uint32_t>(std::move(bitmap.pixels));
+  auto* kept = new KeptPixels{std::move(bitmap.pixels), buffers_};
   return QImage(
-      reinterpret_cast<uchar*>(pixels->data()), bitmap.width, bitmap.height, bitmap.width * 4, QImage::Format_RGB32,
-      [](void* kept) { delete static_cast<std::vector<std::uint32_t>*>(kept); }, pixels);
+      reinterpret_cast<uchar*>(kept->pixels.data()), bitmap.width, bitmap.height, bitmap.width * 4,
+      QImage::Format_RGB32,
+      [](void* info) {
+        const std::unique_ptr<KeptPixels> gone(static_cast<KeptPixels*>(info));
+        const auto buffers = gone->buffers.lock();
+        if (!buffers) return;
+        // The two largest are kept: a thumbnail's would not do for a page.
+        auto& spare = buffers->spare;
+        if (spare.size() < 2) return spare.push_back(std::move(gone->pixels));
+        const auto smallest = std::min_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
+          return a.capacity() < b.capacity();
+        });
+        if (smallest->capacity() < gone->pixels.capacity()) *smallest = std::move(gone->pixels);
+      },
+      kept);
 }
 
 const QImage* DocumentView::CachedPage(int page) {

@@ -37,6 +37,8 @@ class ThumbnailModel;
 class DocumentView : public QAbstractScrollArea {
  public:
   enum class Fit { None, Width, Page };
+  // Pixel buffers of drawn pages, used again.
+  struct Buffers;
 
   DocumentView(Host& host, host::PDDoc doc, std::string title, std::string path);
   ~DocumentView() override;
@@ -173,6 +175,7 @@ class DocumentView : public QAbstractScrollArea {
   int hitIndex_ = -1;
 
   std::unique_ptr<ThumbnailModel> thumbnails_;
+  std::shared_ptr<Buffers> buffers_;
 };
 
 }  // namespace tessarin::app
