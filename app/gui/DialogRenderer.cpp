@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOption>
@@ -126,6 +128,7 @@ int DialogRenderer::RunModal() {
   } else {
     Build();
     Refresh();
+    FitSize();
     FocusMainField();
     result = exec() == QDialog::Accepted ? host::kIdOK : host::kIdCancel;
   }
@@ -263,8 +266,14 @@ void DialogRenderer::Build() {
   // A dialog too tall for the screen is laid out in two columns, split at
   // a heading near its middle when there is one.
   int total = 0;
-  for (const auto& [row, stretch] : rows) total += row->sizeHint().height() + 6;
-  const int room = area.height() - buttons->sizeHint().height() - 90;
+  for (const auto& [row, stretch] : rows) {
+    // Measured with the style's fonts and margins, as shown.
+    row->ensurePolished();
+    total += row->sizeHint().height() + 6;
+  }
+  // Many controls take two columns before they would fill the screen: a
+  // dialog that scrolls hides its last fields.
+  const int room = (area.height() - buttons->sizeHint().height() - 90) * 4 / 5;
   std::size_t split = rows.size();
   if (total > room && rows.size() > 1) {
     int height = 0;
@@ -284,6 +293,7 @@ void DialogRenderer::Build() {
       }
     }
   }
+  twoColumns_ = split < rows.size();
   auto* body = new QWidget;
   auto* columns = new QHBoxLayout(body);
   columns->setContentsMargins(0, 0, 0, 0);
@@ -313,11 +323,53 @@ void DialogRenderer::Build() {
     setWindowState(windowState() | Qt::WindowMaximized);
     return;
   }
+  body_ = body;
+  buttons_ = buttons;
+  scroll_ = scroll;
+  FitSize();
+}
+
+void DialogRenderer::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QTimer::singleShot(0, this, &DialogRenderer::GrowToContents);
+}
+
+// What the estimate missed (texts wrapped at the width given, the style's
+// margins) shows as scroll bars once laid out: the window grows by that
+// much, within the screen.
+void DialogRenderer::GrowToContents() {
+  if (!scroll_ || !isVisible() || (windowState() & Qt::WindowMaximized)) return;
+  const int wide = scroll_->horizontalScrollBar()->maximum();
+  const int tall = scroll_->verticalScrollBar()->maximum();
+  if (wide <= 0 && tall <= 0) return;
+  const QRect area = screen()->availableGeometry();
+  const QSize frame = frameGeometry().size() - size();
+  const QSize grown = (size() + QSize(wide > 0 ? wide + 8 : 0, tall > 0 ? tall + 8 : 0))
+                          .boundedTo(area.size() - frame - QSize(8, 8));
+  if (grown == size()) return;
+  // Grown about its middle, and kept on the screen.
+  QRect placed(frameGeometry().topLeft() - QPoint(grown.width() - width(), grown.height() - height()) / 2,
+               grown + frame);
+  placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width()));
+  placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height()));
+  resize(grown);
+  move(placed.topLeft());
+}
+
+void DialogRenderer::FitSize() {
+  if (!body_ || (windowState() & Qt::WindowMaximized)) return;
+  // Measured with the style's fonts and the controls' texts as shown.
+  ensurePolished();
+  const QRect area = (parentWidget() ? parentWidget()->screen() : screen())->availableGeometry();
   // Dialog units are about 1.75 pixels wide and 1.9 high at the usual font;
   // the contents may need more.
-  QSize size(std::max(360, dialog_->Width() * 7 / 4), std::max(160, dialog_->Height() * 19 / 10 + 40));
-  size = size.expandedTo(QSize(body->sizeHint().width() + 40,
-                               body->sizeHint().height() + buttons->sizeHint().height() + 50));
+  // Two columns, each about as wide as a one-column dialog, are half as tall
+  // as the dialog's own size.
+  QSize size(std::max(360, dialog_->Width() * 7 / 4),
+             std::max(160, (dialog_->Height() * 19 / 10 + 40) / (twoColumns_ ? 2 : 1)));
+  size = size.expandedTo(QSize(body_->sizeHint().width() + 40,
+                               body_->sizeHint().height() + buttons_->sizeHint().height() + 50));
+  if (twoColumns_) size = size.expandedTo(QSize(2 * 440, 0));
   resize(size.boundedTo(area.size() - QSize(20, 40)));
 }
 

@@ -22,6 +22,7 @@
 
 #include "host/Dialog.h"
 
+class QScrollArea;
 class QWidget;
 
 namespace tessarin::app {
@@ -59,6 +60,7 @@ class DialogRenderer : public QDialog, public host::DialogSite {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -69,6 +71,9 @@ class DialogRenderer : public QDialog, public host::DialogSite {
   // name picked, and the picker comes again when it refuses it.
   int RunAsSavePicker(int id);
   void Build();
+  // The window as large as its contents need, within the screen.
+  void FitSize();
+  void GrowToContents();
   void FocusMainField();
   QWidget* MakeWidget(host::Control& control);
   QWidget* MakeGrid(const host::Control& control);
@@ -80,6 +85,10 @@ class DialogRenderer : public QDialog, public host::DialogSite {
   // One a control, in the dialog's order.
   std::vector<std::unique_ptr<Shown>> owned_;
   std::function<void()> onCancel_;
+  QWidget* body_ = nullptr;
+  QWidget* buttons_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  bool twoColumns_ = false;
   bool refreshing_ = false;
 };
 

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -23,6 +26,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "app/gui/DocumentView.h"
 #include "app/gui/GuiFrontEnd.h"
@@ -65,6 +69,36 @@ MainWindow::MainWindow(Host& host, GuiFrontEnd& frontEnd) : host_(host), frontEn
   outlineDock_->setWidget(outline_);
   addDockWidget(Qt::LeftDockWidgetArea, outlineDock_);
   connect(outline_, &QTreeWidget::itemClicked, this, &MainWindow::BookmarkChosen);
+  // The pages' thumbnails, beside the bookmarks; drawn as they scroll into
+  // the panel.
+  thumbnails_ = new QListView;
+  thumbnails_->setObjectName("thumbnails");
+  thumbnails_->setViewMode(QListView::IconMode);
+  thumbnails_->setFlow(QListView::TopToBottom);
+  thumbnails_->setWrapping(false);
+  thumbnails_->setMovement(QListView::Static);
+  thumbnails_->setResizeMode(QListView::Adjust);
+  thumbnails_->setUniformItemSizes(true);
+  thumbnails_->setSpacing(6);
+  thumbnails_->setIconSize(QSize(96, 124));
+  thumbnails_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  thumbnails_->setMinimumWidth(140);
+  thumbnailsDock_ = new QDockWidget(tr("Thumbnails"), this);
+  thumbnailsDock_->setObjectName("thumbnails-dock");
+  thumbnailsDock_->setWidget(thumbnails_);
+  addDockWidget(Qt::LeftDockWidgetArea, thumbnailsDock_);
+  tabifyDockWidget(thumbnailsDock_, outlineDock_);
+  thumbnailsDock_->hide();
+  connect(thumbnails_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    if (!showingState_) OnView([&index](DocumentView& v) { v.GoToPage(index.row()); });
+  });
+  // Filled when shown, so that a hidden panel draws nothing.
+  connect(thumbnailsDock_->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+    if (!shown) return;
+    // In front of the bookmarks once it is in its place.
+    QTimer::singleShot(0, thumbnailsDock_, &QDockWidget::raise);
+    CurrentChanged();
+  });
   connect(outline_, &QTreeWidget::itemActivated, this, &MainWindow::BookmarkChosen);
   connect(tabs_, &QTabWidget::tabCloseRequested, this, &MainWindow::CloseTab);
   connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::CurrentChanged);
@@ -72,6 +106,7 @@ MainWindow::MainWindow(Host& host, GuiFrontEnd& frontEnd) : host_(host), frontEn
   frontEnd_.SetViewer([this](host::PDDoc doc, const std::string& title) { return AdoptDocument(doc, title); },
                       [this](const std::string& path) { return OpenFile(path); },
                       [this](host::PDDoc doc, int page) { ShowPage(doc, page); });
+  BuildFindBar();
   BuildMenus();
   BuildToolBar();
   resize(1000, 760);
@@ -117,6 +152,8 @@ void MainWindow::BuildToolBar() {
   bar->addSeparator();
   bar->addWidget(zoomBox_);
   bar->addSeparator();
+  bar->addAction(thumbnailsDock_->toggleViewAction());
+  bar->addSeparator();
   bar->addAction(coverPage_);
   connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) {
     if (!showingState_) OnView([page](DocumentView& v) { v.GoToPage(page - 1); });
@@ -130,6 +167,67 @@ void MainWindow::BuildToolBar() {
     if (number && percent > 0) OnView([percent](DocumentView& v) { v.SetZoom(percent / 100); });
   });
 }
+
+// Below the pages: the text sought, the way to go and what was found.
+void MainWindow::BuildFindBar() {
+  findBar_ = new QToolBar(tr("Find"), this);
+  findBar_->setObjectName("find-bar");
+  findBar_->setMovable(false);
+  addToolBar(Qt::BottomToolBarArea, findBar_);
+  findBox_ = new QLineEdit;
+  findBox_->setObjectName("find-box");
+  findBox_->setPlaceholderText(tr("Find in document"));
+  findBox_->setClearButtonEnabled(true);
+  findBox_->setMaximumWidth(320);
+  findStatus_ = new QLabel;
+  findStatus_->setObjectName("find-status");
+  findStatus_->setMinimumWidth(findStatus_->fontMetrics().horizontalAdvance(" Page 00000: hit 000 of 000 "));
+  findBar_->addWidget(new QLabel(tr(" Find: ")));
+  findBar_->addWidget(findBox_);
+  findBar_->addAction(tr("Previous"), this, [this] { FindAsked(true); });
+  findBar_->addAction(tr("Next"), this, [this] { FindAsked(false); });
+  findBar_->addWidget(findStatus_);
+  auto* hide = new QAction(tr("Close"), findBar_);
+  hide->setShortcut(Qt::Key_Escape);
+  hide->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  findBar_->addAction(hide);
+  connect(hide, &QAction::triggered, this, [this] {
+    findBar_->hide();
+    findStatus_->clear();
+    if (DocumentView* view = CurrentView()) {
+      view->ClearFind();
+      view->setFocus();
+    }
+  });
+  // Return goes on to the next hit, Shift+Return back.
+  connect(findBox_, &QLineEdit::returnPressed, this,
+          [this] { FindAsked(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
+  connect(findBox_, &QLineEdit::textEdited, findStatus_, &QLabel::clear);
+  findBar_->hide();
+}
+
+void MainWindow::FindAsked(bool backward) {
+  DocumentView* view = CurrentView();
+  if (!view || running_) return;
+  if (findBox_->text().trimmed().isEmpty()) {
+    findBar_->show();
+    findBox_->setFocus();
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool found = view->Find(findBox_->text(), backward);
+  QApplication::restoreOverrideCursor();
+  if (found)
+    findStatus_->setText(tr(" Page %1: hit %2 of %3 ")
+                             .arg(view->HitPage() + 1)
+                             .arg(view->HitIndex() + 1)
+                             .arg(view->HitsOn(view->HitPage()).size()));
+  else
+    findStatus_->setText(tr(" Not found "));
+  CurrentChanged();
+}
+
+QString MainWindow::FindStatus() const { return findStatus_->text().trimmed(); }
 
 void MainWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -172,6 +270,18 @@ void MainWindow::BuildMenus() {
                   [this] { OnView([](DocumentView& v) { v.GoToPage(v.PageCount() - 1); }); });
   view->addAction(tr("&Go to Page..."), QKeySequence(Qt::CTRL | Qt::Key_G), this, &MainWindow::GoToPageAsked);
   view->addSeparator();
+  view->addAction(tr("&Find..."), QKeySequence::Find, this, [this] {
+    findBar_->show();
+    findBox_->setFocus();
+    findBox_->selectAll();
+  });
+  view->addAction(tr("Find Ne&xt"), QKeySequence(Qt::Key_F3), this, [this] { FindAsked(false); });
+  view->addAction(tr("Find Pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3), this, [this] { FindAsked(true); });
+  view->addSeparator();
+  QAction* thumbnails = thumbnailsDock_->toggleViewAction();
+  thumbnails->setText(tr("&Thumbnails"));
+  thumbnails->setShortcut(QKeySequence(Qt::Key_F4));
+  view->addAction(thumbnails);
   QAction* bookmarks = outlineDock_->toggleViewAction();
   bookmarks->setText(tr("&Bookmarks"));
   view->addAction(bookmarks);
@@ -386,6 +496,8 @@ void MainWindow::AddTab(DocumentView* view) {
   const int index = tabs_->addTab(view, Q(view->Title()));
   ShowTitle(index);
   tabs_->setCurrentIndex(index);
+  // The arrow keys and the wheel go to the pages.
+  view->setFocus();
 }
 
 bool MainWindow::CloseTab(int index) {
@@ -469,7 +581,8 @@ void MainWindow::CurrentChanged() {
   if (portfolio && portfolios_->currentWidget() != portfolio) {
     portfolios_->setCurrentWidget(portfolio);
     portfolioDock_->show();
-    resizeDocks({portfolioDock_}, {height() * 2 / 3}, Qt::Vertical);
+    // Once the dock has its place: the files take most of the window.
+    QTimer::singleShot(0, this, [this] { resizeDocks({portfolioDock_}, {height() * 2 / 3}, Qt::Vertical); });
   } else if (!portfolio) {
     portfolios_->setCurrentIndex(0);
     portfolioDock_->hide();
@@ -486,6 +599,20 @@ void MainWindow::CurrentChanged() {
     zoomBox_->setEditText(QString("%1%").arg(qRound(view->Zoom() * 100)));
   } else {
     pageCount_->clear();
+  }
+  // The thumbnails of the document shown, the page in view marked.
+  if (thumbnailsDock_->toggleViewAction()->isChecked()) {
+    QAbstractItemModel* pages = view ? view->Thumbnails() : nullptr;
+    if (thumbnails_->model() != pages) {
+      QItemSelectionModel* selection = thumbnails_->selectionModel();
+      thumbnails_->setModel(pages);
+      delete selection;
+    }
+    if (view && view->PageCount() > 0) {
+      const QModelIndex page = pages->index(view->Page(), 0);
+      thumbnails_->setCurrentIndex(page);
+      thumbnails_->scrollTo(page);
+    }
   }
   showingState_ = false;
   if (view && view->PageCount() > 0)

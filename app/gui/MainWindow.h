@@ -18,10 +18,13 @@ class QAction;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QLineEdit;
+class QListView;
 class QSpinBox;
 class QMenu;
 class QStackedWidget;
 class QTabWidget;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -66,6 +69,11 @@ class MainWindow : public QMainWindow {
   QDockWidget* PortfolioDock() const { return portfolioDock_; }
   // The current document's outline (bookmarks), each going to its page.
   QTreeWidget* Outline() const { return outline_; }
+  QDockWidget* ThumbnailsDock() const { return thumbnailsDock_; }
+  QListView* Thumbnails() const { return thumbnails_; }
+  // The search bar (Ctrl+F): its field, and what it says of the last search.
+  QLineEdit* FindBox() const { return findBox_; }
+  QString FindStatus() const;
   QTabWidget* Tabs() const { return tabs_; }
   QMenu* ExtensionsMenu() const { return extensions_; }
   QAction* CoverPageAction() const { return coverPage_; }
@@ -80,6 +88,8 @@ class MainWindow : public QMainWindow {
   void BuildToolBar();
   void FillOutline();
   void BookmarkChosen(QTreeWidgetItem* item);
+  void BuildFindBar();
+  void FindAsked(bool backward);
   void AddMenuItems(QMenu* menu, const MenuNode& node);
   // Whether the plug-in shows the item now; a submenu with nothing shown is
   // hidden.
@@ -120,6 +130,11 @@ class MainWindow : public QMainWindow {
   QTreeWidget* outline_ = nullptr;
   host::PDDoc outlineDoc_ = nullptr;
   std::vector<host::CosObj> bookmarks_;  // by the items' index
+  QDockWidget* thumbnailsDock_ = nullptr;
+  QListView* thumbnails_ = nullptr;
+  QToolBar* findBar_ = nullptr;
+  QLineEdit* findBox_ = nullptr;
+  QLabel* findStatus_ = nullptr;
   bool running_ = false;
   bool closeAfterCommand_ = false;
 };

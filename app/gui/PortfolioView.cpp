@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QStyle>
@@ -29,6 +30,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kEntryRole = Qt::UserRole;       // the entry's index; -1 for a folder
 constexpr int kSortRole = Qt::UserRole + 1;    // what the column sorts by
+constexpr int kListedRole = Qt::UserRole + 2;  // a file's own files were looked for
 constexpr char kEmbeddedFiles[] = "EmbeddedFiles";
 
 // Rows sort by their sort values: numbers as numbers, other texts with
@@ -148,6 +150,7 @@ PortfolioView::PortfolioView(Host& host, host::PDDoc doc, std::function<bool(con
   connect(open, &QPushButton::clicked, this, &PortfolioView::OpenAsked);
   connect(extract, &QPushButton::clicked, this, &PortfolioView::ExtractAsked);
   connect(cover, &QPushButton::clicked, this, [showCover] { showCover(); });
+  connect(files_, &QTreeWidget::itemExpanded, this, &PortfolioView::ListAttachments);
   connect(files_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
     const int entry = item->data(0, kEntryRole).toInt();
     if (entry >= 0) OpenEntry(static_cast<std::size_t>(entry));
@@ -155,7 +158,46 @@ PortfolioView::PortfolioView(Host& host, host::PDDoc doc, std::function<bool(con
   Fill();
 }
 
-PortfolioView::~PortfolioView() = default;
+PortfolioView::~PortfolioView() {
+  for (host::PDDoc inner : inner_) try {
+      host_.PDModel().DocClose(inner);
+    } catch (const host::HostError&) {
+    }
+}
+
+void PortfolioView::ListAttachments(QTreeWidgetItem* item) {
+  const int entry = item->data(0, kEntryRole).toInt();
+  if (entry < 0 || item->childCount() > 0 || item->data(0, kListedRole).toBool()) return;
+  item->setData(0, kListedRole, true);
+  item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  // Read from a copy of the file, which stays open while its files are
+  // listed here.
+  if (!opened_) opened_ = std::make_unique<QTemporaryDir>();
+  std::string error;
+  const std::string path =
+      opened_->isValid() ? WriteFile(static_cast<std::size_t>(entry), opened_->path().toStdString(), error) : "";
+  if (path.empty()) return;
+  host::HostPath hostPath = host_.Support().PathFromText("Cstring", path);
+  host::PDDoc inner = nullptr;
+  try {
+    inner = host_.PDModel().DocOpen(hostPath, true);
+  } catch (const host::HostError&) {
+    // Not a PDF after all, or a damaged one: no files of its own.
+  }
+  host_.Support().ReleasePath(hostPath);
+  if (!inner) return;
+  inner_.push_back(inner);
+  try {
+    if (host_.PDModel().NameTreeExists(inner, kEmbeddedFiles))
+      host_.PDModel().NameTreeEnumerate(inner, kEmbeddedFiles, [&](const std::string& key, const Cos& spec) {
+        AddFile(item, key, spec);
+        return entries_.size() < 1000000;
+      });
+  } catch (const host::HostError&) {
+    // A damaged list: the files read so far are shown.
+  }
+  item->sortChildren(files_->sortColumn(), files_->header()->sortIndicatorOrder());
+}
 
 void PortfolioView::Fill() {
   const Cos collection = Get(host_, host_.PDModel().DocGetCatalog(doc_), "Collection");
@@ -189,6 +231,7 @@ void PortfolioView::Fill() {
   else
     std::rotate(columns.begin(), name, name + 1);
 
+  columns_ = columns;
   QStringList headers;
   for (const Column& column : columns) headers << column.title;
   files_->setHeaderLabels(headers);
@@ -210,46 +253,13 @@ void PortfolioView::Fill() {
   addFolders(Get(host_, collection, "Folders"), nullptr);
 
   host_.PDModel().NameTreeEnumerate(doc_, kEmbeddedFiles, [&](const std::string& key, const Cos& spec) {
-    if (host_.Cos().Type(spec) != host::CosType::Dict) return true;
-    std::string fileName = Text(host_, Get(host_, spec, "UF"));
-    if (fileName.empty()) fileName = Text(host_, Get(host_, spec, "F"));
-    if (fileName.empty()) fileName = key;
     QTreeWidgetItem* parent = nullptr;
     if (key.size() > 2 && key[0] == '<') {
       const std::size_t close = key.find('>');
       if (close != std::string::npos)
         if (auto found = folders.find(key.substr(1, close - 1)); found != folders.end()) parent = found->second;
     }
-    const Cos params = Get(host_, Get(host_, Get(host_, spec, "EF"), "F"), "Params");
-    const Cos item = Get(host_, spec, "CI");
-    auto* row = parent ? new Row(parent) : new Row(files_);
-    row->setData(0, kEntryRole, static_cast<int>(entries_.size()));
-    row->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-      const Column& column = columns[c];
-      QString text;
-      QVariant sort;
-      if (column.subtype == "F") {
-        text = Q(fileName);
-      } else if (column.subtype == "Desc") {
-        text = Q(Text(host_, Get(host_, spec, "Desc")));
-      } else if (column.subtype == "ModDate" || column.subtype == "CreationDate") {
-        text = DateText(Text(host_, Get(host_, params, column.subtype.c_str())));
-      } else if (column.subtype == "Size" || column.subtype == "CompressedSize") {
-        const Cos size = column.subtype == "Size" ? Get(host_, params, "Size")
-                                                  : Get(host_, Get(host_, Get(host_, spec, "EF"), "F"), "Length");
-        text = Q(Text(host_, size));
-        if (!text.isEmpty()) sort = text.toDouble();
-      } else {
-        const Cos value = Get(host_, item, column.key.c_str());
-        text = Q(Text(host_, value));
-        if (column.subtype == "D") text = DateText(text.toStdString());
-        if (column.subtype == "N" && !text.isEmpty()) sort = text.toDouble();
-      }
-      row->setText(c, text);
-      row->setData(c, kSortRole, sort.isValid() ? sort : QVariant(text));
-    }
-    entries_.push_back({fileName, spec});
+    AddFile(parent, key, spec);
     return true;
   });
 
@@ -270,12 +280,55 @@ void PortfolioView::Fill() {
     order = Qt::DescendingOrder;
   files_->setSortingEnabled(true);
   files_->sortByColumn(sortColumn, order);
-  files_->expandAll();
+  // Folders open; a file's own files are read when its row is opened.
+  for (QTreeWidgetItemIterator it(files_); *it; ++it)
+    if ((*it)->data(0, kEntryRole).toInt() < 0) (*it)->setExpanded(true);
   for (int c = 0; c < files_->columnCount(); ++c) {
     files_->resizeColumnToContents(c);
     files_->setColumnWidth(c, std::min(files_->columnWidth(c), 320));
   }
   if (files_->topLevelItemCount() > 0) files_->setCurrentItem(files_->topLevelItem(0));
+}
+
+void PortfolioView::AddFile(QTreeWidgetItem* parent, const std::string& key, const host::CosObj& spec) {
+  if (host_.Cos().Type(spec) != host::CosType::Dict) return;
+  std::string fileName = Text(host_, Get(host_, spec, "UF"));
+  if (fileName.empty()) fileName = Text(host_, Get(host_, spec, "F"));
+  if (fileName.empty()) fileName = key;
+  const Cos params = Get(host_, Get(host_, Get(host_, spec, "EF"), "F"), "Params");
+  const Cos item = Get(host_, spec, "CI");
+  auto* row = parent ? new Row(parent) : new Row(files_);
+  row->setData(0, kEntryRole, static_cast<int>(entries_.size()));
+  row->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+  for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+    const Column& column = columns_[c];
+    QString text;
+    QVariant sort;
+    if (column.subtype == "F") {
+      text = Q(fileName);
+    } else if (column.subtype == "Desc") {
+      text = Q(Text(host_, Get(host_, spec, "Desc")));
+    } else if (column.subtype == "ModDate" || column.subtype == "CreationDate") {
+      text = DateText(Text(host_, Get(host_, params, column.subtype.c_str())));
+    } else if (column.subtype == "Size" || column.subtype == "CompressedSize") {
+      const Cos size = column.subtype == "Size" ? Get(host_, params, "Size")
+                                                : Get(host_, Get(host_, Get(host_, spec, "EF"), "F"), "Length");
+      text = Q(Text(host_, size));
+      if (!text.isEmpty()) sort = text.toDouble();
+    } else {
+      const Cos value = Get(host_, item, column.key.c_str());
+      text = Q(Text(host_, value));
+      if (column.subtype == "D") text = DateText(text.toStdString());
+      if (column.subtype == "N" && !text.isEmpty()) sort = text.toDouble();
+    }
+    row->setText(c, text);
+    row->setData(c, kSortRole, sort.isValid() ? sort : QVariant(text));
+  }
+  // A PDF may hold files of its own (a message's attachments): listed when
+  // its row is opened.
+  if (QFileInfo(Q(fileName)).suffix().compare("pdf", Qt::CaseInsensitive) == 0)
+    row->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  entries_.push_back({fileName, spec});
 }
 
 std::string PortfolioView::SafeName(const std::string& name) {

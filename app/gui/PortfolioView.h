@@ -1,6 +1,7 @@
 // A portfolio's files as a table: the columns of the portfolio's schema (a
 // name, description, date and size when it has none) in the schema's order,
-// sorted as the portfolio asks; its folders as branches. A file opens in
+// sorted as the portfolio asks; its folders as branches, and the files a
+// PDF of it holds (a message's attachments) under that PDF. A file opens in
 // the viewer when it is a PDF, else through the desktop's "open"; selected
 // files are extracted to a folder the user picks, each under its own name
 // and never outside that folder.
@@ -55,6 +56,10 @@ class PortfolioView : public QWidget {
     host::CosObj fileSpec;
   };
   void Fill();
+  // Adds the row of a file, with the columns' values; its entry goes last.
+  void AddFile(QTreeWidgetItem* parent, const std::string& key, const host::CosObj& spec);
+  // The files a PDF of the portfolio holds in its turn, under its row.
+  void ListAttachments(QTreeWidgetItem* item);
   void ExtractAsked();
   void OpenAsked();
 
@@ -62,7 +67,10 @@ class PortfolioView : public QWidget {
   host::PDDoc doc_;
   std::function<bool(const std::string&)> openPdf_;
   QTreeWidget* files_;
+  std::vector<Column> columns_;
   std::vector<Entry> entries_;
+  // The PDFs whose own files are listed, open while they are.
+  std::vector<host::PDDoc> inner_;
   std::unique_ptr<QTemporaryDir> opened_;
 };
 

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "tests/gui/GuiTest.h"
@@ -57,6 +59,11 @@ TEST_F(GuiTest, EveryCommandsDialogFitsTheScreenWithItsButtons) {
                 EXPECT_TRUE(Within(area, button)) << text.toStdString();
               }
               EXPECT_GE(buttons, 1) << dialog->windowTitle().toStdString();
+              // Every field in sight, none behind a scroll bar.
+              for (QScrollArea* body : dialog->findChildren<QScrollArea*>()) {
+                EXPECT_FALSE(body->verticalScrollBar()->isVisible()) << dialog->windowTitle().toStdString();
+                EXPECT_FALSE(body->horizontalScrollBar()->isVisible()) << dialog->windowTitle().toStdString();
+              }
               Screenshot(dialog, "dialog-" + name.section(':', 1).toLower());
               QTimer::singleShot(0, dialog, [dialog] { QMetaObject::invokeMethod(dialog, "reject"); });
             })

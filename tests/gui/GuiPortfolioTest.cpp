@@ -36,6 +36,7 @@ TEST_F(GuiTest, PortfolioOpensOnItsFilesThatOpenAndExtract) {
   QTreeWidgetItem* second = Named(files, "pdf-test2.pdf");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
+  QTest::qWait(50);
   Screenshot(window_.get(), "portfolio-view");
 
   // Open makes the file a document of its own.
@@ -74,6 +75,49 @@ TEST_F(GuiTest, PortfolioOpensOnItsFilesThatOpenAndExtract) {
   Screenshot(window_.get(), "portfolio-cover-sheet");
   window_->PortfolioDock()->toggleViewAction()->trigger();
   EXPECT_TRUE(window_->PortfolioDock()->isVisible());
+}
+
+// The portfolio our own eml-portfolio writes opens on its messages; a
+// message's attachments are listed under it, and an attached message, a
+// PDF of its own, opens in a tab.
+TEST_F(GuiTest, EmlPortfolioOpensOnItsMessagesWithTheirAttachments) {
+  const std::string built = MakeTempFolder() + "/messages.pdf";
+  const ProgramResult run = RunTessarin({"eml-portfolio", "-o", built, Corpus("eml/TestWithAttachmentsAndInlines.eml"),
+                                         Corpus("eml/attachment_message_rfc822.eml")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(window_->OpenFile(built));
+  app::PortfolioView* portfolio = window_->CurrentPortfolio();
+  ASSERT_NE(portfolio, nullptr);
+  EXPECT_TRUE(window_->PortfolioDock()->isVisible());
+  QTreeWidget* files = portfolio->Files();
+  ASSERT_EQ(files->topLevelItemCount(), 2);
+  // The message fields are columns.
+  QStringList headers;
+  for (int c = 0; c < files->columnCount(); ++c) headers << files->headerItem()->text(c);
+  EXPECT_TRUE(headers.contains("Subject")) << headers.join(", ").toStdString();
+  EXPECT_TRUE(headers.contains("From")) << headers.join(", ").toStdString();
+
+  QTreeWidgetItem* first = Named(files, "TestWithAttachmentsAndInlines.pdf");
+  QTreeWidgetItem* forwarding = Named(files, "attachment_message_rfc822.pdf");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(forwarding, nullptr);
+  EXPECT_EQ(first->childCount(), 0);  // read when opened
+  first->setExpanded(true);
+  ASSERT_EQ(first->childCount(), 6);
+  EXPECT_NE(Named(files, "attachment4f.txt"), nullptr);
+  forwarding->setExpanded(true);
+  ASSERT_EQ(forwarding->childCount(), 1);
+  QTreeWidgetItem* attached = forwarding->child(0);
+  QTest::qWait(50);
+  Screenshot(window_.get(), "portfolio-eml-messages");
+
+  // The attached message opens as a document of its own.
+  files->clearSelection();
+  attached->setSelected(true);
+  portfolio->findChild<QPushButton*>("portfolio-open")->click();
+  ASSERT_EQ(window_->Tabs()->count(), 2);
+  EXPECT_EQ(window_->Tabs()->tabText(1), attached->text(0));
+  EXPECT_GT(window_->CurrentView()->PageCount(), 0);
 }
 
 // Names from a portfolio never leave the folder they are written to.
