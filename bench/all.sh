@@ -63,6 +63,8 @@ def figures(bench, name):
 ROWS = [
     ("tiff", "TIFF+text, 300 text pages", "tessarin-text", "gs + pdftotext", "reference-text", 0.5),
     ("tiff", "TIFF+text, 300 text pages", "tessarin-text", "mutool draw (mono + txt)", "mupdf-text", None),
+    ("tiff", "TIFF+text, the 300 pages as one-page PDFs", "tessarin-pages", "gs + pdftotext (300-page file)", "reference-text", 0.5),
+    ("tiff", "TIFF+text, the 300 pages as one-page PDFs", "tessarin-pages", "mutool draw (300-page file)", "mupdf-text", None),
     ("tiff", "TIFF+text, 100 scanned pages", "tessarin-scan", "mutool draw (mono + txt)", "mupdf-scan", None),
     ("tiff", "TIFF+text, 100 scanned pages", "tessarin-scan", "gs + pdftotext", "reference-scan", 0.7),
     ("ocr", "TIFF+text with OCR, 12 scanned pages", "tessarin", "tesseract page by page", "tesseract", 1.1),

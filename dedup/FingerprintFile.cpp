@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
 #include "dedup/MessageText.h"
 #include "dedup/TextFingerprint.h"
@@ -36,25 +37,24 @@ std::int32_t GetInt32(std::string_view in, std::size_t offset) {
   return static_cast<std::int32_t>(bits);
 }
 
-// A fingerprint fed by the document layer, which gives UTF-8.
-class FingerprintCollector : public CAcrobatDoc::TextCollector {
+// What the document layer gives (UTF-8), kept in order to be fingerprinted
+// later, on any thread.
+class StepRecorder : public CAcrobatDoc::TextCollector {
  public:
-  FingerprintCollector(TextFingerprint& fingerprint, const DedupSettings& settings)
-      : fingerprint_(fingerprint), settings_(settings) {}
-  void Clear() override { fingerprint_.Clear(); }
-  void SetPageCount(int count) override { fingerprint_.pageCount = count; }
-  void AddText(const std::string& text) override { AddTextToFingerprint(fingerprint_, Utf8ToUtf16(text), settings_); }
+  explicit StepRecorder(std::vector<FingerprintSource::Step>& steps) : steps_(steps) {}
+  void Clear() override { steps_.push_back({FingerprintSource::Step::Kind::Clear, 0, {}}); }
+  void SetPageCount(int count) override { steps_.push_back({FingerprintSource::Step::Kind::PageCount, count, {}}); }
+  void AddText(const std::string& text) override { steps_.push_back({FingerprintSource::Step::Kind::Text, 0, text}); }
 
  private:
-  TextFingerprint& fingerprint_;
-  const DedupSettings& settings_;
+  std::vector<FingerprintSource::Step>& steps_;
 };
 
-bool FingerprintOfPdf(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
-                      const DedupSettings& settings, bool& stopped) {
+bool ReadPdfSteps(const std::string& path, std::vector<FingerprintSource::Step>& steps,
+                  const FingerprintProgress& progress, const DedupSettings& settings, bool& stopped) {
   CAcrobatDoc doc;
   if (!doc.Open(path) || doc.RequestPermission(host::kPermDocument, host::kPermOpCopy) != 0) return false;
-  FingerprintCollector collector(fingerprint, settings);
+  StepRecorder collector(steps);
   const COcrOptions& ocr = settings.Ocr;
   const CAcrobatDoc::TextRecognition recognition{[&ocr](const std::string& text) { return ocr.Recognises(text); },
                                                  ocr.Languages};
@@ -117,26 +117,28 @@ bool LoadFingerprintFile(const std::string& path, TextFingerprint& fingerprint) 
 }
 
 // Usable when the document is not newer than its cache file.
-bool LoadCachedFingerprint(const std::string& path, const COcrOptions& ocr, TextFingerprint& fingerprint) {
+bool CacheUsable(const std::string& path, const COcrOptions& ocr) {
   const std::string cachePath = FingerprintFilePath(path, ocr);
   if (!FileExists(cachePath)) return false;
   int order = 0;
-  return CompareModificationTimes(path, cachePath, order) && order <= 0 && LoadFingerprintFile(cachePath, fingerprint);
+  return CompareModificationTimes(path, cachePath, order) && order <= 0;
 }
 
-bool ComputeFromDocument(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
-                         const DedupSettings& settings, const FingerprintTextExtractor& extractor, bool& stopped) {
-  const std::string extension = ExtensionOf(path);
-  if (EqualsIgnoringCase(extension, "pdf")) return FingerprintOfPdf(path, fingerprint, progress, settings, stopped);
-  std::u16string text;
-  bool found = false;
-  if (EqualsIgnoringCase(extension, "msg"))
-    found = MsgFingerprintText(path, text);
-  else if (EqualsIgnoringCase(extension, "txt"))
-    found = TextOfTextFile(path, text);
-  else
-    found = extractor && extractor(path, text);
-  return found && FingerprintOfText(text, fingerprint, settings);
+void Replay(const std::vector<FingerprintSource::Step>& steps, TextFingerprint& fingerprint,
+            const DedupSettings& settings) {
+  for (const FingerprintSource::Step& step : steps) {
+    switch (step.kind) {
+      case FingerprintSource::Step::Kind::Clear:
+        fingerprint.Clear();
+        break;
+      case FingerprintSource::Step::Kind::PageCount:
+        fingerprint.pageCount = step.count;
+        break;
+      case FingerprintSource::Step::Kind::Text:
+        AddTextToFingerprint(fingerprint, Utf8ToUtf16(step.text), settings);
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -174,19 +176,65 @@ bool ReadFingerprintFileContent(std::string_view content, TextFingerprint& finge
   return true;
 }
 
+void ReadFingerprintSource(const std::string& path, FingerprintSource& source, const FingerprintProgress& progress,
+                           const DedupSettings& settings, const FingerprintTextExtractor& extractor, bool tryCache) {
+  source = FingerprintSource();
+  if (tryCache && !settings.AlwaysRecomputeFingerprints && CacheUsable(path, settings.Ocr)) {
+    source.cacheUsable = true;
+    return;
+  }
+  const std::string extension = ExtensionOf(path);
+  if (EqualsIgnoringCase(extension, "pdf")) {
+    source.pdf = true;
+    source.found = ReadPdfSteps(path, source.steps, progress, settings, source.stopped);
+  } else if (EqualsIgnoringCase(extension, "msg")) {
+    source.found = MsgFingerprintText(path, source.text);
+  } else if (EqualsIgnoringCase(extension, "txt")) {
+    source.textFile = true;
+  } else {
+    source.found = extractor && extractor(path, source.text);
+  }
+}
+
+FingerprintWork FingerprintFromSource(const std::string& path, const FingerprintSource& source,
+                                      TextFingerprint& fingerprint, const DedupSettings& settings,
+                                      std::string& logLine) {
+  logLine.clear();
+  const std::string cachePath = FingerprintFilePath(path, settings.Ocr);
+  if (source.cacheUsable)
+    return LoadFingerprintFile(cachePath, fingerprint) ? FingerprintWork::Done : FingerprintWork::NeedsHost;
+  fingerprint.Clear();
+  if (source.pdf) {
+    if (!source.found) return FingerprintWork::Failed;
+    Replay(source.steps, fingerprint, settings);
+    // A fingerprint of the pages read before a stop would be trusted by
+    // later runs as the whole document's.
+    if (source.stopped) return FingerprintWork::Done;
+  } else if (source.textFile) {
+    std::u16string text;
+    if (!TextOfTextFile(path, text) || !FingerprintOfText(text, fingerprint, settings)) return FingerprintWork::Failed;
+  } else if (!source.found || !FingerprintOfText(source.text, fingerprint, settings)) {
+    return FingerprintWork::Failed;
+  }
+  if (!WriteFingerprintFile(cachePath, FingerprintFileContent(fingerprint))) {
+    const int error = errno;
+    logLine = "Cannot write text fingerprint file " + cachePath + ": " + std::generic_category().message(error);
+  }
+  return FingerprintWork::Done;
+}
+
 bool ComputeFingerprint(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
                         const DedupSettings& settings, const FingerprintTextExtractor& extractor) {
-  if (!settings.AlwaysRecomputeFingerprints && LoadCachedFingerprint(path, settings.Ocr, fingerprint)) return true;
-  fingerprint.Clear();
-  bool stopped = false;
-  if (!ComputeFromDocument(path, fingerprint, progress, settings, extractor, stopped)) return false;
-  // A fingerprint of the pages read before a stop would be trusted by later
-  // runs as the whole document's.
-  if (stopped) return true;
-  const std::string cachePath = FingerprintFilePath(path, settings.Ocr);
-  if (!WriteFingerprintFile(cachePath, FingerprintFileContent(fingerprint)))
-    LogLine("Cannot write text fingerprint file " + cachePath + ": " + std::strerror(errno));
-  return true;
+  FingerprintSource source;
+  std::string logLine;
+  ReadFingerprintSource(path, source, progress, settings, extractor, true);
+  FingerprintWork work = FingerprintFromSource(path, source, fingerprint, settings, logLine);
+  if (work == FingerprintWork::NeedsHost) {
+    ReadFingerprintSource(path, source, progress, settings, extractor, false);
+    work = FingerprintFromSource(path, source, fingerprint, settings, logLine);
+  }
+  if (!logLine.empty()) LogLine(logLine);
+  return work == FingerprintWork::Done;
 }
 
 }  // namespace tessarin

@@ -1,33 +1,81 @@
 #include "dedup/NearDuplicates.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <unordered_map>
 
 #include "dedup/NearDuplicateSearch.h"
+#include "host/Tables.h"
+#include "plugin/frame/Log.h"
 #include "util/Paths.h"
 #include "util/Strings.h"
 
 namespace tessarin {
 namespace {
 
-// Files fingerprinted between two progress calls.
-constexpr std::size_t kProgressFiles = 256;
+// Files fingerprinted between two progress calls; their texts and 8 KiB
+// sets live until the batch is folded into the compact store.
+constexpr std::size_t kBatchFiles = 256;
+
+// The work of one file of a batch.
+struct BatchFile {
+  explicit BatchFile(const DedupSettings& settings) : fingerprint(settings) {}
+  FingerprintSource source;
+  TextFingerprint fingerprint;
+  FingerprintWork work = FingerprintWork::Failed;
+  std::string logLine;
+};
+
+void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (host::SupportTable* support = host::Tables().support) return support->RunInParallel(count, work);
+  for (std::size_t i = 0; i < count; ++i) work(i);
+}
 
 // The fingerprint number of every path (kNoFingerprint when it cannot be
-// had), paths given by their first place. False when progress stopped it.
+// had), paths given by their first place. What needs the host (cache file
+// checks, the text of documents) is read on this thread, a batch at a
+// time; the batch is then fingerprinted on the host's threads. False when
+// progress stopped it.
 bool FingerprintPaths(const std::vector<std::string>& paths, const std::vector<std::size_t>& firstPlaces,
                       CompactFingerprints& fingerprints, std::vector<std::size_t>& fingerprintOfPath,
                       const FingerprintProgress& progress, const DedupSettings& settings,
                       const FingerprintTextExtractor& extractor) {
   const int count = static_cast<int>(paths.size());
-  TextFingerprint fingerprint(settings);
-  for (std::size_t i = 0; i < firstPlaces.size(); ++i) {
-    if (i % kProgressFiles == 0 && progress && !progress(std::string(), static_cast<int>(firstPlaces[i]), count))
-      return false;
-    fingerprintOfPath.push_back(
-        ComputeFingerprint(paths[firstPlaces[i]], fingerprint, progress, settings, extractor)
-            ? fingerprints.Add(fingerprint.bits, fingerprint.pageCount, fingerprint.textLength)
-            : kNoFingerprint);
+  std::vector<BatchFile> batch;
+  for (std::size_t start = 0; start < firstPlaces.size(); start += kBatchFiles) {
+    if (progress && !progress(std::string(), static_cast<int>(firstPlaces[start]), count)) return false;
+    const std::size_t size = std::min(kBatchFiles, firstPlaces.size() - start);
+    batch.clear();
+    for (std::size_t i = 0; i < size; ++i) {
+      BatchFile& file = batch.emplace_back(settings);
+      ReadFingerprintSource(paths[firstPlaces[start + i]], file.source, progress, settings, extractor, true);
+    }
+    RunInParallel(size, [&](std::size_t i) {
+      BatchFile& file = batch[i];
+      try {
+        file.work = FingerprintFromSource(paths[firstPlaces[start + i]], file.source, file.fingerprint, settings,
+                                          file.logLine);
+      } catch (const std::exception&) {
+        // Done again on this thread, where a failure can be reported.
+        file.work = FingerprintWork::NeedsHost;
+      }
+      file.source = FingerprintSource();
+    });
+    for (std::size_t i = 0; i < size; ++i) {
+      BatchFile& file = batch[i];
+      const std::string& path = paths[firstPlaces[start + i]];
+      if (file.work == FingerprintWork::NeedsHost) {
+        ReadFingerprintSource(path, file.source, progress, settings, extractor, false);
+        file.work = FingerprintFromSource(path, file.source, file.fingerprint, settings, file.logLine);
+        file.source = FingerprintSource();
+      }
+      if (!file.logLine.empty()) LogLine(file.logLine);
+      fingerprintOfPath.push_back(file.work == FingerprintWork::Done
+                                      ? fingerprints.Add(file.fingerprint.bits, file.fingerprint.pageCount,
+                                                         file.fingerprint.textLength)
+                                      : kNoFingerprint);
+    }
   }
   return true;
 }

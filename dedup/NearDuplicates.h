@@ -1,7 +1,8 @@
 // The near-duplicate search over an ordered list of files.
 //
-// Each file's fingerprint is obtained once per run, first, and kept in
-// memory as its set bit positions; the search then runs over those (NearDuplicateSearch.h: an
+// Each file's fingerprint is obtained once per run, first (the texts read on
+// this thread, fingerprinted on all the host's threads), and kept in memory
+// as its set bit positions; the search then runs over those (NearDuplicateSearch.h: an
 // index for thresholds from 0.5 up, every pair below). The result is that of
 // comparing every file with every later one, fingerprints loaded afresh for
 // each pair:
@@ -14,7 +15,7 @@
 //    and reported in messages as "Cannot compute text fingerprint for NAME";
 //  - a pair that fails a same-page-count or same-text-length requirement
 //    that is on is never recorded, whatever the threshold.
-// Runs on the calling thread.
+// Runs on the calling thread, which hands pure work to the host's threads.
 #pragma once
 
 #include <map>
@@ -29,7 +30,7 @@ namespace tessarin {
 // Clears both outputs, then fills duplicates (path of a duplicate -> path of
 // the file that contains it; path -> "" for a file without a fingerprint)
 // and messages. progress gets (document name, page, page count) while a PDF
-// is read, ("", i, number of paths) before every 256th file i is
+// is read, ("", i, number of paths) before a batch of files from i is
 // fingerprinted, and ("", j, number of paths) before file j is compared with
 // the later ones and after each later file that fails; false from one of
 // these ends the run with false. True when at least one pair was compared.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dedup/CXBitArray.h"
 #include "dedup/DedupSettings.h"
@@ -92,5 +93,40 @@ bool ReadFingerprintFileContent(std::string_view content, TextFingerprint& finge
 // had; no cache file is written then.
 bool ComputeFingerprint(const std::string& path, TextFingerprint& fingerprint, const FingerprintProgress& progress,
                         const DedupSettings& settings, const FingerprintTextExtractor& extractor);
+
+// ComputeFingerprint in two steps, for callers that fingerprint many files
+// on several threads. What the first step read of a file.
+struct FingerprintSource {
+  // The cache file may be used: nothing else was read.
+  bool cacheUsable = false;
+  // A "txt" file, read by the second step.
+  bool textFile = false;
+  bool pdf = false;
+  // The text could be had.
+  bool found = false;
+  // A PDF's page loop was stopped: its fingerprint is not cached.
+  bool stopped = false;
+  // What a PDF's pages gave, in order.
+  struct Step {
+    enum class Kind { Clear, PageCount, Text } kind;
+    int count;
+    std::string text;
+  };
+  std::vector<Step> steps;
+  // The text of a message or of the extractor.
+  std::u16string text;
+};
+// First, on the host's thread: whether the cache file may be used (with
+// tryCache), else the text of a file that is no "txt" file.
+void ReadFingerprintSource(const std::string& path, FingerprintSource& source, const FingerprintProgress& progress,
+                           const DedupSettings& settings, const FingerprintTextExtractor& extractor, bool tryCache);
+// Then on any thread (no host call, no log): the fingerprint from the cache
+// file or from the source, a computed one written to the cache file; logLine
+// gets the line to log for a cache file that could not be written. A cache
+// file that proves unusable NeedsHost: the first step again, without it.
+enum class FingerprintWork { Done, Failed, NeedsHost };
+FingerprintWork FingerprintFromSource(const std::string& path, const FingerprintSource& source,
+                                      TextFingerprint& fingerprint, const DedupSettings& settings,
+                                      std::string& logLine);
 
 }  // namespace tessarin

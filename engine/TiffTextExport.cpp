@@ -105,14 +105,42 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
   cancel_ = cancel;
   cancelData_ = cancelData;
   canceled_ = false;
+  std::deque<PendingDocument> documents;
+  std::deque<PendingPage> pending;
   for (std::size_t index = 0; index < files.size() && !CheckCancel(); ++index) {
     if (monitor && monitor->setCurrValue) monitor->setCurrValue(static_cast<std::int32_t>(index + 1), monitorData);
     const std::string& path = files[index];
-    const int number = static_cast<int>(filesBefore_ + static_cast<long long>(index) + 1);
     if (!IsPdfName(path)) continue;
-    DocumentPages pages;
-    if (ExportPages(path, number, pages)) {
-      if (canceled_)
+    PendingDocument& document = documents.emplace_back();
+    document.path = path;
+    document.number = static_cast<int>(filesBefore_ + static_cast<long long>(index) + 1);
+    document.exported = ExportPages(document, pending);
+    document.canceled = canceled_;
+    document.started = true;
+    FileDocuments(documents, summation, opticon, report);
+  }
+  while (!pending.empty()) FinishPage(pending);
+  FileDocuments(documents, summation, opticon, report);
+  if (canceled_) WriteFlushed(report, "Processing has been canceled by user.\n");
+  for (CJobOutputFile* file : {&summation, &opticon, &report})
+    if (!file->Close()) outputFailures_.push_back(file->Failure());
+  WritePageLoadFile(pdfFolder_ + "LoadFilePDF.txt", pagePdfs_);
+  if (job_.CreateCasemapLoadFiles) {
+    WritePageLoadFile(tiffFolder_ + "CasemapLoadFileTIFF.txt", tiffPages_);
+    WritePageLoadFile(tiffFolder_ + "CasemapLoadFileTEXT.txt", textPages_);
+  }
+  return outputFailures_.empty();
+}
+
+void TiffTextExport::FileDocuments(std::deque<PendingDocument>& documents, CJobOutputFile& summation,
+                                   CJobOutputFile& opticon, CJobOutputFile& report) {
+  while (!documents.empty() && documents.front().started && documents.front().unfinished == 0) {
+    PendingDocument& document = documents.front();
+    const int number = document.number;
+    const std::string& path = document.path;
+    DocumentPages& pages = document.pages;
+    if (document.exported) {
+      if (document.canceled)
         WriteFlushed(report, StringPrintf("%d - File %s: %d page(s) converted to TIFF/TEXT format before processing "
                                           "was canceled by user.\n",
                                           number, path.c_str(), static_cast<int>(pages.tiffs.size())));
@@ -136,16 +164,8 @@ bool TiffTextExport::ExportForLitigation(const std::vector<std::string>& files, 
       WriteFlushed(report, StringPrintf("%d - ", number) + failure + "\n");
       itemFailures_.push_back(failure);
     }
+    documents.pop_front();
   }
-  if (canceled_) WriteFlushed(report, "Processing has been canceled by user.\n");
-  for (CJobOutputFile* file : {&summation, &opticon, &report})
-    if (!file->Close()) outputFailures_.push_back(file->Failure());
-  WritePageLoadFile(pdfFolder_ + "LoadFilePDF.txt", pagePdfs_);
-  if (job_.CreateCasemapLoadFiles) {
-    WritePageLoadFile(tiffFolder_ + "CasemapLoadFileTIFF.txt", tiffPages_);
-    WritePageLoadFile(tiffFolder_ + "CasemapLoadFileTEXT.txt", textPages_);
-  }
-  return outputFailures_.empty();
 }
 
 bool TiffTextExport::CheckCancel() {
@@ -161,34 +181,36 @@ void TiffTextExport::WritePageLoadFile(const std::string& path, const std::vecto
   if (!WriteLoadFile(path, pages, true, &failure)) outputFailures_.push_back(failure);
 }
 
-bool TiffTextExport::ExportPages(const std::string& path, int number, DocumentPages& pages) {
-  CAcrobatDoc source;
-  if (!source.Open(path) || source.RequestPermission(host::kPermPage, host::kPermOpCopy) != 0) return false;
-  source.FlattenFormFields();
+bool TiffTextExport::ExportPages(PendingDocument& document, std::deque<PendingPage>& pending) {
+  auto source = std::make_unique<CAcrobatDoc>();
+  if (!source->Open(document.path) || source->RequestPermission(host::kPermPage, host::kPermOpCopy) != 0)
+    return false;
+  source->FlattenFormFields();
   if (job_.CreateDatLoadFile) {
-    source.GetInfoText("Author", pages.author);
-    source.GetInfoText("Title", pages.title);
+    source->GetInfoText("Author", document.pages.author);
+    source->GetInfoText("Title", document.pages.title);
   }
-  const std::string prefix = StringPrintf("File_%d_", number) + FileTitleOf(path);
-  const int count = source.GetPageCount();
-  std::deque<PendingPage> pending;
+  const std::string prefix = StringPrintf("File_%d_", document.number) + FileTitleOf(document.path);
+  const int count = source->GetPageCount();
   bool exported = true;
-  try {
-    for (int page = 0; page < count && !CheckCancel(); ++page) {
-      ExportPage(source, page, prefix + StringPrintf("_Page_%d", page + 1), pages, pending);
-      while (pending.size() > kPagesInFlight) FinishPage(pending, pages);
+  for (int page = 0; page < count && !CheckCancel(); ++page) {
+    try {
+      ExportPage(*source, page, prefix + StringPrintf("_Page_%d", page + 1), document, pending);
+    } catch (const host::HostError&) {
+      exported = false;
+      break;
     }
-  } catch (const host::HostError&) {
-    exported = false;
+    while (pending.size() > kPagesInFlight) FinishPage(pending);
   }
   // Pages started before a failure are finished too: they stay on disk.
-  while (!pending.empty()) FinishPage(pending, pages);
+  // Their documents copy from the source until they are saved.
+  if (job_.Ocr.On()) document.source = std::move(source);
   return exported;
 }
 
 // Host errors leave through the caller's frame.
-void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string& pageBase, DocumentPages& pages,
-                                std::deque<PendingPage>& pending) {
+void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string& pageBase,
+                                PendingDocument& document, std::deque<PendingPage>& pending) {
   // The three files of a page share one free base name, so that an earlier
   // export in the same folder is never replaced.
   std::string base = pageBase;
@@ -197,6 +219,7 @@ void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string
        ++n)
     base = pageBase + "_" + std::to_string(n);
   PendingPage next;
+  next.document = &document;
   next.single = std::make_unique<CAcrobatDoc>();
   CAcrobatDoc& single = *next.single;
   single.CreateNew();
@@ -212,14 +235,19 @@ void TiffTextExport::ExportPage(CAcrobatDoc& source, int page, const std::string
     CAcrobatPage first;
     if (single.AcquirePage(0, first)) first.ReadBatesNumber(next.bates);
   }
-  if (!job_.Ocr.On())
-    WritePageFiles(next, pages, nullptr);
-  else if (NeedsRecognition(single))
-    next.recognition = single.StartRecognition(0, job_.Ocr.Languages);
-  next.tiff = single.StartExportWithConverter(next.tiffPath, kTiffConverter);
+  {
+    // The host reads the page once for its text, image and recognition.
+    const HostHold<host::PDDoc> unchanged = HoldUnchangedDoc(single.GetDoc());
+    if (!job_.Ocr.On())
+      WritePageFiles(next, document.pages, nullptr);
+    else if (NeedsRecognition(single))
+      next.recognition = single.StartRecognition(0, job_.Ocr.Languages);
+    next.tiff = single.StartExportWithConverter(next.tiffPath, kTiffConverter);
+  }
   next.reasonSoFar = single.LastError();
   if (!job_.Ocr.On()) next.single.reset();
   pending.push_back(std::move(next));
+  ++document.unfinished;
 }
 
 bool TiffTextExport::NeedsRecognition(CAcrobatDoc& single) const {
@@ -266,16 +294,16 @@ void TiffTextExport::WritePageFiles(PendingPage& page, DocumentPages& pages, con
       pages.texts.push_back(page.textPath);
     else
       page.failures.push_back(WriteFailure(failure, page.textPath));
-  } else if (single.ExportWithConverter(page.textPath, kTextConverter) ||
-             single.ExportWithConverter(page.textPath, kPlainTextConverter)) {
-    pages.texts.push_back(page.textPath);
   } else {
-    failed(page.textPath);
+    page.text = single.StartExportWithConverter(page.textPath, kTextConverter);
+    if (!page.text) page.text = single.StartExportWithConverter(page.textPath, kPlainTextConverter);
+    if (!page.text) failed(page.textPath);
   }
 }
 
-void TiffTextExport::FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages) {
+void TiffTextExport::FinishPage(std::deque<PendingPage>& pending) {
   PendingPage& page = pending.front();
+  DocumentPages& pages = page.document->pages;
   std::string failure;
   const bool written = CAcrobatDoc::FinishExport(page.tiff, failure);
   if (page.single) {
@@ -286,12 +314,20 @@ void TiffTextExport::FinishPage(std::deque<PendingPage>& pending, DocumentPages&
       page.failures.push_back("Cannot recognise the text of " + page.pdfPath + ": " + reason);
     WritePageFiles(page, pages, recognised ? &words : nullptr);
   }
+  if (page.text) {
+    std::string textFailure;
+    if (CAcrobatDoc::FinishExport(page.text, textFailure))
+      pages.texts.push_back(page.textPath);
+    else
+      page.failures.push_back(WriteFailure(textFailure, page.textPath));
+  }
   pages.failures.insert(pages.failures.end(), page.failures.begin(), page.failures.end());
   if (written) {
     pages.tiffs.push_back(page.tiffPath);
   } else {
     pages.failures.push_back(WriteFailure(failure.empty() ? page.reasonSoFar : failure, page.tiffPath));
   }
+  --page.document->unfinished;
   pending.pop_front();
 }
 

@@ -20,8 +20,9 @@
 // unchanged page; a page that cannot be recognised keeps its own text and
 // is a line of the report. Cost:
 // those conversions plus one page copy and one save a page. The host may
-// write a page's TIFF while the next pages are made; a document's results
-// are all in before its load file lines are written.
+// write a page's TIFF and text while the next pages, of this document or
+// the next ones, are made; a document's results are all in before its
+// report and load file lines are written, in the order of the files.
 #pragma once
 
 #include <cstddef>
@@ -103,15 +104,32 @@ class TiffTextExport {
     std::string title;
   };
 
-  // A page whose TIFF the host may still be writing, with the failures of
-  // its PDF and text in the order they happened.
+  // A document of the export whose pages may still be pending: its results
+  // are filed once they are all in, in the order of the job's files.
+  struct PendingDocument {
+    std::string path;
+    int number = 0;
+    bool exported = false;
+    bool canceled = false;
+    // All its pages are started.
+    bool started = false;
+    std::size_t unfinished = 0;
+    DocumentPages pages;
+    // With OCR on, its pages' documents copy from it until they are saved.
+    std::unique_ptr<CAcrobatDoc> source;
+  };
+
+  // A page whose TIFF and text the host may still be writing, with the
+  // failures of its PDF in the order they happened.
   struct PendingPage {
+    PendingDocument* document = nullptr;
     std::vector<std::string> failures;
     std::string tiffPath;
     // The page document's last error once the TIFF was started: the reason
     // given when the conversion itself gives none.
     std::string reasonSoFar;
     host::FromPDFConversion tiff = nullptr;
+    host::FromPDFConversion text = nullptr;
     // With OCR on, the page's PDF and text are written once its text is
     // recognised (or found not to need it), in page order: the page
     // document waits here until then.
@@ -121,18 +139,26 @@ class TiffTextExport {
     std::string textPath;
     std::string bates;
   };
-  // Pages whose TIFFs the host may write while the next pages are made.
+  // Pages whose TIFFs and text the host may write while the next pages,
+  // of the same document or the next ones, are made.
   static constexpr std::size_t kPagesInFlight = 3;
 
-  bool ExportPages(const std::string& path, int number, DocumentPages& pages);
+  // Starts the document's pages, finishing older pages as more are
+  // started; false when it cannot be opened or a page cannot be copied.
+  bool ExportPages(PendingDocument& document, std::deque<PendingPage>& pending);
   bool CheckCancel();
-  void ExportPage(CAcrobatDoc& source, int page, const std::string& base, DocumentPages& pages,
+  void ExportPage(CAcrobatDoc& source, int page, const std::string& base, PendingDocument& document,
                   std::deque<PendingPage>& pending);
-  // Waits for the oldest pending page's TIFF and files its results.
-  void FinishPage(std::deque<PendingPage>& pending, DocumentPages& pages);
+  // Waits for the oldest pending page's TIFF and text and files its results.
+  void FinishPage(std::deque<PendingPage>& pending);
   // Saves the page's PDF and writes its text: with words, laid over the
-  // page and written as its text, otherwise the page's own text.
+  // page and written as its text, otherwise the page's own text, which the
+  // host may write after this returns (FinishPage takes it).
   void WritePageFiles(PendingPage& page, DocumentPages& pages, const std::vector<host::Word>* words);
+  // Files the documents at the front whose pages are all in: report lines,
+  // load file lines.
+  void FileDocuments(std::deque<PendingDocument>& documents, CJobOutputFile& summation, CJobOutputFile& opticon,
+                     CJobOutputFile& report);
   bool NeedsRecognition(CAcrobatDoc& single) const;
   void WriteOpticonLines(CJobOutputFile& opticon, const DocumentPages& pages);
   void WriteSummationRecord(CJobOutputFile& summation, const std::string& path, const DocumentPages& pages);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,14 @@ class SupportTable : public HostTable {
   virtual void StreamClose(HostStream stream) = 0;
   virtual std::size_t StreamRead(HostStream stream, char* buffer, std::size_t size) = 0;
   virtual void StreamWrite(HostStream stream, const char* data, std::size_t size) = 0;
+
+  // Runs work(0) .. work(count - 1), each once, on the host's threads and the
+  // calling thread, and returns when all are done; in no set order. work must
+  // not call the host, and must not raise. A host without threads of its own
+  // runs them in order on the calling thread.
+  virtual void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+    for (std::size_t i = 0; i < count; ++i) work(i);
+  }
 };
 
 }  // namespace host

@@ -417,6 +417,25 @@ TEST_F(NearDuplicateSearchTest, OrderThresholdsAndFailures) {
   EXPECT_FALSE(FindNearDuplicates({message, message}, 0, duplicates, messages_, {}, {}, {}));
 }
 
+// Files are fingerprinted a batch at a time on the host's threads: a cache
+// file found damaged there is computed again from its document, and
+// current caches give what the documents give.
+TEST_F(NearDuplicateSearchTest, CachesReadOnThreadsGiveTheDocumentsFingerprints) {
+  const std::string a = Write("a.txt", "the same words in both files\n");
+  const std::string b = Write("b.txt", "The same words, in both files.\n");
+  const std::string reply = Write("reply.txt", QuotingReply());
+  const std::string original = Write("original.txt", kOriginal);
+  const std::vector<std::string> paths = {a, b, reply, original};
+  const Duplicates fresh = Run(paths, 0.9999);
+  ASSERT_EQ(fresh, (Duplicates{{a, b}, {original, reply}}));
+  EXPECT_EQ(Run(paths, 0.9999), fresh);
+  const std::string damaged = ReadFile(reply + ".fgprint2");
+  WriteFile(reply + ".fgprint2", damaged.substr(0, damaged.size() / 2));
+  EXPECT_EQ(Run(paths, 0.9999), fresh);
+  EXPECT_EQ(ReadFile(reply + ".fgprint2"), damaged);
+  EXPECT_TRUE(messages_.empty());
+}
+
 TEST_F(NearDuplicateSearchTest, CancelEndsTheRun) {
   const std::string a = Write("a.txt", "one two\n");
   const std::string b = Write("b.txt", "three four\n");

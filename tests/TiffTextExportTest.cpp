@@ -169,6 +169,73 @@ TEST_F(TiffTextExportTest, PagesWrittenAtOnceEqualPagesWrittenOneByOne) {
   EXPECT_EQ(ReadFile(out_ + "TIFF and TEXT/OpticonLoadFile.log"), opticon);
 }
 
+// Pages of the next documents are made while the host still writes those
+// of the earlier ones: each page's image and text are still its own, as
+// the converters write them from its page PDF alone, and the report and
+// load files keep the order of the files, a broken one among them.
+TEST_F(TiffTextExportTest, DocumentsMadeTogetherFileInTheirOrder) {
+  std::vector<std::string> files;
+  for (int i = 1; i <= 7; ++i) {
+    const std::string path = in_ + "Doc" + std::to_string(i) + ".pdf";
+    if (i == 4)
+      WriteFile(path, "%PDF-1.4 nothing else");
+    else if (i == 6)
+      MakePdf(path, {"Sixth first page", "Sixth second page"});
+    else
+      MakePdf(path, {"Document number " + std::to_string(i) + std::string(static_cast<std::size_t>(i), 'W')});
+    files.push_back(path);
+  }
+  ASSERT_TRUE(Export(files));
+  std::string report = kBom;
+  std::string opticon = kBom;
+  for (int i = 1; i <= 7; ++i) {
+    const std::string number = std::to_string(i);
+    if (i == 4) {
+      report += "4 - File " + files[3] +
+                " cannot be converted to TIFF/TEXT format due to document security restrictions.\n";
+      continue;
+    }
+    report += number + " - File " + files[static_cast<std::size_t>(i - 1)] + " has been converted to TIFF/TEXT format.\n";
+    const int pages = i == 6 ? 2 : 1;
+    for (int page = 1; page <= pages; ++page) {
+      const std::string base = "File_" + number + "_Doc" + number + "_Page_" + std::to_string(page);
+      CAcrobatDoc alone;
+      ASSERT_TRUE(alone.Open(out_ + "PDF/" + base + ".pdf")) << base;
+      ASSERT_TRUE(alone.ExportWithConverter(out_ + base + ".tif", "com.adobe.acrobat.tiff"));
+      ASSERT_TRUE(alone.ExportWithConverter(out_ + base + ".txt", "com.adobe.acrobat.text"));
+      EXPECT_EQ(ReadFile(Tiff(base)), ReadFile(out_ + base + ".tif")) << base;
+      EXPECT_EQ(ReadFile(out_ + "TIFF and TEXT/" + base + ".txt"), ReadFile(out_ + base + ".txt")) << base;
+      opticon += base + ",VOLUME," + Tiff(base) + (page == 1 ? ",Y,,," + std::to_string(pages) + "\n" : ",,,,\n");
+    }
+  }
+  EXPECT_EQ(ReadFile(out_ + "TIFF and TEXT/ConversionReport.txt"), report);
+  EXPECT_EQ(ReadFile(out_ + "TIFF and TEXT/OpticonLoadFile.log"), opticon);
+}
+
+// A cancel before a document's first page, while the page of the one
+// before may still be written: that one is whole, the other has no page.
+TEST_F(TiffTextExportTest, CancelBetweenDocumentsKeepsTheFinishedOne) {
+  MakePdf(in_ + "First.pdf", {"first"});
+  MakePdf(in_ + "Second.pdf", {"second"});
+  MakePdf(in_ + "Third.pdf", {"third"});
+  // Asked before each file and each page: the fourth ask is before the
+  // second file's page.
+  int asked = 0;
+  const host::CancelCheck cancel = [&asked](void*) { return ++asked >= 4; };
+  TiffTextExport exporter(job_, out_);
+  ASSERT_TRUE(exporter.ExportForLitigation({in_ + "First.pdf", in_ + "Second.pdf", in_ + "Third.pdf"}, nullptr,
+                                           nullptr, &cancel, nullptr));
+  EXPECT_TRUE(exporter.Canceled());
+  EXPECT_EQ(ReadFile(out_ + "TIFF and TEXT/ConversionReport.txt"),
+            std::string(kBom) + "1 - File " + in_ + "First.pdf has been converted to TIFF/TEXT format.\n" +
+                "2 - File " + in_ + "Second.pdf: 0 page(s) converted to TIFF/TEXT format before processing was " +
+                "canceled by user.\nProcessing has been canceled by user.\n");
+  EXPECT_EQ(exporter.TiffPages(), std::vector<std::string>{Tiff("File_1_First_Page_1")});
+  EXPECT_TRUE(Contains(ReadFile(out_ + "TIFF and TEXT/File_1_First_Page_1.txt"), "first"));
+  EXPECT_FALSE(fs::exists(Tiff("File_2_Second_Page_1")));
+  EXPECT_FALSE(fs::exists(Tiff("File_3_Third_Page_1")));
+}
+
 TEST_F(TiffTextExportTest, LabelsAdvanceByPagesAndTenDigitsAtMost) {
   MakePdf(in_ + "Memo.pdf", {"one", "two", "three"});
   MakePdf(in_ + "Short.PDF", {"only"});

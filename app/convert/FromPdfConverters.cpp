@@ -1,37 +1,14 @@
 #include "app/convert/FromPdfConverters.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
 
 #include "app/render/TiffG4Writer.h"
-#include "util/DeferInterrupts.h"
-#include "app/services/WrittenFiles.h"
 
 namespace tessarin::app {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Line ends as LF or CR LF.
-std::string WithLineEnds(const std::string& text, bool crlf) {
-  if (!crlf) return text;
-  std::string result;
-  result.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-}
-
-}  // namespace
 
 std::vector<host::ConverterInfo> FromPdfConverters::Enumerate() const {
   return {{kTiff, {"tif", "tiff"}}, {kText, {"txt"}}, {kPlainText, {"txt"}}};
@@ -45,7 +22,7 @@ bool FromPdfConverters::Convert(const std::string& uniqueName, host::PDDoc doc, 
     return false;
   }
   try {
-    std::shared_ptr<MuPdfPages::Snapshot> snapshot = pages_.Snap(doc);
+    std::shared_ptr<MuPdfPages::Snapshot> snapshot = snap_(doc);
     return tiff ? WriteTiff(snapshot, path) : WriteText(*snapshot, path, uniqueName == kText);
   } catch (const host::HostError& error) {
     lastError_ = error.what();
@@ -61,7 +38,9 @@ host::FromPDFConversion FromPdfConverters::Start(const std::string& uniqueName, 
   auto job = std::make_unique<TiffPageWorkers::Job>();
   job->path = path;
   job->dpi = kTiffDpi;
-  if (uniqueName == kTiff) job->raster = OnlyPageRaster(doc);
+  if (uniqueName == kText) job->output = TiffPageWorkers::Output::Text;
+  if (uniqueName == kPlainText) job->output = TiffPageWorkers::Output::PlainText;
+  if (uniqueName == kTiff || uniqueName == kText || uniqueName == kPlainText) job->raster = OnlyPageRaster(doc);
   if (job->raster && !workers_ && !noWorkers_) {
     try {
       workers_ =
@@ -95,7 +74,7 @@ bool FromPdfConverters::Finish(host::FromPDFConversion conversion, std::string& 
 
 std::unique_ptr<MuPdfPages::Raster> FromPdfConverters::OnlyPageRaster(host::PDDoc doc) {
   try {
-    std::shared_ptr<MuPdfPages::Snapshot> snapshot = pages_.Snap(doc);
+    std::shared_ptr<MuPdfPages::Snapshot> snapshot = snap_(doc);
     if (MuPdfPages::PageCount(*snapshot) == 1) return MuPdfPages::RasterOf(snapshot, 0, kTiffDpi);
   } catch (const host::HostError&) {
   } catch (const std::bad_alloc&) {
@@ -126,24 +105,12 @@ bool FromPdfConverters::WriteTiff(const std::shared_ptr<MuPdfPages::Snapshot>& s
 
 bool FromPdfConverters::WriteText(MuPdfPages::Snapshot& snapshot, const std::string& path, bool windowsStyle) {
   const int count = MuPdfPages::PageCount(snapshot);
-  std::string text = windowsStyle ? "\xEF\xBB\xBF" : "";
+  std::string text;
   for (int page = 0; page < count; ++page) {
     if (page > 0) text += '\f';
-    text += WithLineEnds(MuPdfPages::Text(snapshot, page), windowsStyle);
+    text += MuPdfPages::Text(snapshot, page);
   }
-  const DeferInterrupts whole;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  int error = file ? 0 : errno;
-  if (file && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) error = errno;
-  // The close writes out what stdio still holds: its result counts too.
-  if (file && std::fclose(file.release()) != 0 && !error) error = errno;
-  if (error) {
-    lastError_ = "Cannot write " + path + ": " + std::strerror(error) + ".";
-    std::remove(path.c_str());
-  } else {
-    WrittenFiles::Process().Note(path);
-  }
-  return !error;
+  return TiffPageWorkers::WriteText(path, text, windowsStyle, lastError_);
 }
 
 }  // namespace tessarin::app

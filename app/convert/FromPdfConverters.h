@@ -16,11 +16,13 @@
 // TIFF, about 2 ms for the text; an unchanged document is parsed, and a
 // page interpreted, once for both.
 //
-// Start and Finish split a conversion in two: the TIFF of a one-page
-// document is drawn and written by TiffPageWorkers (one thread a core)
-// while the caller goes on; any other conversion is done within Start.
+// Start and Finish split a conversion in two: the TIFF or text of a
+// one-page document is drawn or read and written by TiffPageWorkers (one
+// thread a core) while the caller goes on; any other conversion is done
+// within Start. The text of the page comes out as Convert writes it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +41,13 @@ class FromPdfConverters {
   static constexpr const char* kPlainText = "com.adobe.acrobat.plain-text";
   static constexpr double kTiffDpi = 300;
 
-  explicit FromPdfConverters(MuPdfPages& pages) : pages_(pages) {}
+  // How a document is read: pages.Snap, or the view's reading of a
+  // document it was promised stays unchanged.
+  using Snapper = std::function<std::shared_ptr<MuPdfPages::Snapshot>(host::PDDoc doc)>;
+
+  explicit FromPdfConverters(MuPdfPages& pages)
+      : pages_(pages), snap_([this](host::PDDoc doc) { return pages_.Snap(doc); }) {}
+  void SetSnapper(Snapper snap) { snap_ = std::move(snap); }
 
   std::vector<host::ConverterInfo> Enumerate() const;
   bool Convert(const std::string& uniqueName, host::PDDoc doc, const std::string& path);
@@ -58,6 +66,7 @@ class FromPdfConverters {
   bool WriteText(MuPdfPages::Snapshot& snapshot, const std::string& path, bool windowsStyle);
 
   MuPdfPages& pages_;
+  Snapper snap_;
   // Kept between calls: its page buffers serve the next page of the same
   // size without new memory.
   TiffG4Writer tiff_;

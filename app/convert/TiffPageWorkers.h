@@ -1,6 +1,7 @@
-// Threads of the host that draw pages and write them as one-page TIFF files
-// while the host's own thread goes on with the next pages: whole pages in
-// parallel, each drawn on its raster's own context.
+// Threads of the host that draw pages and write them as one-page TIFF files,
+// or read their text into text files, while the host's own thread goes on
+// with the next pages: whole pages in parallel, each on its raster's own
+// context.
 //
 // A job is made on the host's thread (its raster too, which reads the
 // document there), posted, and waited for on the host's thread, which then
@@ -21,10 +22,14 @@ namespace tessarin::app {
 
 class TiffPageWorkers {
  public:
+  // How a job writes its page.
+  enum class Output { Tiff, Text, PlainText };
+
   // One page to write at path: the result is in ok and error once done.
   struct Job {
     std::string path;
     std::unique_ptr<MuPdfPages::Raster> raster;
+    Output output = Output::Tiff;
     double dpi = 0;
     bool ok = false;
     std::string error;
@@ -45,6 +50,9 @@ class TiffPageWorkers {
   // Writes the job's page with writer on the calling thread; a failure
   // leaves no file and its reason in job.error.
   static void Write(Job& job, TiffG4Writer& writer) noexcept;
+  // Writes text to path as the text converters do (see FromPdfConverters):
+  // false with the reason in error, and no file, when it cannot.
+  static bool WriteText(const std::string& path, const std::string& text, bool windowsStyle, std::string& error);
 
  private:
   JobThreads<Job, TiffG4Writer> threads_;

@@ -584,9 +584,10 @@ std::vector<host::Word> MuPdfPages::Words(Snapshot& snapshot, int page) {
   return words;
 }
 
-std::string MuPdfPages::Text(Snapshot& snapshot, int page) {
-  fz_context* ctx = snapshot.Context();
-  PageText text(ctx, snapshot.List(page));
+namespace {
+
+std::string ListText(fz_context* ctx, fz_display_list* list) {
+  PageText text(ctx, list);
   char error[kErrorSize] = {};
   fz_buffer* buffer = TextBuffer(ctx, text.Get(), error);
   if (!buffer) Raise(error);
@@ -595,6 +596,22 @@ std::string MuPdfPages::Text(Snapshot& snapshot, int page) {
   std::string result(reinterpret_cast<const char*>(data), size);
   fz_drop_buffer(ctx, buffer);
   return result;
+}
+
+}  // namespace
+
+std::string MuPdfPages::Text(Snapshot& snapshot, int page) {
+  return ListText(snapshot.Context(), snapshot.List(page));
+}
+
+bool MuPdfPages::Raster::ReadText(std::string& text, std::string& error) const {
+  try {
+    text = ListText(state_->ctx, state_->list);
+    return true;
+  } catch (const host::HostError& failure) {
+    error = failure.what();
+  }
+  return false;
 }
 
 }  // namespace tessarin::app

@@ -82,6 +82,9 @@ class MuPdfPages {
     // The pixel rectangle [x0, x1) x [y0, y1) in page space (see
     // host::Quad); only for a raster made with pageSpace.
     host::Quad PageQuad(int x0, int y0, int x1, int y1) const;
+    // The page's text as MuPdfPages::Text reads it, on this raster's
+    // context; same terms as DrawRows.
+    bool ReadText(std::string& text, std::string& error) const;
 
    private:
     friend class MuPdfPages;

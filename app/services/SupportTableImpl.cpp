@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,15 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/services/CabinetJson.h"
 #include "app/services/TemporaryFiles.h"
 #include "app/services/WrittenFiles.h"
+#include "util/DeferInterrupts.h"
 
 namespace tessarin::app {
 
@@ -446,6 +452,27 @@ void SupportTableImpl::StreamWrite(host::HostStream stream, const char* data, st
     }
     total += static_cast<std::size_t>(put);
   }
+}
+
+void SupportTableImpl::RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  const auto take = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
+  };
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t helpers = count > 1 ? std::min(processors, count) - 1 : 0;
+  std::vector<std::thread> threads;
+  {
+    // Interrupts reach the calling thread, which checks for a cancel.
+    const DeferInterrupts mask;
+    try {
+      for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(take);
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the calling thread takes up the rest.
+    }
+  }
+  take();
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace tessarin::app

@@ -99,6 +99,8 @@ class SupportTableImpl : public host::SupportTable {
   // Fewer bytes than size only at the end of the file.
   std::size_t StreamRead(host::HostStream stream, char* buffer, std::size_t size) override;
   void StreamWrite(host::HostStream stream, const char* data, std::size_t size) override;
+  // One thread a processor besides the calling one, started for the call.
+  void RunInParallel(std::size_t count, const std::function<void(std::size_t)>& work) override;
 
  private:
   std::string UniqueName(const std::string& folder, const std::string& prefix);

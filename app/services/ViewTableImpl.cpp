@@ -32,6 +32,7 @@ ViewTableImpl::ViewTableImpl(CoreTableImpl& core, MenuTree& menus, FrontEnd& fro
   };
   monitor_.setText = [this](const std::string& text, void*) { progressText_ = text; };
   cancelCheck_ = [this](void*) { return frontEnd_.CancelRequested(); };
+  fromPdf_.SetSnapper([this](host::PDDoc doc) { return SnapshotOf(doc); });
 }
 
 void ViewTableImpl::SetVersion(int major, int minor) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times `tessarin --no tiff-text` on a 300-page text PDF and a 100-page
-# scanned-image PDF against Ghostscript's G4 TIFF device plus pdftotext, and
+# Times `tessarin --no tiff-text` on a 300-page text PDF, the same pages
+# as 300 one-page PDFs in one export, and a 100-page scanned-image PDF against Ghostscript's G4 TIFF device plus pdftotext, and
 # against MuPDF alone (`mutool draw` to 1-bit images, then to text), on the
 # same files. See bench/README.md. No network; needs python3, Ghostscript
 # (`gs`), poppler-utils, mupdf-tools and libtiff-tools.
@@ -14,6 +14,8 @@
 #   BENCH_DIR  scratch folder (default /tmp/tessarin-bench-tiff); the
 #              generated inputs are kept there and reused
 #   RUNS       timed runs per command, after one warm-up (default 3)
+# The one-page PDFs ("pages") are timed against the tools on text.pdf: the
+# same pages and text, without a start-up a file for them.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,20 +27,37 @@ baseline=${BASELINE:-}
 generate() {
   if [[ -s $scratch/text.pdf && -s $scratch/scan.pdf && -e $scratch/generated-v1 ]]; then
     echo "Reusing the inputs in $scratch"
-    return
+  else
+    echo "Generating text.pdf and scan.pdf in $scratch..."
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
+    python3 "$here/generate.py" "$scratch"
+    touch "$scratch/generated-v1"
   fi
-  echo "Generating text.pdf and scan.pdf in $scratch..."
-  rm -rf "$scratch"
-  mkdir -p "$scratch"
-  python3 "$here/generate.py" "$scratch"
-  touch "$scratch/generated-v1"
+  if [[ ! -e $scratch/pages/done ]]; then
+    rm -rf "$scratch/pages"
+    mkdir -p "$scratch/pages"
+    qpdf --split-pages "$scratch/text.pdf" "$scratch/pages/page-%d.pdf"
+    touch "$scratch/pages/done"
+  fi
+}
+
+# The input's files: text.pdf, scan.pdf, or the 300 one-page PDFs.
+inputs_of() {  # input
+  if [[ $1 == pages ]]; then
+    printf '%s\n' "$scratch"/pages/page-*.pdf
+  else
+    echo "$scratch/$1.pdf"
+  fi
 }
 
 run_tessarin() {  # results input [name program]
   local name=${3:-tessarin} program=${4:-$tessarin}
+  local files
+  mapfile -t files < <(inputs_of "$2")
   prepare "$name-$2"
   XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data \
-    measure "$1" "$name-$2" "$program" --no tiff-text -o "$scratch/out/$name-$2" "$scratch/$2.pdf"
+    measure "$1" "$name-$2" "$program" --no tiff-text -o "$scratch/out/$name-$2" "${files[@]}"
 }
 
 # One TIFF a page, then the text of all pages in one pdftotext call (one call
@@ -60,9 +79,10 @@ run_mupdf() {  # results input
 
 round() {
   local input
-  for input in text scan; do
+  for input in text pages scan; do
     run_tessarin "$1" "$input"
     if [[ -x $baseline ]]; then run_tessarin "$1" "$input" baseline "$baseline"; fi
+    [[ $input == pages ]] && continue
     run_reference "$1" "$input"
     run_mupdf "$1" "$input"
   done
@@ -73,7 +93,7 @@ round() {
 compare_with_baseline() {  # input
   local ours="$scratch/out/tessarin-$1/TIFF and TEXT" theirs="$scratch/out/baseline-$1/TIFF and TEXT"
   local page base differ=0 pages=0
-  for page in "$theirs"/File_1_*.tif; do
+  for page in "$theirs"/File_*.tif; do
     base=$(basename "$page" .tif)
     pages=$((pages + 1))
     if ! tiffcmp "$page" "$ours/$base.tif" >/dev/null 2>&1; then
@@ -85,18 +105,27 @@ compare_with_baseline() {  # input
       differ=1
     fi
   done
-  [[ $(find "$ours" -name 'File_1_*.tif' | wc -l) -eq $pages ]] || { echo "  page counts differ" >&2; differ=1; }
+  [[ $(find "$ours" -name 'File_*.tif' | wc -l) -eq $pages ]] || { echo "  page counts differ" >&2; differ=1; }
+  # The load files and the report too, the output folder's name aside.
+  local file
+  for file in ConversionReport.txt OpticonLoadFile.log SummationLoadFile.dii; do
+    if ! cmp -s <(sed "s|/baseline-$1/|/OUT/|g" "$theirs/$file") <(sed "s|/tessarin-$1/|/OUT/|g" "$ours/$file"); then
+      echo "  $file differs" >&2
+      differ=1
+    fi
+  done
   echo "$1: $pages pages compared with $baseline: $([[ $differ == 0 ]] && echo same || echo DIFFERENT)"
   return $differ
 }
 
 check_outputs() {
   local input tiffs folder status=0
-  for input in text scan; do
+  for input in text pages scan; do
     folder="$scratch/out/tessarin-$input/TIFF and TEXT"
-    tiffs=$(find "$folder" -name 'File_1_*.tif' | wc -l)
-    echo "$input: $tiffs TIFF pages, $(find "$folder" -name 'File_1_*.txt' | wc -l) text pages"
-    tiffinfo "$folder/File_1_${input}_Page_1.tif" | grep -E 'Compression Scheme|Resolution|Bits/Sample' | sed 's/^/  /'
+    tiffs=$(find "$folder" -name 'File_*.tif' | wc -l)
+    echo "$input: $tiffs TIFF pages, $(find "$folder" -name 'File_*_Page_*.txt' | wc -l) text pages"
+    tiffinfo "$(find "$folder" -name 'File_1_*_Page_1.tif' | head -1)" |
+      grep -E 'Compression Scheme|Resolution|Bits/Sample' | sed 's/^/  /'
     if [[ -x $baseline ]]; then
       compare_with_baseline "$input" || status=1
     else
@@ -114,7 +143,7 @@ print("|---|---|---:|---:|---:|")
 names = (("tessarin", "`tessarin --no tiff-text`"), ("baseline", "the same, baseline build"),
          ("reference", "`gs -sDEVICE=tiffg4 -r300` + `pdftotext`"),
          ("mupdf", "`mutool draw -r 300 -c mono` + `mutool draw -F txt`"))
-for input in ("text", "scan"):
+for input in ("text", "pages", "scan"):
     for name, command in names:
         if not os.path.exists("%s/%s-%s" % (results, name, input)):
             continue
@@ -124,19 +153,22 @@ for input in ("text", "scan"):
 print()
 print("| input | ratio to | wall | CPU | goal |")
 print("|---|---|---:|---:|---|")
-goals = {"reference": {"text": "<= 0.5 wall", "scan": "<= 0.7 wall"}, "mupdf": {"text": "<= 1.2 CPU", "scan": "<= 1.2 CPU"}}
-for input in ("text", "scan"):
+goals = {"reference": {"text": "<= 0.5 wall", "pages": "<= 0.5 wall", "scan": "<= 0.7 wall"},
+         "mupdf": {"text": "<= 1.2 CPU", "pages": "<= 1.2 CPU", "scan": "<= 1.2 CPU"}}
+for input in ("text", "pages", "scan"):
     tw, tc = median("tessarin-" + input, 0), median("tessarin-" + input, 1)
     for name in ("baseline", "reference", "mupdf"):
-        if not os.path.exists("%s/%s-%s" % (results, name, input)):
+        # The one-page PDFs hold text.pdf's pages: the tools ran on that.
+        against = name + "-" + ("text" if input == "pages" and name != "baseline" else input)
+        if not os.path.exists("%s/%s" % (results, against)):
             continue
-        w, c = median(name + "-" + input, 0), median(name + "-" + input, 1)
+        w, c = median(against, 0), median(against, 1)
         print("| %s | %s | %.2f | %.2f | %s |" % (input, name, tw / w, tc / c, goals.get(name, {}).get(input, "")))
 EOF
 }
 
 main() {
-  check_tools Release python3 gs pdftotext mutool tiffinfo tiffcmp
+  check_tools Release python3 gs pdftotext mutool tiffinfo tiffcmp qpdf
   generate
   run_rounds "$scratch/results"
   local status=0
