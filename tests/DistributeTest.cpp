@@ -505,7 +505,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, DistributedInPlaceTest, ::testing::ValuesIn(k
                          [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
 // A shard run again could not take back a stamp made in place, so a record
-// that would overwrite its own document is refused before any shard runs.
+// that would overwrite its own document makes every shard refuse the job
+// before it stamps anything.
 TEST(DistributeCommandTest, AddBatesRefusesToStampDocumentsInPlace) {
   const std::string root = testing::MakeTempFolder();
   const std::string document = root + "/d1.pdf";
@@ -520,6 +521,7 @@ TEST(DistributeCommandTest, AddBatesRefusesToStampDocumentsInPlace) {
       ProductionEnvironment(root));
   EXPECT_EQ(result.exitCode, 2) << result.err;
   EXPECT_TRUE(Contains(result.err, document + " would be overwritten")) << result.err;
+  EXPECT_FALSE(fs::exists(root + "/control.csv.Report.htm"));
   EXPECT_EQ(ReadFile(document), before);
   EXPECT_FALSE(fs::exists(root + "/out2.pdf"));
 }

@@ -388,24 +388,6 @@ void ExtractBatesNumbersCommand() {
   if (View().Confirm(question)) OpenWithShell(output);
 }
 
-std::string DocumentStampedInPlace(const std::string& controlFile) {
-  CControlFileReader reader;
-  CAddBatesOptions options;
-  options.keepExisting = false;
-  CHtmlReportFile unused;
-  BatesRun run(reader, options, unused);
-  std::vector<std::string> fields;
-  try {
-    if (!reader.Open(controlFile, ',')) return {};
-    while (reader.ReadRecord(fields)) {
-      const std::string input = run.Skip(fields);
-      if (!input.empty() && run.Output(fields, input) == input) return input;
-    }
-  } catch (const CTextFileException&) {
-  }
-  return {};
-}
-
 void AddBatesNumbersCommand(CAddBatesOptions& options) {
   if (!StartupCheck()) return;
   CDlgAddBatesNumbers dialog(options);
@@ -461,12 +443,27 @@ void AddBatesNumbersCommand(CAddBatesOptions& options) {
       std::vector<std::vector<std::string>> records;
       std::vector<std::uint64_t> weights;
       BatesRun sizes(reader, options, report);
+      std::string inPlace;
       while (reader.ReadRecord(fields)) {
         const std::string input = sizes.Skip(fields);
+        // A shard run again after a kill or a requeue could not take back a
+        // stamp made in place: it would stamp the document twice.
+        if (inPlace.empty() && !input.empty() && !options.keepExisting && sizes.Output(fields, input) == input)
+          inPlace = input;
         std::error_code ec;
         const std::uintmax_t size = input.empty() ? 0 : std::filesystem::file_size(input, ec);
         weights.push_back(ec ? 0 : size);
         records.push_back(std::move(fields));
+      }
+      if (!inPlace.empty()) {
+        monitor.Hide();
+        report.CTextFileWrite::Close();
+        DeleteFileLong(reportTarget);
+        View().SetCommandStatus(host::CommandStatus::Refused);
+        return View().Alert("A distributed run does not stamp documents in place, as a shard run again would stamp "
+                            "them twice: " + inPlace +
+                            " would be overwritten. Keep existing documents, or give the record a SaveAs or "
+                            "DestFolder.");
       }
       const std::vector<std::size_t> first = distribute::SplitByWeight(weights, shard->ThePlan().Shards());
       const std::size_t begin = shard->Index() + 1 < first.size() ? first[shard->Index()] : records.size();

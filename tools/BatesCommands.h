@@ -18,8 +18,6 @@
 // cancelled.
 #pragma once
 
-#include <string>
-
 #include "tools/CDlgAddBatesNumbers.h"
 
 namespace tessarin {
@@ -27,9 +25,5 @@ namespace tessarin {
 void ExtractBatesNumbersCommand();
 // options are the remembered dialog options, updated on OK.
 void AddBatesNumbersCommand(CAddBatesOptions& options);
-// The first document the control file's records would save over itself
-// when existing documents may be overwritten, or "". A distributed run
-// refuses such records: a shard run again could not take back its stamps.
-std::string DocumentStampedInPlace(const std::string& controlFile);
 
 }  // namespace tessarin

@@ -5,12 +5,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <iostream>
 #include <system_error>
 
 #include "engine/distribute/ShardContext.h"
-#include "tools/BatesCommands.h"
 
 namespace tessarin::app {
 namespace fs = std::filesystem;
@@ -306,22 +306,6 @@ int RunDistribute(const std::vector<std::string>& args, const std::string& progr
     err << "distribute does not run " << command << " --separate yet.\n";
     return kExitUsage;
   }
-  // A shard run again after a kill could not take back a stamp made in place.
-  if (command == "add-bates" &&
-      !FlagSet(commandArgs, {"--keep-existing", "--do-not-overwrite-existing-pdf-documents"}, true)) {
-    std::string control;
-    for (const std::string& argument : commandArgs)
-      if (!OptionValue(argument, "control-file", control) && control.empty() && !argument.empty() &&
-          argument[0] != '-')
-        control = argument;
-    const std::string document = DocumentStampedInPlace(control);
-    if (!document.empty()) {
-      err << "distribute does not stamp documents in place, as a shard run again would stamp them twice: "
-          << document << " would be overwritten. Keep existing documents, or give the record a SaveAs or "
-          << "DestFolder.\n";
-      return kExitUsage;
-    }
-  }
   Plan plan;
   if (!PreparePlan(command, commandArgs, static_cast<std::size_t>(shards), plan, err)) return kExitUsage;
   if (planOnly) {
@@ -411,6 +395,21 @@ int RunGather(const std::vector<std::string>& args, const CommandRunner& run, st
   if (AsksForHelp(args)) return PrintGatherHelp(std::cout), 0;
   Plan plan;
   if (!ReadPlanOption(args, plan, err)) return kExitUsage;
+  // A shard that refused the command (a usage error, or work it must not
+  // do split) refuses the job: nothing is gathered, and its words are told.
+  if (distribute::MissingShards(plan, plan.phases.back()).empty()) {
+    for (std::size_t k = 0; k < plan.Shards(); ++k) {
+      int status = 0;
+      if (!distribute::ReadDone(plan, plan.phases.back(), k, status) || status != kExitUsage) continue;
+      const std::string log = plan.Folder() + "logs/" + plan.phases.back() + "-" + std::to_string(k) + ".out";
+      std::ifstream words(log);
+      err << "Shard " << plan.phases.back() << "-" << k << " refused the command";
+      if (words) err << ":\n" << words.rdbuf();
+      else err << "; see its log in " << plan.Folder() << "logs/.\n";
+      distribute::WriteSmallFile(plan.Folder() + "status", "2\n");
+      return kExitUsage;
+    }
+  }
   int finished = -1;
   if (SharesItsOwnWork(plan.command) && distribute::MissingShards(plan, plan.phases.back()).empty()) {
     std::error_code ec;
