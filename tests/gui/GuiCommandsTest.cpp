@@ -269,6 +269,11 @@ void ReviewRecords(QWidget* dialog) {
   std::map<QString, QAction*> commands;
   for (QAction* action : menuButton->menu()->actions()) commands[action->text()] = action;
   EXPECT_EQ(commands.size(), 9u);
+  QMenu* menu = menuButton->menu();
+  menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  Screenshot(dialog, "select-records-menu", menu);
+  menu->hide();
   // The menu's commands are not drawn again as buttons.
   QStringList buttons;
   for (QPushButton* button : dialog->findChildren<QPushButton*>())

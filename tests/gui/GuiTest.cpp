@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -138,13 +140,19 @@ void Answer(QWidget* messageBox, int button) {
   QTimer::singleShot(0, pressed, [pressed] { QTest::mouseClick(pressed, Qt::LeftButton); });
 }
 
-void Screenshot(QWidget* window, const QString& name) {
+void Screenshot(QWidget* window, const QString& name, QWidget* popup) {
   // The pictures show this run's temporary folders and date: the README's
   // copies change only when asked for.
   const char* update = std::getenv("TESSARIN_UPDATE_SCREENSHOTS");
   const QString folder = update && *update ? TESSARIN_SCREENSHOTS : TESSARIN_BUILD_SCREENSHOTS;
   QDir().mkpath(folder);
-  EXPECT_TRUE(window->grab().save(folder + "/" + name + ".png")) << name.toStdString();
+  QPixmap shot = window->grab();
+  if (popup) {
+    // A popup is a window of its own: drawn where it stands over this one.
+    QPainter painter(&shot);
+    painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+  }
+  EXPECT_TRUE(shot.save(folder + "/" + name + ".png")) << name.toStdString();
 }
 
 void GuiTest::SetUp() {

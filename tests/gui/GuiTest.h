@@ -64,9 +64,10 @@ void TypeInto(QWidget* window, int controlId, const QString& text);
 void PickInFileDialog(QWidget* window, const QStringList& paths);
 // Presses the message box's button of that role (QMessageBox::Yes...).
 void Answer(QWidget* messageBox, int button);
-// Saves a picture of the window as name.png: in docs/screenshots when
-// $TESSARIN_UPDATE_SCREENSHOTS is set, else in the build folder.
-void Screenshot(QWidget* window, const QString& name);
+// Saves a picture of the window, and of a popup open over it, as name.png:
+// in docs/screenshots when $TESSARIN_UPDATE_SCREENSHOTS is set, else in the
+// build folder.
+void Screenshot(QWidget* window, const QString& name, QWidget* popup = nullptr);
 
 class GuiTest : public ::testing::Test {
  protected:
