@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -191,6 +192,8 @@ struct OrderCase {
   std::vector<std::vector<std::uint16_t>> sets;  // per place; {kMissing} for no fingerprint
   Records expected;
 };
+// Test lists show the case's name rather than its bytes.
+void PrintTo(const OrderCase& test, std::ostream* out) { *out << test.name; }
 constexpr std::uint16_t kMissing = 65535;
 
 class ContainmentOrderTest : public testing::TestWithParam<OrderCase> {};
