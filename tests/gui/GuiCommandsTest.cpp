@@ -577,10 +577,19 @@ TEST_F(GuiTest, CancelledCustomColourKeepsTheWatermarkColour) {
             [](QWidget* chooser) {
               QTimer::singleShot(0, chooser, [chooser] { QMetaObject::invokeMethod(chooser, "reject"); });
             })
+      // The dialog comes to the front while the chooser's own loop is still
+      // unwinding, before the choice is put back: look once it has been.
       .Then("look and leave", UserScript::Titled("Add Filenames and Metadata Properties"), [&](QWidget* dialog) {
-        shownAfterCancel = colours(dialog)->currentText();
-        Screenshot(dialog, "watermark-colour-kept");
-        Press(dialog, "Cancel");
+        auto* poll = new QTimer(dialog);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, dialog, [&, dialog, poll, tries = 0]() mutable {
+          if (colours(dialog)->currentText() == "Custom..." && ++tries < 100) return;
+          poll->stop();
+          shownAfterCancel = colours(dialog)->currentText();
+          Screenshot(dialog, "watermark-colour-kept");
+          Press(dialog, "Cancel");
+        });
+        poll->start();
       });
   std::string undone;
   ASSERT_TRUE(user.Play([&] { window_->RunMenuItem("ZLQN:TessarinAddFilenameWatermark"); }, undone, 60)) << undone;
