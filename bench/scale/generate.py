@@ -8,8 +8,10 @@ docs/Doc_NNN.pdf   DOCS documents (default 80) of 1 to 7 prose pages each,
 pages/Page_NNN.pdf the same PAGES pages as one-page documents: the same
                    work with more documents, which gives the cost of a
                    document apart from the cost of its pages.
+more/Doc_NNN.pdf   3 x DOCS more documents, 3 x PAGES pages, alike: with docs/
+                   the large case, whose only use is the gather's growth;
 counts             "CASE DOCUMENTS PAGES" a line for docs, half (the first
-                   half of docs/) and pages.
+                   half of docs/), pages and large.
 
 Fixed seed: the same files on every run. Needs python3.
 """
@@ -40,16 +42,20 @@ def main():
     if not documents <= pages <= 7 * documents:
         sys.exit("generate.py: PAGES must lie between DOCS and 7 x DOCS")
     rng = random.Random(20261215)
-    for name in ("docs", "pages"):
+    for name in ("docs", "pages", "more"):
         os.makedirs(os.path.join(folder, name), exist_ok=True)
     counts = sizes(documents, pages, rng)
     for index, count in enumerate(counts):
         text_pdf(os.path.join(folder, "docs", "Doc_%03d.pdf" % index), count, rng)
     for index in range(pages):
         text_pdf(os.path.join(folder, "pages", "Page_%03d.pdf" % index), 1, rng)
+    more = sizes(3 * documents, 3 * pages, rng)
+    for index, count in enumerate(more):
+        text_pdf(os.path.join(folder, "more", "Doc_%03d.pdf" % index), count, rng)
     half = documents // 2
     with open(os.path.join(folder, "counts"), "w") as out:
-        out.write("docs %d %d\nhalf %d %d\npages %d %d\n" % (documents, pages, half, sum(counts[:half]), pages, pages))
+        out.write("docs %d %d\nhalf %d %d\npages %d %d\nlarge %d %d\n" % (
+            documents, pages, half, sum(counts[:half]), pages, pages, 4 * documents, 4 * pages))
 
 
 if __name__ == "__main__":

@@ -44,6 +44,7 @@ def main():
     output, wall, cpu, peak = timed([program, "--no", "distribute", "--plan-only", "--shards=" + shards] + command)
     record(results, name + "-plan", wall, cpu, peak)
     plan = re.search(r"--plan=(\S+)", output).group(1)
+    shards = re.search(r"\((\d+) shards\)", output).group(1)  # at most one an input
     phases = list(dict.fromkeys(re.findall(r" shard --plan=\S+ --phase=(\S+) ", output)))
     for phase in phases:
         start = time.perf_counter()

@@ -25,7 +25,7 @@ shards=${SHARDS:-8}
 export DOCS=${DOCS:-80} PAGES=${PAGES:-320}
 
 generate() {
-  local stamp="$scratch/generated-v1-$DOCS-$PAGES"
+  local stamp="$scratch/generated-v2-$DOCS-$PAGES"
   if [[ -e $stamp ]]; then
     echo "Reusing the inputs in $scratch"
   else
@@ -38,12 +38,14 @@ generate() {
 }
 
 # The case's files: docs/ (documents of 1 to 7 pages), half (the first
-# half of them), pages/ (the same pages, one a document).
+# half of them), pages/ (the same pages, one a document), large (docs/ and
+# more/: four times docs).
 inputs_of() {  # case
   case $1 in
     docs) printf '%s\n' "$scratch"/docs/*.pdf ;;
     half) printf '%s\n' "$scratch"/docs/*.pdf | head -n $((DOCS / 2)) ;;
     pages) printf '%s\n' "$scratch"/pages/*.pdf ;;
+    large) printf '%s\n' "$scratch"/docs/*.pdf "$scratch"/more/*.pdf ;;
   esac
 }
 
@@ -77,7 +79,7 @@ run_steps() {  # results case
   prepare "$2"
   with_settings python3 "$here/phases.py" "$1" "steps-$2" "$shards" "$tessarin" \
     tiff-text -o "$scratch/out/$2" "${files[@]}"
-  check "$1" "$2" steps
+  [[ $2 == large ]] || check "$1" "$2" steps
 }
 
 check() {  # results case run
@@ -87,7 +89,12 @@ check() {  # results case run
 
 round() {
   local case
-  for case in docs half pages; do
+  for case in docs half pages large; do
+    # The large case is only there for the growth of the plan and the gather.
+    if [[ $case == large ]]; then
+      run_steps "$1" "$case"
+      continue
+    fi
     run_single "$1" "$case"
     [[ $case == pages ]] && continue
     [[ $case == docs ]] && run_whole "$1" "$case"
@@ -116,9 +123,10 @@ print("| case | run | wall s | CPU s | peak RSS MiB |")
 print("|---|---|---:|---:|---:|")
 def row(case, run, key):
     print("| %s | %s | %.2f | %.2f | %.1f |" % (case, run, median(key, 0), median(key, 1), median(key, 2) / 1024))
-for case in ("docs", "half", "pages"):
+for case in ("docs", "half", "pages", "large"):
     label = "%d documents, %d pages" % size[case]
-    row(label, "one process", "single-" + case)
+    if case != "large":
+        row(label, "one process", "single-" + case)
     if case == "docs":
         row(label, "`distribute --shards=%d` (local runner)" % shards, "whole-" + case)
     if case != "pages":
@@ -140,7 +148,7 @@ for case in ("docs", "half"):
 # work, plus a cost each shard task pays whatever its size (its start, the
 # plan) and perhaps some more a page: lines through the two sizes.
 (D, P), (Dh, Ph), (Dp, Pp) = size["docs"], size["half"], size["pages"]
-single = {case: median("single-" + case, 1) for case in size}
+single = {case: median("single-" + case, 1) for case in ("docs", "half", "pages")}
 document = max(0.0, (single["pages"] - single["docs"]) / (Dp - D))
 page = (single["docs"] - single["half"] - (D - Dh) * document) / (P - Ph)
 start = max(0.0, single["docs"] - P * page - D * document)
@@ -148,15 +156,16 @@ def extra(case):
     return median("steps-%s-count" % case, 1) + median("steps-%s-export" % case, 1) - single[case]
 extra_page = max(0.0, (extra("docs") - extra("half")) / (P - Ph))
 task = max(0.0, (extra("docs") - P * extra_page) / (2 * shards))
-def line(step, x, xh):  # (at nothing, a unit), CPU s: steady where wall is not
-    y, yh = median("steps-docs-" + step, 1), median("steps-half-" + step, 1)
-    slope = max(0.0, (y - yh) / (x - xh))
+(DL, PL) = size["large"]
+def line(step, x, xl):  # (at nothing, a unit), CPU s: steady where wall is not
+    y, yl = median("steps-docs-" + step, 1), median("steps-large-" + step, 1)
+    slope = max(0.0, (yl - y) / (xl - x))
     return max(0.0, y - slope * x), slope
-plan0, plan1 = line("plan", D, Dh)
-gather0, gather1 = line("gather", P, Ph)
+plan0, plan1 = line("plan", D, DL)
+gather0, gather1 = line("gather", P, PL)
 print()
 print("Measured costs, CPU s: one process: a page %.4f, a document %.4f, its start %.3f; distributed: a shard "
-      "task %.3f, a page %.4f more; lines through the two sizes: plan %.3f + %.6f a document, "
+      "task %.3f, a page %.4f more (lines through docs and half); lines through docs and large: plan %.3f + %.6f a document, "
       "gather %.3f + %.6f a page." % (page, document, start, task, extra_page, plan0, plan1, gather0, gather1))
 PP, PD = int(os.environ.get("PROJECT_PAGES", "2000000")), int(os.environ.get("PROJECT_DOCS", "200000"))
 print()
