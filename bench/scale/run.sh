@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Times `tessarin --no tiff-text` as one process and as `distribute
-# --runner=local --shards=SHARDS` over the same documents into the same
-# output folder, checks that both write the same files, and prints the
+# Times `tessarin --no tiff-text` (and `extract` of 16 portfolios, 256 MiB) as one
+# process and as `distribute --runner=local --shards=SHARDS` over the same
+# inputs into the same output folder, checks that both write the same files, and prints the
 # sharding overhead (CPU), the gather's share of the wall time and a
 # projection for 10 to 1,000 nodes from the measured costs. See
 # bench/README.md ("scale"). No network; needs python3 and poppler-utils.
@@ -13,6 +13,7 @@
 #   RUNS       timed rounds after one warm-up (default 3)
 #   DOCS, PAGES  the generated case (default 80 documents, 320 pages)
 #   SHARDS     shards of the distributed runs (default 8)
+#   EXTRACT    0: leave out the extraction (default 1)
 #   CORES      cores of a node in the projection (default: this machine's)
 #   PROJECT_PAGES, PROJECT_DOCS  the production of the projection (default
 #              2,000,000 pages in 200,000 documents)
@@ -35,6 +36,21 @@ generate() {
     python3 "$here/generate.py" "$scratch"
     touch "$stamp"
   fi
+  [[ ${EXTRACT:-1} == 1 ]] || return 0
+  stamp="$scratch/extract/generated-v2"
+  [[ -e $stamp ]] && return
+  echo "Generating 16 portfolios of 25 files (256 MiB in all) in $scratch/extract..."
+  rm -rf "$scratch/extract"
+  python3 "$here/../extract/generate.py" "$scratch/extract" 400 268435456
+  local k
+  for ((k = 0; k < 16; ++k)); do
+    (
+      scratch=$scratch/extract
+      build_portfolio <(sed -n "$((25 * k + 1)),$((25 * k + 25))p" "$scratch/manifest.tsv" | cut -f1) \
+        "$scratch/Portfolio_$k.pdf" "$scratch/portfolio.args" "Portfolio_$k.pdf"
+    )
+  done
+  touch "$stamp"
 }
 
 # The case's files: docs/ (documents of 1 to 7 pages), half (the first
@@ -46,8 +62,11 @@ inputs_of() {  # case
     half) printf '%s\n' "$scratch"/docs/*.pdf | head -n $((DOCS / 2)) ;;
     pages) printf '%s\n' "$scratch"/pages/*.pdf ;;
     large) printf '%s\n' "$scratch"/docs/*.pdf "$scratch"/more/*.pdf ;;
+    extract) printf '%s\n' "$scratch"/extract/Portfolio_*.pdf ;;
   esac
 }
+
+command_of() { if [[ $1 == extract ]]; then echo extract; else echo tiff-text; fi; }  # case
 
 with_settings() { XDG_CONFIG_HOME=$scratch/xdg/config XDG_DATA_HOME=$scratch/xdg/data "$@"; }
 
@@ -57,7 +76,7 @@ run_single() {  # results case
   local files
   mapfile -t files < <(inputs_of "$2")
   prepare "$2" "$scratch/out/$2-single"
-  with_settings measure "$1" "single-$2" "$tessarin" --no tiff-text -o "$scratch/out/$2" "${files[@]}"
+  with_settings measure "$1" "single-$2" "$tessarin" --no "$(command_of "$2")" -o "$scratch/out/$2" "${files[@]}"
   mv "$scratch/out/$2" "$scratch/out/$2-single"
 }
 
@@ -67,7 +86,7 @@ run_whole() {  # results case
   mapfile -t files < <(inputs_of "$2")
   prepare "$2" "$scratch/out/$2-whole"
   with_settings measure "$1" "whole-$2" "$tessarin" --no distribute --runner=local --shards="$shards" \
-    tiff-text -o "$scratch/out/$2" "${files[@]}"
+    "$(command_of "$2")" -o "$scratch/out/$2" "${files[@]}"
   check "$1" "$2" whole
   mv "$scratch/out/$2" "$scratch/out/$2-whole"
 }
@@ -78,7 +97,7 @@ run_steps() {  # results case
   mapfile -t files < <(inputs_of "$2")
   prepare "$2"
   with_settings python3 "$here/phases.py" "$1" "steps-$2" "$shards" "$tessarin" \
-    tiff-text -o "$scratch/out/$2" "${files[@]}"
+    "$(command_of "$2")" -o "$scratch/out/$2" "${files[@]}"
   [[ $2 == large ]] || check "$1" "$2" steps
 }
 
@@ -88,8 +107,9 @@ check() {  # results case run
 }
 
 round() {
-  local case
-  for case in docs half pages large; do
+  local case cases=(docs half pages large)
+  [[ ${EXTRACT:-1} == 1 ]] && cases+=(extract)
+  for case in "${cases[@]}"; do
     # The large case is only there for the growth of the plan and the gather.
     if [[ $case == large ]]; then
       run_steps "$1" "$case"
@@ -97,14 +117,14 @@ round() {
     fi
     run_single "$1" "$case"
     [[ $case == pages ]] && continue
-    [[ $case == docs ]] && run_whole "$1" "$case"
+    [[ $case == docs || $case == extract ]] && run_whole "$1" "$case"
     run_steps "$1" "$case"
   done
 }
 
 note_load() {  # before|after results
   print_load "$1"
-  echo "$(load_average)" >> "$2/load"
+  load_average >> "$2/load"
 }
 
 report() {
@@ -123,11 +143,14 @@ print("| case | run | wall s | CPU s | peak RSS MiB |")
 print("|---|---|---:|---:|---:|")
 def row(case, run, key):
     print("| %s | %s | %.2f | %.2f | %.1f |" % (case, run, median(key, 0), median(key, 1), median(key, 2) / 1024))
-for case in ("docs", "half", "pages", "large"):
-    label = "%d documents, %d pages" % size[case]
+extracted = os.path.exists(results + "/single-extract")
+labels = {case: "tiff-text, %d documents, %d pages" % size[case] for case in size}
+labels["extract"] = "extract, 16 portfolios, 400 files, 256 MiB"
+for case in ("docs", "half", "pages", "large") + (("extract",) if extracted else ()):
+    label = labels[case]
     if case != "large":
         row(label, "one process", "single-" + case)
-    if case == "docs":
+    if case in ("docs", "extract"):
         row(label, "`distribute --shards=%d` (local runner)" % shards, "whole-" + case)
     if case != "pages":
         for step in steps:
@@ -136,12 +159,12 @@ for case in ("docs", "half", "pages", "large"):
 print()
 print("| case | sharding overhead (CPU) | goal | gather wall / one process wall | goal | whole run CPU / one process |")
 print("|---|---:|---:|---:|---:|---:|")
-for case in ("docs", "half"):
+for case in ("docs", "half") + (("extract",) if extracted else ()):
     cpu = sum(median("steps-%s-%s" % (case, step), 1) for step in steps)
     single_cpu, single_wall = median("single-" + case, 1), median("single-" + case, 0)
-    whole = "%.2fx" % (median("whole-" + case, 1) / single_cpu) if case == "docs" else "–"
-    print("| %d documents, %d pages | %.2fx | <= 1.10x | %.1f %% | <= 5 %% | %s |" % (
-        size[case] + (cpu / single_cpu, 100 * median("steps-%s-gather" % case, 0) / single_wall, whole)))
+    whole = "%.2fx" % (median("whole-" + case, 1) / single_cpu) if case != "half" else "–"
+    print("| %s | %.2fx | <= 1.10x | %.1f %% | <= 5 %% | %s |" % (
+        labels[case], cpu / single_cpu, 100 * median("steps-%s-gather" % case, 0) / single_wall, whole))
 
 # Costs, CPU seconds. One process: start + pages x page + documents x document
 # (the one-page documents hold the documents' pages). The shards: the same
