@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Times `tessarin --no tiff-text` (and `extract` of 16 portfolios, 256 MiB) as one
-# process and as `distribute --runner=local --shards=SHARDS` over the same
-# inputs into the same output folder, checks that both write the same files, and prints the
-# sharding overhead (CPU), the gather's share of the wall time and a
-# projection for 10 to 1,000 nodes from the measured costs. See
-# bench/README.md ("scale"). No network; needs python3 and poppler-utils.
+# Times `tessarin --no tiff-text` (and `extract` of 16 portfolios, 256 MiB)
+# as one process and as `distribute --runner=local --shards=SHARDS` over the
+# same inputs into the same output folder, checks that both write the same
+# files, and prints the sharding overhead (CPU), the gather's share of the
+# wall time and a projection for 10 to 1,000 nodes from the measured costs
+# of tiff-text. See bench/README.md ("scale"). No network; needs python3,
+# qpdf and poppler-utils.
 #
 # Environment (all optional):
 #   TESSARIN   the program (default: build-release/tessarin in the tree)
@@ -219,7 +220,7 @@ EOF
 }
 
 main() {
-  check_tools Release python3 pdftotext
+  check_tools Release python3 pdftotext qpdf
   generate
   run_rounds "$scratch/results" note_load
   print_report "$scratch/results"
