@@ -12,7 +12,8 @@
 #   BENCH_DIR  scratch folder (default /tmp/tessarin-bench-scale); the
 #              generated inputs are kept there and reused
 #   RUNS       timed rounds after one warm-up (default 3)
-#   DOCS, PAGES  the generated case (default 80 documents, 320 pages)
+#   DOCS, PAGES  the generated case (default 80 documents, 320 pages; DOCS at
+#              least 2 x SHARDS, so that half of it still fills every shard)
 #   SHARDS     shards of the distributed runs (default 8)
 #   EXTRACT    0: leave out the extraction (default 1)
 #   CORES      cores of a node in the projection (default: this machine's)
