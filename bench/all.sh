@@ -19,7 +19,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 tree=$(cd "$here/.." && pwd)
 root=${BENCH_ROOT:-/tmp/tessarin-bench-all}
-benches=(${ONLY:-tiff extract merge office dupes stamp msg eml dedup ocr})
+benches=(${ONLY:-tiff extract merge office dupes stamp msg eml dedup ocr scale})
 export TESSARIN=${TESSARIN:-$tree/build-release/tessarin}
 export RUNS=${RUNS:-3}
 mkdir -p "$root"
@@ -85,6 +85,11 @@ ROWS = [
     ("dedup", "deduplicate 100,000, warm caches", "warm", "every-pair loop (2,000 at most)", "reference", None),
     ("dedup", "near-duplicate index alone, 100,000", "index-100000", "itself at 10,000", "index-10000", None),
     ("dedup", "near-duplicate index alone, 1,000,000", "index-1000000", "itself at 100,000", "index-100000", None),
+    # Sharding overhead is the CPU ratio (goal 1.10x); the gather's goal is its share of one run's wall time.
+    ("scale", "tiff-text, 80 documents / 320 pages, 8 local shards", "whole-docs", "one process", "single-docs", None),
+    ("scale", "the same step by step: plan, shards, gather", "steps-docs-all", "one process", "single-docs", None),
+    ("scale", "its gather alone", "steps-docs-gather", "one process", "single-docs", 0.05),
+    ("scale", "extract, 16 portfolios / 256 MiB, 8 local shards", "whole-extract", "one process", "single-extract", None),
 ]
 
 def cell(value, form="%.2f"):
@@ -110,7 +115,7 @@ for bench, workload, ours, peer, theirs, goal in ROWS:
     met = "–" if goal is None or wall is None else ("yes" if wall <= goal else "no")
     print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
         workload, cell(mine[0]), cell(mine[1]), cell(mine[2], "%.0f"), peer, cell(other[0]), cell(other[1]),
-        cell(other[2], "%.0f"), cell(wall), cell(cpu), cell(goal, "%.1fx"), met, checked))
+        cell(other[2], "%.0f"), cell(wall), cell(cpu), cell(goal, "%gx"), met, checked))
 PY
   tee "$root/all.md"
 
