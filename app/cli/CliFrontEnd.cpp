@@ -98,18 +98,10 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// A check box value: empty (the bare option), yes/true/on/1, no/false/off/0.
+// A check box value: empty (the bare option), or one ParseFlag reads.
 bool ParseBoolean(const CliOption& option, bool& value) {
-  const std::string text = Lower(option.value);
-  if (!option.hasValue || text == "yes" || text == "true" || text == "on" || text == "1") {
-    value = true;
-    return true;
-  }
-  if (text == "no" || text == "false" || text == "off" || text == "0") {
-    value = false;
-    return true;
-  }
-  return false;
+  if (!option.hasValue) return value = true;
+  return ParseFlag(option.value, value);
 }
 
 // The control as an option of --help: kind, choices, state and caption.
@@ -891,6 +883,19 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const
     out += line + "\n";
   }
   return out;
+}
+
+bool ParseFlag(const std::string& text, bool& value) {
+  const std::string lower = Lower(text);
+  if (lower == "yes" || lower == "true" || lower == "on" || lower == "1") {
+    value = true;
+    return true;
+  }
+  if (lower == "no" || lower == "false" || lower == "off" || lower == "0") {
+    value = false;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tessarin::app

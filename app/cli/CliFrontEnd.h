@@ -58,6 +58,9 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows, const
 
 // The option name of a control caption: lower case, words joined by '-'.
 std::string OptionName(const std::string& caption);
+// A check box option's value: yes/true/on/1 or no/false/off/0, in any case.
+// False when it is neither.
+bool ParseFlag(const std::string& text, bool& value);
 
 // An option no dialog of the command took. The refusal is told by the
 // caller, which can also name the command the option belongs to.

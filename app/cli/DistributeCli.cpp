@@ -1,7 +1,6 @@
 #include "app/cli/DistributeCli.h"
 
 #include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "app/cli/CliFrontEnd.h"
 #include "engine/distribute/ShardContext.h"
 
 namespace tessarin::app {
@@ -67,9 +67,8 @@ bool FlagSet(const std::vector<std::string>& args, std::initializer_list<const c
   for (const std::string& argument : args) {
     const std::string name = argument.substr(0, argument.find('='));
     if (std::find(names.begin(), names.end(), name) == names.end()) continue;
-    std::string value = argument.size() > name.size() ? argument.substr(name.size() + 1) : "yes";
-    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
-    set = !(value == "no" || value == "false" || value == "off" || value == "0");
+    bool value = true;
+    set = argument.size() == name.size() || !ParseFlag(argument.substr(name.size() + 1), value) || value;
   }
   return set;
 }
@@ -395,23 +394,22 @@ int RunGather(const std::vector<std::string>& args, const CommandRunner& run, st
   if (AsksForHelp(args)) return PrintGatherHelp(std::cout), 0;
   Plan plan;
   if (!ReadPlanOption(args, plan, err)) return kExitUsage;
+  const std::string& last = plan.phases.back();
+  const bool complete = distribute::MissingShards(plan, last).empty();
   // A shard that refused the command (a usage error, or work it must not
   // do split) refuses the job: nothing is gathered, and its words are told.
-  if (distribute::MissingShards(plan, plan.phases.back()).empty()) {
-    for (std::size_t k = 0; k < plan.Shards(); ++k) {
-      int status = 0;
-      if (!distribute::ReadDone(plan, plan.phases.back(), k, status) || status != kExitUsage) continue;
-      const std::string log = plan.Folder() + "logs/" + plan.phases.back() + "-" + std::to_string(k) + ".out";
-      std::ifstream words(log);
-      err << "Shard " << plan.phases.back() << "-" << k << " refused the command";
-      if (words) err << ":\n" << words.rdbuf();
-      else err << "; see its log in " << plan.Folder() << "logs/.\n";
-      distribute::WriteSmallFile(plan.Folder() + "status", "2\n");
-      return kExitUsage;
-    }
+  for (std::size_t k = 0; complete && k < plan.Shards(); ++k) {
+    int status = 0;
+    if (!distribute::ReadDone(plan, last, k, status) || status != kExitUsage) continue;
+    std::ifstream words(plan.LogPath(last, k));
+    err << "Shard " << last << "-" << k << " refused the command";
+    if (words) err << ":\n" << words.rdbuf();
+    else err << "; see its log in " << plan.LogsFolder() << ".\n";
+    distribute::WriteSmallFile(plan.Folder() + "status", "2\n");
+    return kExitUsage;
   }
   int finished = -1;
-  if (SharesItsOwnWork(plan.command) && distribute::MissingShards(plan, plan.phases.back()).empty()) {
+  if (SharesItsOwnWork(plan.command) && complete) {
     std::error_code ec;
     fs::remove_all(plan.ShardFolder(distribute::kFinishPhase, 0), ec);
     ::setenv(distribute::ShardContext::kVariable,

@@ -23,7 +23,7 @@ namespace {
 constexpr int kAttempts = 3;
 
 pid_t StartShard(const Plan& plan, const std::string& program, const std::string& phase, std::size_t index) {
-  const std::string log = plan.Folder() + "logs/" + phase + "-" + std::to_string(index) + ".out";
+  const std::string log = plan.LogPath(phase, index);
   std::vector<std::string> words = {program,           "--no",
                                     "--quiet",         "shard",
                                     "--plan=" + plan.PlanPath(), "--phase=" + phase,
@@ -112,12 +112,12 @@ int RunGatherProcess(const Plan& plan, const std::string& program) {
 
 int RunLocally(const Plan& plan, const RunnerOptions& options, std::ostream& err) {
   std::error_code ec;
-  fs::create_directories(plan.Folder() + "logs", ec);
+  fs::create_directories(plan.LogsFolder(), ec);
   for (const std::string& phase : plan.phases) {
     if (!RunPhase(plan, options.program, phase, err)) return 128 + CaughtSignal();
     const std::vector<std::string> missing = distribute::MissingShards(plan, phase);
     if (!missing.empty()) {
-      err << "Shard " << missing.front() << " did not finish; see its log in " << plan.Folder() << "logs/.\n";
+      err << "Shard " << missing.front() << " did not finish; see its log in " << plan.LogsFolder() << ".\n";
       return 1;
     }
   }

@@ -109,7 +109,7 @@ bool AnyQueued(const std::vector<std::string>& jobs) {
 
 int RunOnSlurm(const Plan& plan, const RunnerOptions& options, std::ostream& out, std::ostream& err) {
   std::error_code ec;
-  const std::string logs = plan.Folder() + "logs/";
+  const std::string logs = plan.LogsFolder();
   fs::create_directories(logs, ec);
   std::vector<std::string> jobs;
   const auto cancelSubmitted = [&] {

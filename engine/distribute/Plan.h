@@ -44,6 +44,11 @@ struct Plan {
   std::size_t Shards() const { return firstInput.empty() ? 0 : firstInput.size() - 1; }
   std::string Folder() const { return outputFolder + kPlanFolder + "/"; }
   std::string PlanPath() const { return Folder() + "plan.txt"; }
+  std::string LogsFolder() const { return Folder() + "logs/"; }
+  // Where a runner keeps what shard index of phase printed.
+  std::string LogPath(const std::string& phase, std::size_t index) const {
+    return LogsFolder() + phase + "-" + std::to_string(index) + ".out";
+  }
   std::string ShardFolder(const std::string& phase, std::size_t index) const;
   std::string PartsFolder(const std::string& phase, std::size_t index) const {
     return ShardFolder(phase, index) + "parts/";

@@ -25,6 +25,17 @@ QTreeWidgetItem* Named(QTreeWidget* files, const QString& name) {
   return found.isEmpty() ? nullptr : found.front();
 }
 
+// Selects item alone and presses Open: it becomes the second tab, name.
+void OpenFromPortfolio(app::MainWindow& window, app::PortfolioView* portfolio, QTreeWidgetItem* item,
+                       const QString& name) {
+  portfolio->Files()->clearSelection();
+  item->setSelected(true);
+  portfolio->findChild<QPushButton*>("portfolio-open")->click();
+  ASSERT_EQ(window.Tabs()->count(), 2);
+  EXPECT_EQ(window.Tabs()->tabText(1), name);
+  EXPECT_GT(window.CurrentView()->PageCount(), 0);
+}
+
 TEST_F(GuiTest, PortfolioOpensOnItsFilesThatOpenAndExtract) {
   ASSERT_TRUE(window_->OpenFile(Corpus("portfolio/portfolio.pdf")));
   app::PortfolioView* portfolio = window_->CurrentPortfolio();
@@ -40,12 +51,8 @@ TEST_F(GuiTest, PortfolioOpensOnItsFilesThatOpenAndExtract) {
   Screenshot(window_.get(), "portfolio-view");
 
   // Open makes the file a document of its own.
-  files->clearSelection();
-  first->setSelected(true);
-  portfolio->findChild<QPushButton*>("portfolio-open")->click();
-  ASSERT_EQ(window_->Tabs()->count(), 2);
-  EXPECT_EQ(window_->Tabs()->tabText(1), "pdf-test.pdf");
-  EXPECT_GT(window_->CurrentView()->PageCount(), 0);
+  OpenFromPortfolio(*window_, portfolio, first, "pdf-test.pdf");
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(window_->PortfolioDock()->isVisible());
 
   // Back to the portfolio: the other file extracted to a folder.
@@ -112,12 +119,7 @@ TEST_F(GuiTest, EmlPortfolioOpensOnItsMessagesWithTheirAttachments) {
   Screenshot(window_.get(), "portfolio-eml-messages");
 
   // The attached message opens as a document of its own.
-  files->clearSelection();
-  attached->setSelected(true);
-  portfolio->findChild<QPushButton*>("portfolio-open")->click();
-  ASSERT_EQ(window_->Tabs()->count(), 2);
-  EXPECT_EQ(window_->Tabs()->tabText(1), attached->text(0));
-  EXPECT_GT(window_->CurrentView()->PageCount(), 0);
+  OpenFromPortfolio(*window_, portfolio, attached, attached->text(0));
 }
 
 // Names from a portfolio never leave the folder they are written to.
